@@ -1,0 +1,13 @@
+#include "Resources.h"
+
+#include <QtCore/qglobal.h>
+#include <QDir>
+
+void initMailwickResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(mailwick);
+        return true;
+    }();
+    Q_UNUSED(done);
+}

@@ -1,0 +1,92 @@
+#include "ClassNewMail.h"
+
+#include "OpenWindowCount.h"
+#include "notify/classicF.h"
+#include "settings/Settings.h"
+
+#include <QEventLoop>
+#include <QMessageBox>
+
+namespace mailwick {
+
+namespace {
+
+QWidget *createClassic(const RequestFields &fields)
+{
+    auto *window = new classicF;
+    window->SadrzajPoruke = fields.SadrzajPoruke;
+    window->od = fields.od;
+    window->predmet = fields.predmet;
+    window->za = fields.za;
+    window->datum = fields.datum;
+    return window;
+}
+
+// Until the skinned dialog exists, a request for it shows the classic dialog.
+QWidget *createModern(const RequestFields &fields, qint32)
+{
+    return createClassic(fields);
+}
+
+} // namespace
+
+RequestFields ClassNewMail::prepare(RequestFields fields, qint32 opcija)
+{
+    if (opcija == OptionHandOver) {
+        // A missing setting reads as "error", which holds no switch: the fields stay empty.
+        applyHandOverText(fields, readSetting(setting::CommandLine));
+        writeSetting(setting::CommandLine, QString());
+    } else if (opcija == OptionMessageText || opcija == OptionMessageText2) {
+        applyMessageText(fields);
+    }
+    shortenFields(fields);
+    return fields;
+}
+
+QWidget *ClassNewMail::open(const QString &SadrzajPoruke, const QString &strOd,
+                            const QString &strPredmet, const QString &strZa,
+                            const QString &strDatum, const QString &DatPoruka, qint32 opcija,
+                            const QString &CustomSkin, std::function<void()> onClosed)
+{
+    OpenWindowCount::raise();
+    const RequestFields fields = prepare(
+        {SadrzajPoruke, strOd, strPredmet, strZa, strDatum, DatPoruka, CustomSkin}, opcija);
+
+    QWidget *window = chooseDialog(fields.DatPoruka, opcija) == DialogKind::Modern
+                          ? createModern(fields, opcija)
+                          : createClassic(fields);
+    QObject::connect(window, &QObject::destroyed, [onClosed = std::move(onClosed)] {
+        OpenWindowCount::lower();
+        if (onClosed)
+            onClosed();
+    });
+    window->show();
+    return window;
+}
+
+int ClassNewMail::NovaPoruka(const QString &SadrzajPoruke, const QString &strOd,
+                             const QString &strPredmet, const QString &strZa,
+                             const QString &strDatum, const QString &DatPoruka, qint32 opcija,
+                             const QString &CustomSkin)
+{
+    QPointer<QWidget> window =
+        open(SadrzajPoruke, strOd, strPredmet, strZa, strDatum, DatPoruka, opcija, CustomSkin);
+    if (window) {
+        QEventLoop wait;
+        QObject::connect(window, &QObject::destroyed, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    return 1;
+}
+
+void ClassNewMail::AboutMailwick()
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Mailwick"),
+                    QStringLiteral("Hello there!\nFor more information type '-about' at the "
+                                   "Command-Prompt."),
+                    QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+}
+
+} // namespace mailwick

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Request.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace mailwick {
+
+// The request object: every call turns one request into one new notification window.
+class ClassNewMail {
+public:
+    // Opens the window and returns 1 once that window has closed. Events keep flowing while
+    // it waits, so further requests open further windows inside the wait.
+    int NovaPoruka(const QString &SadrzajPoruke, const QString &strOd, const QString &strPredmet,
+                   const QString &strZa, const QString &strDatum, const QString &DatPoruka,
+                   qint32 opcija, const QString &CustomSkin);
+
+    // The same request without waiting: onClosed runs when the window has gone.
+    // Used where the caller must not block (requests from other programs).
+    static QWidget *open(const QString &SadrzajPoruke, const QString &strOd,
+                         const QString &strPredmet, const QString &strZa,
+                         const QString &strDatum, const QString &DatPoruka, qint32 opcija,
+                         const QString &CustomSkin, std::function<void()> onClosed = {});
+
+    // The "Hello there!" box.
+    void AboutMailwick();
+
+    // Steps before any window: count, hand-over text, message text, shortening.
+    static RequestFields prepare(RequestFields fields, qint32 opcija);
+};
+
+} // namespace mailwick

@@ -1,0 +1,45 @@
+#pragma once
+
+// The pure part of a notification request: how the fields of one NovaPoruka call come to be,
+// and which window shows them.
+
+#include <QString>
+
+namespace mailwick {
+
+enum RequestOption : qint32 {
+    OptionArguments = 0,
+    OptionMessageText = 1, // 1 and 2 behave the same
+    OptionMessageText2 = 2,
+    OptionHandOver = 3,
+    OptionTrayPlugin = 4,
+};
+
+struct RequestFields {
+    QString SadrzajPoruke; // message text
+    QString od;            // sender
+    QString predmet;       // subject
+    QString za;            // recipients
+    QString datum;         // date
+    QString DatPoruka;     // message file path
+    QString CustomSkin;    // skin name
+};
+
+enum class DialogKind { Modern, Classic };
+
+// Option 3: the fields from a hand-over text, read like the command line but without
+// "type=" and without trimming the skin name. They replace the arguments.
+void applyHandOverText(RequestFields &fields, const QString &commandLine);
+
+// Options 1 and 2: the header lines of the message text, the match nearest the top winning.
+// Every line counts, not only those of the header block; CR LF and LF both end a line.
+void applyMessageText(RequestFields &fields);
+
+// Longer than 40 characters: the first 40 and "...".
+QString shortenField(const QString &text);
+void shortenFields(RequestFields &fields);
+
+// The modern dialog for an existing message file or a tray plug-in, else the classic dialog.
+DialogKind chooseDialog(const QString &messagePath, qint32 option);
+
+} // namespace mailwick

@@ -1,0 +1,108 @@
+#include "StartUp.h"
+
+#include "ClassNewMail.h"
+#include "CommandLine.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace mailwick {
+
+namespace {
+
+QStringList programArguments(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+// Qt places windows at screen positions and finds windows by title only on X11.
+void preferX11()
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+void showHelp()
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Command-Line Parameters"),
+                    helpText(), QMessageBox::Ok);
+    box.exec();
+}
+
+void showNotifyBox()
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("New Mail"),
+                    QStringLiteral("You've got mail!"), QMessageBox::Ok);
+    box.exec();
+}
+
+int serveNotification(QApplication &app, const NotificationSwitches &switches)
+{
+    // Kept for the life of the process.
+    static ClassNewMail request;
+    QTimer::singleShot(0, &app, [switches] {
+        request.NovaPoruka(QString(), switches.sender, switches.subject, switches.recipients,
+                           switches.date, switches.messagePath, OptionArguments, switches.skin);
+        if (QApplication::topLevelWidgets().isEmpty()
+            || std::none_of(QApplication::topLevelWidgets().cbegin(),
+                            QApplication::topLevelWidgets().cend(),
+                            [](const QWidget *w) { return w->isVisible(); }))
+            QApplication::quit();
+    });
+    return app.exec();
+}
+
+} // namespace
+
+int startUp(int &argc, char **argv)
+{
+    const QString argumentText = joinArguments(programArguments(argc, argv));
+    const StartAction action = classifyArguments(argumentText);
+
+    NotificationSwitches switches;
+    switch (action) {
+    case StartAction::Nothing:
+        return 0;
+    case StartAction::Notification:
+        switches = parseSwitches(argumentText, SwitchReading::StartUp);
+        if (switches.type != 1)
+            return 0;
+        break;
+    default:
+        break;
+    }
+
+    preferX11();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Mailwick"));
+    QApplication::setOrganizationName(QStringLiteral("Mailwick"));
+
+    switch (action) {
+    case StartAction::Help:
+        showHelp();
+        return 0;
+    case StartAction::Notify:
+        showNotifyBox();
+        return 0;
+    case StartAction::Notification:
+        return serveNotification(app, switches);
+    case StartAction::Embedding:
+    case StartAction::About:
+    case StartAction::Options:
+    case StartAction::Report:
+    case StartAction::Schedule:
+    case StartAction::Vantor:
+    case StartAction::Nothing:
+        // These windows come later; until then the process ends without one.
+        return 0;
+    }
+    return 0;
+}
+
+} // namespace mailwick

@@ -1,0 +1,105 @@
+#include "classicF.h"
+
+#include "ClassicText.h"
+#include "Resources.h"
+#include "Twips.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+namespace mailwick {
+
+classicF::classicF(QWidget *parent)
+    : QWidget(parent, Qt::Dialog)
+{
+    initMailwickResources();
+    setObjectName(QStringLiteral("classicF"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    m_slikaI = new QLabel(this);
+    m_slikaI->setObjectName(QStringLiteral("slikaI"));
+    m_slikaI->setPixmap(QPixmap(QStringLiteral(":/pictures/mail.png")));
+    m_slikaI->setGeometry(twipsToPixels(240), twipsToPixels(240), 32, 32);
+
+    m_informacijeL = new QLabel(this);
+    m_informacijeL->setObjectName(QStringLiteral("informacijeL"));
+    m_informacijeL->setTextFormat(Qt::PlainText);
+
+    m_okD = new QPushButton(QStringLiteral("&OK"), this);
+    m_okD->setObjectName(QStringLiteral("okD"));
+    m_okD->setDefault(true);
+    connect(m_okD, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void classicF::setVisible(bool visible)
+{
+    if (visible && !m_loaded)
+        load();
+    QWidget::setVisible(visible);
+}
+
+void classicF::load()
+{
+    m_loaded = true;
+    setWindowTitle(QStringLiteral("You've got mail!"));
+    m_slikaI->setToolTip(QStringLiteral("You have new mail!"));
+
+    informacije = classicInformation(od, za, predmet, datum);
+    m_informacijeL->setText(informacije);
+    m_informacijeL->adjustSize();
+
+    const ClassicLayout layout =
+        classicLayout(pixelsToTwips(m_informacijeL->width()), pixelsToTwips(m_informacijeL->height()));
+    m_informacijeL->move(twipsToPixels(layout.label.left), twipsToPixels(layout.label.top));
+    m_okD->setGeometry(twipsToPixels(layout.button.left), twipsToPixels(layout.button.top),
+                       twipsToPixels(layout.button.width), twipsToPixels(layout.button.height));
+    setFixedSize(twipsToPixels(layout.windowWidth), twipsToPixels(layout.windowHeight));
+
+    // Centred on the screen.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        placeAtTwips(pixelsToTwips(area.x() + (area.width() - width()) / 2),
+                     pixelsToTwips(area.y() + (area.height() - height()) / 2));
+    }
+}
+
+void classicF::placeAtTwips(int left, int top)
+{
+    m_leftTwips = left;
+    m_topTwips = top;
+    move(twipsToPixels(left), twipsToPixels(top));
+}
+
+void classicF::moveByTwips(int dx, int dy)
+{
+    // The window manager or the user may have moved the window since.
+    if (twipsToPixels(m_leftTwips) != x())
+        m_leftTwips = pixelsToTwips(x());
+    if (twipsToPixels(m_topTwips) != y())
+        m_topTwips = pixelsToTwips(y());
+    placeAtTwips(m_leftTwips + dx, m_topTwips + dy);
+}
+
+void classicF::keyPressEvent(QKeyEvent *event)
+{
+    constexpr int kStep = 40;
+    if (event->modifiers() & Qt::AltModifier) {
+        switch (event->key()) {
+        case Qt::Key_Left: moveByTwips(-kStep, 0); return;
+        case Qt::Key_Right: moveByTwips(kStep, 0); return;
+        case Qt::Key_Up: moveByTwips(0, -kStep); return;
+        case Qt::Key_Down: moveByTwips(0, kStep); return;
+        default: break;
+        }
+    }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace mailwick

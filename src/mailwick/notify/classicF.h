@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace mailwick {
+
+// The plain "You've got mail!" window, for a request without a message file.
+class classicF : public QWidget {
+    Q_OBJECT
+public:
+    explicit classicF(QWidget *parent = nullptr);
+
+    // Set by the creator before the window is shown.
+    QString od;
+    QString za;
+    QString predmet;
+    QString datum;
+    QString SadrzajPoruke; // kept, not shown
+
+    // The composed information text.
+    QString informacije;
+
+    void setVisible(bool visible) override;
+
+    // Alt+arrow moves the window by 40 twips a press; the position is kept in twips so that
+    // moves add up exactly.
+    void moveByTwips(int dx, int dy);
+    int leftTwips() const { return m_leftTwips; }
+    int topTwips() const { return m_topTwips; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void load();
+    void placeAtTwips(int left, int top);
+
+    QLabel *m_slikaI = nullptr;
+    QLabel *m_informacijeL = nullptr;
+    QPushButton *m_okD = nullptr;
+    bool m_loaded = false;
+    int m_leftTwips = 0;
+    int m_topTwips = 0;
+};
+
+} // namespace mailwick

@@ -1,0 +1,28 @@
+#include "FileTests.h"
+
+#include "TextHelpers.h"
+
+#include <QFileInfo>
+
+namespace mailwick {
+
+QString fileSystemPath(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return path.left(slash + 1) + trimTrailingBlanks(path.mid(slash + 1));
+}
+
+bool FileExists(const QString &path)
+{
+    if (path.size() < 5)
+        return false;
+    const QFileInfo info(fileSystemPath(path));
+    return info.exists() && !info.isDir();
+}
+
+bool FolderHasEntries(const QString &folderPath)
+{
+    return !folderPath.isEmpty() && QFileInfo(folderPath).isDir();
+}
+
+} // namespace mailwick

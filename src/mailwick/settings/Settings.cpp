@@ -1,0 +1,80 @@
+#include "Settings.h"
+
+#include "records/TextHelpers.h"
+
+#include <cmath>
+#include <limits>
+
+namespace mailwick {
+
+QString readSetting(const SettingName &setting)
+{
+    return ReadSetting(SettingsRoot::CurrentUser, QLatin1String(setting.keyPath),
+                       QLatin1String(setting.name));
+}
+
+QString writeSetting(const SettingName &setting, const QString &text)
+{
+    return WriteSetting(SettingsRoot::CurrentUser, QLatin1String(setting.keyPath),
+                        QLatin1String(setting.name), text);
+}
+
+int guardedNumber(const QString &text, int fallback)
+{
+    // The stored "error" and an empty text are both "not set".
+    if (text.isEmpty() || !AllDigits(text))
+        return fallback;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? value : fallback;
+}
+
+long long wholeNumberPart(const QString &text)
+{
+    // Like a BASIC Val: leading blanks, an optional sign, digits, an optional fraction.
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+        ++i;
+    const qsizetype digitsStart = i;
+    while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128)
+        ++i;
+    qsizetype end = i;
+    if (i < t.size() && t[i] == QLatin1Char('.')) {
+        ++i;
+        while (i < t.size() && t[i].unicode() >= '0' && t[i].unicode() <= '9')
+            ++i;
+        end = i;
+    }
+    if (end == digitsStart || (end == digitsStart + 1 && t[digitsStart] == QLatin1Char('.')))
+        return 0;
+    bool ok = false;
+    const double value = t.left(end).toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return 0;
+    const double whole = std::trunc(value);
+    if (whole >= static_cast<double>(std::numeric_limits<long long>::max())
+        || whole <= static_cast<double>(std::numeric_limits<long long>::min()))
+        return 0;
+    return static_cast<long long>(whole);
+}
+
+int readGuardedNumber(const SettingName &setting, int fallback)
+{
+    return guardedNumber(readSetting(setting), fallback);
+}
+
+long long readWholeNumber(const SettingName &setting)
+{
+    return wholeNumberPart(readSetting(setting));
+}
+
+QString messageFileExtension()
+{
+    const QString value = readSetting(setting::MessageFileExtension);
+    if (value.isEmpty() || value == kSettingError)
+        return QString::fromLatin1(settingDefault::MessageFileExtension);
+    return value;
+}
+
+} // namespace mailwick

@@ -1,0 +1,76 @@
+#pragma once
+
+// Every setting the program reads, with its key path and the reader's default, in one place,
+// and the two number conventions the readers use.
+
+#include "SettingsStore.h"
+
+#include <QString>
+
+namespace mailwick {
+
+struct SettingName {
+    const char *keyPath;
+    const char *name;
+};
+
+namespace setting {
+// Software\Mailwick
+inline constexpr SettingName CommandLine{"Software\\Mailwick", "CommandLine"};
+inline constexpr SettingName OpacityLevel{"Software\\Mailwick", "OpacityLevel"};
+inline constexpr SettingName TimeOut{"Software\\Mailwick", "TimeOut"};
+inline constexpr SettingName SoundNotification{"Software\\Mailwick", "SoundNotification"};
+inline constexpr SettingName PlayAnimation{"Software\\Mailwick", "PlayAnimation"};
+inline constexpr SettingName MessageFileExtension{"Software\\Mailwick", "MessageFileExtension"};
+inline constexpr SettingName WindowStyle{"Software\\Mailwick", "WindowStyle"};
+inline constexpr SettingName WindowBorder{"Software\\Mailwick", "WindowBorder"};
+inline constexpr SettingName BackgroundColor{"Software\\Mailwick", "BackgroundColor"};
+inline constexpr SettingName InitialPosition{"Software\\Mailwick", "InitialPosition"};
+inline constexpr SettingName SubsequentPositions{"Software\\Mailwick", "SubsequentPositions"};
+inline constexpr SettingName DialogTop{"Software\\Mailwick", "DialogTop"};
+inline constexpr SettingName DialogLeft{"Software\\Mailwick", "DialogLeft"};
+inline constexpr SettingName AutoSkin{"Software\\Mailwick", "AutoSkin"};
+inline constexpr SettingName HistoryTop{"Software\\Mailwick", "HistoryTop"};
+inline constexpr SettingName HistoryLeft{"Software\\Mailwick", "HistoryLeft"};
+inline constexpr SettingName ReportLeft{"Software\\Mailwick", "ReportLeft"};
+inline constexpr SettingName ReportTop{"Software\\Mailwick", "ReportTop"};
+inline constexpr SettingName ReportWidth{"Software\\Mailwick", "ReportWidth"};
+inline constexpr SettingName ReportHeight{"Software\\Mailwick", "ReportHeight"};
+inline constexpr SettingName ReportState{"Software\\Mailwick", "ReportState"};
+// Software\Mailwick\Report: the report list's column widths
+inline constexpr SettingName CTimeW{"Software\\Mailwick\\Report", "CTimeW"};
+inline constexpr SettingName CAlarmTimeW{"Software\\Mailwick\\Report", "CAlarmTimeW"};
+inline constexpr SettingName CTopicW{"Software\\Mailwick\\Report", "CTopicW"};
+inline constexpr SettingName CSenderW{"Software\\Mailwick\\Report", "CSenderW"};
+inline constexpr SettingName CSentW{"Software\\Mailwick\\Report", "CSentW"};
+inline constexpr SettingName CRecipientsW{"Software\\Mailwick\\Report", "CRecipientsW"};
+} // namespace setting
+
+// Readers' defaults.
+namespace settingDefault {
+inline constexpr int OpacityLevel = 100;
+inline constexpr int WindowStyle = 1;
+inline constexpr int WindowBorder = 0;
+inline constexpr int InitialPosition = 0;
+inline constexpr int SubsequentPositions = 0;
+inline constexpr int DialogTop = 0;
+inline constexpr int DialogLeft = 0;
+inline constexpr const char *MessageFileExtension = "MSG";
+} // namespace settingDefault
+
+QString readSetting(const SettingName &setting);
+QString writeSetting(const SettingName &setting, const QString &text);
+
+// Number read behind the AllDigits guard: the default unless every character is a digit.
+// Numbers too large for an int also give the default.
+int guardedNumber(const QString &text, int fallback);
+// Number read by its whole-number part: leading number of the text, truncated; 0 when none.
+long long wholeNumberPart(const QString &text);
+
+int readGuardedNumber(const SettingName &setting, int fallback);
+long long readWholeNumber(const SettingName &setting);
+
+// The message file extension: "MSG" when missing, "error" or empty.
+QString messageFileExtension();
+
+} // namespace mailwick

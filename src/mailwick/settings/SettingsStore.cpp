@@ -1,0 +1,76 @@
+#include "SettingsStore.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QVariant>
+
+namespace mailwick {
+
+namespace {
+
+QSettings openStore()
+{
+    // Named by path, not by organisation, so the file is Mailwick.conf and the environment
+    // (XDG_CONFIG_HOME) is looked at on every access.
+    return QSettings(settingsFilePath(), QSettings::IniFormat);
+}
+
+// "Software\Mailwick" is the file's top level; anything below it becomes a group
+// ("Software\Mailwick\Report" is the group "Report"). Other paths keep their whole name.
+QString groupFor(const QString &keyPath)
+{
+    QString path = keyPath;
+    while (path.endsWith(QLatin1Char('\\')))
+        path.chop(1);
+    if (path.compare(kMailwickKey, Qt::CaseInsensitive) == 0)
+        return {};
+    const QString prefix = kMailwickKey + QLatin1Char('\\');
+    if (path.startsWith(prefix, Qt::CaseInsensitive))
+        path = path.mid(prefix.size());
+    return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+QString keyFor(const QString &keyPath, const QString &valueName)
+{
+    const QString group = groupFor(keyPath);
+    return group.isEmpty() ? valueName : group + QLatin1Char('/') + valueName;
+}
+
+} // namespace
+
+QString settingsFilePath()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return QDir::cleanPath(config) + QStringLiteral("/Mailwick/Mailwick.conf");
+}
+
+QString ReadSetting(SettingsRoot, const QString &keyPath, const QString &valueName)
+{
+    if (valueName.isEmpty())
+        return kSettingError;
+    QSettings store = openStore();
+    store.sync();
+    const QVariant value = store.value(keyFor(keyPath, valueName));
+    // Only plain text counts: a list ("a, b") or a stored variant of another type is missing.
+    if (value.typeId() != QMetaType::QString)
+        return kSettingError;
+    const QString text = value.toString();
+    const qsizetype nul = text.indexOf(QChar(0));
+    const QString result = nul >= 0 ? text.left(nul) : text;
+    return result.isEmpty() ? kSettingError : result;
+}
+
+QString WriteSetting(SettingsRoot, const QString &keyPath, const QString &valueName,
+                     const QString &text)
+{
+    if (valueName.isEmpty())
+        return kSettingError;
+    QSettings store = openStore();
+    store.setValue(keyFor(keyPath, valueName), text);
+    store.sync();
+    return store.status() == QSettings::NoError ? kSettingSuccess : kSettingError;
+}
+
+} // namespace mailwick

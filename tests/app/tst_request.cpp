@@ -1,0 +1,197 @@
+#include "TestEnvironment.h"
+#include "app/ClassNewMail.h"
+#include "app/OpenWindowCount.h"
+#include "notify/classicF.h"
+#include "settings/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+
+using namespace mailwick;
+
+Q_DECLARE_METATYPE(mailwick::DialogKind)
+
+class RequestTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        test::clearSettingsAndData();
+        OpenWindowCount::reset();
+    }
+
+    void messageText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("recipients");
+        QTest::addColumn<QString>("date");
+        QTest::addRow("lower-case names, body From: ignored")
+            << "from: Ann <a@b.c>\r\nsubject: Hi\r\n\r\nFrom: the body\r\n"
+            << "Ann <a@b.c>" << "Hi" << "args to" << "args date";
+        QTest::addRow("LF line ends")
+            << "To: bob@example.org\nDate: Sat, 12 Dec 2026\n\nbody"
+            << "args from" << "args subject" << "bob@example.org" << "Sat, 12 Dec 2026";
+        QTest::addRow("too short to drop keeps the argument")
+            << "From:\r\nSubject:" << "args from" << "args subject" << "args to" << "args date";
+        QTest::addRow("exactly long enough gives empty")
+            << "From: \r\nSubject:x" << "" << "" << "args to" << "args date";
+        QTest::addRow("only header lines at a line start count")
+            << " From: indented\r\nX-From: other" << "args from" << "args subject" << "args to"
+            << "args date";
+    }
+    void messageText()
+    {
+        RequestFields fields;
+        QFETCH(QString, text);
+        fields.SadrzajPoruke = text;
+        fields.od = QStringLiteral("args from");
+        fields.predmet = QStringLiteral("args subject");
+        fields.za = QStringLiteral("args to");
+        fields.datum = QStringLiteral("args date");
+        applyMessageText(fields);
+        QTEST(fields.od, "sender");
+        QTEST(fields.predmet, "subject");
+        QTEST(fields.za, "recipients");
+        QTEST(fields.datum, "date");
+    }
+
+    void shortening_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QString forty(40, QLatin1Char('a'));
+        QTest::addRow("40 unchanged") << forty << forty;
+        QTest::addRow("41 cut") << forty + QLatin1Char('b') << forty + QStringLiteral("...");
+        QTest::addRow("empty") << "" << "";
+        const QString face = QString::fromUtf8("\U0001F600");
+        QTest::addRow("no half character")
+            << QString(39, QLatin1Char('a')) + face + QLatin1Char('z')
+            << QString(39, QLatin1Char('a')) + QStringLiteral("...");
+    }
+    void shortening()
+    {
+        QFETCH(QString, text);
+        QTEST(shortenField(text), "expected");
+    }
+
+    void dialogChoice_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("option");
+        QTest::addColumn<DialogKind>("kind");
+        const QString existing = test::temporaryRoot() + QStringLiteral("/inbox.msg");
+        QTest::addRow("existing file") << existing << 0 << DialogKind::Modern;
+        QTest::addRow("existing file, trailing blank") << existing + QLatin1Char(' ') << 0
+                                                      << DialogKind::Modern;
+        QTest::addRow("missing file") << existing + QStringLiteral(".gone") << 0
+                                      << DialogKind::Classic;
+        QTest::addRow("no path") << "" << 0 << DialogKind::Classic;
+        QTest::addRow("tray plug-in without path") << "" << 4 << DialogKind::Modern;
+        QTest::addRow("unknown option as 0") << "" << 99 << DialogKind::Classic;
+    }
+    void dialogChoice()
+    {
+        QFile file(test::temporaryRoot() + QStringLiteral("/inbox.msg"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QFETCH(QString, path);
+        QFETCH(int, option);
+        QTEST(chooseDialog(path, option), "kind");
+    }
+
+    void handOverReadsAndEmptiesTheSlot()
+    {
+        writeSetting(setting::CommandLine, QStringLiteral("/f=Ann /s=Second /skin=Dark /type=2"));
+        const RequestFields first = ClassNewMail::prepare({}, OptionHandOver);
+        QCOMPARE(first.od, QStringLiteral("Ann "));
+        QCOMPARE(first.predmet, QStringLiteral("Second "));
+        QCOMPARE(first.CustomSkin, QStringLiteral("Dark "));
+        QCOMPARE(readSetting(setting::CommandLine), kSettingError);
+        // A second hand-over message with nothing written gives empty fields.
+        RequestFields stale;
+        stale.od = QStringLiteral("argument");
+        const RequestFields second = ClassNewMail::prepare(stale, OptionHandOver);
+        QVERIFY(second.od.isEmpty());
+        QVERIFY(second.predmet.isEmpty());
+    }
+
+    void prepareShortensAfterReading()
+    {
+        RequestFields fields;
+        fields.SadrzajPoruke = QStringLiteral("Subject: ") + QString(45, QLatin1Char('s'));
+        const RequestFields result = ClassNewMail::prepare(fields, OptionMessageText2);
+        QCOMPARE(result.predmet.size(), 43);
+        QVERIFY(result.predmet.endsWith(QStringLiteral("...")));
+        // The message text itself is passed on whole.
+        QCOMPARE(result.SadrzajPoruke, fields.SadrzajPoruke);
+    }
+
+    void countFollowsOpenWindows()
+    {
+        QPointer<QWidget> a = ClassNewMail::open({}, QStringLiteral("a"), {}, {}, {}, {}, 0, {});
+        QCOMPARE(OpenWindowCount::value(), qint16(1));
+        QVERIFY(qobject_cast<classicF *>(a));
+        QPointer<QWidget> b = ClassNewMail::open({}, QStringLiteral("b"), {}, {}, {}, {}, 0, {});
+        QCOMPARE(OpenWindowCount::value(), qint16(2));
+        a->close();
+        b->close();
+        QTRY_VERIFY(!a && !b);
+        QCOMPARE(OpenWindowCount::value(), qint16(0));
+        QPointer<QWidget> c = ClassNewMail::open({}, QStringLiteral("c"), {}, {}, {}, {}, 0, {});
+        QCOMPARE(OpenWindowCount::value(), qint16(1));
+        c->close();
+        QTRY_VERIFY(!c);
+    }
+
+    void countStopsAt32767()
+    {
+        for (int i = 0; i < 32770; ++i)
+            OpenWindowCount::raise();
+        QCOMPARE(OpenWindowCount::value(), qint16(32767));
+        OpenWindowCount::lower();
+        QCOMPARE(OpenWindowCount::value(), qint16(32766));
+    }
+
+    void novaPorukaWaitsForItsWindowAndNests()
+    {
+        ClassNewMail request;
+        QStringList order;
+        // While the outer call waits, a second request opens a second window inside the wait.
+        QTimer::singleShot(0, this, [&] {
+            auto *outer = findClassic(QStringLiteral("outer"));
+            QVERIFY(outer);
+            QCOMPARE(outer->predmet, QStringLiteral("outer"));
+            QTimer::singleShot(0, this, [&] {
+                auto *inner = findClassic(QStringLiteral("inner"));
+                QVERIFY(inner);
+                QCOMPARE(OpenWindowCount::value(), qint16(2));
+                inner->close();
+            });
+            ClassNewMail().NovaPoruka({}, {}, QStringLiteral("inner"), {}, {}, {}, 0, {});
+            order << QStringLiteral("inner returned");
+            outer->close();
+        });
+        QCOMPARE(request.NovaPoruka({}, {}, QStringLiteral("outer"), {}, {}, {}, 0, {}), 1);
+        order << QStringLiteral("outer returned");
+        QCOMPARE(order, QStringList({QStringLiteral("inner returned"), QStringLiteral("outer returned")}));
+        QTRY_COMPARE(OpenWindowCount::value(), qint16(0));
+    }
+
+private:
+    static classicF *findClassic(const QString &subject)
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<classicF *>(w);
+            if (dialog && dialog->predmet == subject && dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    }
+};
+
+MAILWICK_TEST_MAIN(RequestTest)
+#include "tst_request.moc"

@@ -1,0 +1,40 @@
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace mailwick::test {
+
+namespace {
+QTemporaryDir *root = nullptr;
+}
+
+void useTemporaryFolders()
+{
+    if (root)
+        return;
+    root = new QTemporaryDir; // lives until the program ends
+    const QString path = root->path();
+    for (const char *sub : {"home", "config", "cache", "data"})
+        QDir(path).mkpath(QLatin1String(sub));
+    qputenv("MAILWICK_HOME", QFile::encodeName(path + QStringLiteral("/home")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(path + QStringLiteral("/config")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(path + QStringLiteral("/cache")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(path + QStringLiteral("/data")));
+}
+
+QString temporaryRoot()
+{
+    return root ? root->path() : QString();
+}
+
+void clearSettingsAndData()
+{
+    QDir(temporaryRoot() + QStringLiteral("/config")).removeRecursively();
+    QDir(temporaryRoot() + QStringLiteral("/home")).removeRecursively();
+    QDir(temporaryRoot()).mkpath(QStringLiteral("config"));
+    QDir(temporaryRoot()).mkpath(QStringLiteral("home"));
+}
+
+} // namespace mailwick::test

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QString>
+#include <QTest>
+
+namespace mailwick::test {
+
+// Points the data folder, the settings file and the cache at a fresh temporary folder that
+// lives as long as the test program. Call before anything reads a setting.
+void useTemporaryFolders();
+QString temporaryRoot();
+
+// Removes the settings file and the data folder, so a test starts from nothing.
+void clearSettingsAndData();
+
+} // namespace mailwick::test
+
+#define MAILWICK_TEST_MAIN(TestClass)                                                          \
+    int main(int argc, char **argv)                                                            \
+    {                                                                                          \
+        mailwick::test::useTemporaryFolders();                                                 \
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))                                     \
+            qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsSet("DISPLAY") ? "xcb" : "offscreen"); \
+        QApplication app(argc, argv);                                                          \
+        TestClass testObject;                                                                  \
+        return QTest::qExec(&testObject, argc, argv);                                          \
+    }
+
+#define MAILWICK_TEST_CORE_MAIN(TestClass)                                                     \
+    int main(int argc, char **argv)                                                            \
+    {                                                                                          \
+        mailwick::test::useTemporaryFolders();                                                 \
+        QCoreApplication app(argc, argv);                                                      \
+        TestClass testObject;                                                                  \
+        return QTest::qExec(&testObject, argc, argv);                                          \
+    }

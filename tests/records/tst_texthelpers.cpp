@@ -1,0 +1,84 @@
+#include "TestEnvironment.h"
+#include "records/TextHelpers.h"
+
+using namespace mailwick;
+
+class TextHelpersTest : public QObject {
+    Q_OBJECT
+private slots:
+    void addressHelpers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<QString>("name");
+        QTest::addRow("name then bracketed address")
+            << "Ann Smith <ann@example.org>" << "ann@example.org" << "example.org" << "Ann Smith";
+        QTest::addRow("address then parenthesised name")
+            << "ann@example.org (Ann Smith)" << "ann@example.org" << "example.org" << "Ann Smith";
+        QTest::addRow("quoted name with comma")
+            << "\"Smith, Ann\" <ann@example.org>" << "ann@example.org" << "example.org"
+            << "Smith, Ann";
+        QTest::addRow("bare address") << "ann@example.org" << "ann@example.org" << "example.org"
+                                      << "";
+        QTest::addRow("name only") << "Ann Smith" << "" << "" << "Ann Smith";
+        QTest::addRow("two addresses") << "ann@example.org, bob@example.net" << "bob@example.net"
+                                       << "example.net" << "";
+        QTest::addRow("empty") << "" << "" << "" << "";
+        QTest::addRow("bracketed word without @ stays")
+            << "Ann <team>" << "" << "" << "Ann <team>";
+        QTest::addRow("double blank kept inside name")
+            << "Ann  Smith <a@b.c>" << "a@b.c" << "b.c" << "Ann  Smith";
+        QTest::addRow("domain after first @ of the word")
+            << "<odd@one@two>" << "odd@one@two" << "one@two" << "";
+    }
+    void addressHelpers()
+    {
+        QFETCH(QString, text);
+        QTEST(EmailAddress(text), "address");
+        QTEST(EmailDomain(text), "domain");
+        QTEST(DisplayName(text), "name");
+    }
+
+    void allDigits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("expected");
+        QTest::addRow("all ten digits") << "1234567890" << true;
+        QTest::addRow("empty") << "" << true;
+        QTest::addRow("leading minus") << "-1" << false;
+        QTest::addRow("trailing blank") << "12 " << false;
+        QTest::addRow("decimal point") << "1.5" << false;
+        QTest::addRow("per cent sign") << "50%" << false;
+        QTest::addRow("non-ASCII digit") << QString::fromUtf8("\u0661") << false;
+    }
+    void allDigits()
+    {
+        QFETCH(QString, text);
+        QTEST(AllDigits(text), "expected");
+    }
+
+    void stripLeading_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("ch");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("textAfter");
+        QTest::addRow("line feeds with blanks") << "\n  \n Hello\n" << "\n" << "Hello\n"
+                                                << "Hello\n";
+        QTest::addRow("other first character") << "Hi\n" << "\n" << "Hi\n" << "Hi\n";
+        QTest::addRow("two-character argument") << "\nHi" << "\n\n" << "" << "\nHi";
+        QTest::addRow("empty argument") << "\nHi" << "" << "" << "\nHi";
+        QTest::addRow("whole text stripped") << "\r \r" << "\r" << "" << "";
+    }
+    void stripLeading()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, ch);
+        QTEST(StripLeading(text, ch), "result");
+        QTEST(text, "textAfter");
+    }
+};
+
+MAILWICK_TEST_CORE_MAIN(TextHelpersTest)
+#include "tst_texthelpers.moc"

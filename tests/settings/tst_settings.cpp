@@ -1,0 +1,152 @@
+#include "TestEnvironment.h"
+#include "settings/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+using namespace mailwick;
+
+namespace {
+
+void writeConfFile(const QByteArray &contents)
+{
+    QDir().mkpath(QFileInfo(settingsFilePath()).absolutePath());
+    QFile file(settingsFilePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(contents);
+}
+
+} // namespace
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { test::clearSettingsAndData(); }
+
+    void fileLivesInConfigFolder()
+    {
+        QCOMPARE(settingsFilePath(),
+                 qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Mailwick/Mailwick.conf"));
+    }
+
+    void writeThenRead()
+    {
+        QCOMPARE(WriteSetting(SettingsRoot::CurrentUser, kMailwickKey, QStringLiteral("TimeOut"),
+                              QStringLiteral("12")),
+                 kSettingSuccess);
+        QCOMPARE(ReadSetting(SettingsRoot::CurrentUser, kMailwickKey, QStringLiteral("TimeOut")),
+                 QStringLiteral("12"));
+        // The report key is a group of its own; the same name there is another value.
+        writeSetting(setting::CTimeW, QStringLiteral("1500"));
+        QCOMPARE(readSetting(setting::CTimeW), QStringLiteral("1500"));
+        QCOMPARE(ReadSetting(SettingsRoot::CurrentUser, kMailwickKey, QStringLiteral("CTimeW")),
+                 kSettingError);
+        QFile file(settingsFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray contents = file.readAll();
+        QVERIFY2(contents.contains("[Report]\nCTimeW=1500"), contents.constData());
+    }
+
+    void textsThatNeedQuoting_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addRow("comma") << "/f=Smith, Ann /s=a;b=c";
+        QTest::addRow("blanks around") << "  x  ";
+        QTest::addRow("at sign first") << "@Variant(x)";
+        QTest::addRow("non-ASCII") << QString::fromUtf8("/s=Grüße \u2709");
+        QTest::addRow("backslashes") << "C:\\mail\\a.msg";
+    }
+    void textsThatNeedQuoting()
+    {
+        QFETCH(QString, text);
+        writeSetting(setting::CommandLine, text);
+        QCOMPARE(readSetting(setting::CommandLine), text);
+    }
+
+    void missingOrNotPlainTextReadsError_data()
+    {
+        QTest::addColumn<QByteArray>("conf");
+        QTest::addRow("no file") << QByteArray();
+        QTest::addRow("empty value") << QByteArray("[General]\nTimeOut=\n");
+        QTest::addRow("a list, not a text") << QByteArray("[General]\nTimeOut=1, 2\n");
+        QTest::addRow("a stored number variant") << QByteArray("[General]\nTimeOut=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\f)\n");
+        QTest::addRow("the word error") << QByteArray("[General]\nTimeOut=error\n");
+    }
+    void missingOrNotPlainTextReadsError()
+    {
+        QFETCH(QByteArray, conf);
+        if (!conf.isEmpty())
+            writeConfFile(conf);
+        QCOMPARE(readSetting(setting::TimeOut), kSettingError);
+    }
+
+    void emptyingReadsAsMissing()
+    {
+        writeSetting(setting::CommandLine, QStringLiteral("/s=x"));
+        writeSetting(setting::CommandLine, QString());
+        QCOMPARE(readSetting(setting::CommandLine), kSettingError);
+    }
+
+    void seesWhatAnotherProcessWrote()
+    {
+        QCOMPARE(readSetting(setting::TimeOut), kSettingError);
+        // A value written by hand (or by another process) is seen by the next read.
+        writeConfFile("[General]\nTimeOut=25\n");
+        QCOMPARE(readSetting(setting::TimeOut), QStringLiteral("25"));
+        writeConfFile("[General]\nTimeOut=7\n");
+        QCOMPARE(readSetting(setting::TimeOut), QStringLiteral("7"));
+    }
+
+    void guardedNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("fallback");
+        QTest::addColumn<int>("expected");
+        QTest::addRow("plain") << "50" << 100 << 50;
+        QTest::addRow("leading zero") << "050" << 100 << 50;
+        QTest::addRow("per cent sign") << "50%" << 100 << 100;
+        QTest::addRow("AutoSkin off") << "-1" << -1 << -1;
+        QTest::addRow("error") << "error" << 0 << 0;
+        QTest::addRow("empty") << "" << 7 << 7;
+        QTest::addRow("too large for an int") << "99999999999" << 3 << 3;
+    }
+    void guardedNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, fallback);
+        QTEST(guardedNumber(text, fallback), "expected");
+    }
+
+    void wholeNumberParts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qlonglong>("expected");
+        QTest::addRow("letters") << "abc" << 0LL;
+        QTest::addRow("fraction") << "12.7" << 12LL;
+        QTest::addRow("negative fraction") << "-3.9" << -3LL;
+        QTest::addRow("leading blanks, trailing text") << "  30 seconds" << 30LL;
+        QTest::addRow("error") << "error" << 0LL;
+        QTest::addRow("only a point") << "." << 0LL;
+        QTest::addRow("point and digits") << ".5" << 0LL;
+        QTest::addRow("huge") << "1e400" << 1LL;
+    }
+    void wholeNumberParts()
+    {
+        QFETCH(QString, text);
+        QTEST(qlonglong(wholeNumberPart(text)), "expected");
+    }
+
+    void messageFileExtensionDefaults()
+    {
+        QCOMPARE(messageFileExtension(), QStringLiteral("MSG"));
+        writeSetting(setting::MessageFileExtension, QStringLiteral("eml"));
+        QCOMPARE(messageFileExtension(), QStringLiteral("eml"));
+        writeSetting(setting::MessageFileExtension, QStringLiteral("error"));
+        QCOMPARE(messageFileExtension(), QStringLiteral("MSG"));
+    }
+};
+
+MAILWICK_TEST_CORE_MAIN(SettingsTest)
+#include "tst_settings.moc"
