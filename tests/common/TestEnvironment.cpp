@@ -16,8 +16,12 @@ void useTemporaryFolders()
         return;
     root = new QTemporaryDir; // lives until the program ends
     const QString path = root->path();
-    for (const char *sub : {"home", "config", "cache", "data"})
+    for (const char *sub : {"home", "config", "cache", "data", "runtime"})
         QDir(path).mkpath(QLatin1String(sub));
+    // The instance lock lives in the runtime folder: each test program has its own.
+    QFile::setPermissions(path + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path + QStringLiteral("/runtime")));
     qputenv("MAILWICK_HOME", QFile::encodeName(path + QStringLiteral("/home")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(path + QStringLiteral("/config")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(path + QStringLiteral("/cache")));

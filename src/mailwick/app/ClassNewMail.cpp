@@ -2,7 +2,7 @@
 
 #include "OpenWindowCount.h"
 #include "notify/classicF.h"
-#include "settings/Settings.h"
+#include "platform/CommandLineSlot.h"
 
 #include <QEventLoop>
 #include <QMessageBox>
@@ -33,9 +33,8 @@ QWidget *createModern(const RequestFields &fields, qint32)
 RequestFields ClassNewMail::prepare(RequestFields fields, qint32 opcija)
 {
     if (opcija == OptionHandOver) {
-        // A missing setting reads as "error", which holds no switch: the fields stay empty.
-        applyHandOverText(fields, readSetting(setting::CommandLine));
-        writeSetting(setting::CommandLine, QString());
+        // An empty slot reads as "error", which holds no switch: the fields stay empty.
+        applyHandOverText(fields, takeCommandLine());
     } else if (opcija == OptionMessageText || opcija == OptionMessageText2) {
         applyMessageText(fields);
     }

@@ -2,6 +2,11 @@
 
 #include "ClassNewMail.h"
 #include "CommandLine.h"
+#include "Embedding.h"
+#include "platform/CommandLineSlot.h"
+#include "platform/PreviousInstance.h"
+#include "platform/WindowHook.h"
+#include "platform/X11HandOver.h"
 
 #include <QApplication>
 
@@ -42,6 +47,20 @@ void showNotifyBox()
     box.exec();
 }
 
+// Hands the request to the running process: the slot, then the message to one of its
+// windows. False when nobody took it; the slot is then empty again and the caller shows the
+// notification itself, so no request is lost.
+bool handOver(const QString &argumentText)
+{
+    if (!putCommandLine(argumentText))
+        return false;
+    if (!postHandOverMessage()) {
+        waitUntilTaken(argumentText, 0);
+        return false;
+    }
+    return waitUntilTaken(argumentText);
+}
+
 int serveNotification(QApplication &app, const NotificationSwitches &switches)
 {
     // Kept for the life of the process.
@@ -73,6 +92,9 @@ int startUp(int &argc, char **argv)
         switches = parseSwitches(argumentText, SwitchReading::StartUp);
         if (switches.type != 1)
             return 0;
+        // Before any widget: the hand-over path must stay light.
+        if (anotherInstanceRuns() && handOver(argumentText))
+            return 0;
         break;
     default:
         break;
@@ -82,6 +104,10 @@ int startUp(int &argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mailwick"));
     QApplication::setOrganizationName(QStringLiteral("Mailwick"));
+    anotherInstanceRuns(); // every process of the program holds the instance lock
+    setHandOverHandler([] {
+        ClassNewMail::open({}, {}, {}, {}, {}, {}, OptionHandOver, {});
+    });
 
     switch (action) {
     case StartAction::Help:
@@ -93,6 +119,7 @@ int startUp(int &argc, char **argv)
     case StartAction::Notification:
         return serveNotification(app, switches);
     case StartAction::Embedding:
+        return serveEmbedding();
     case StartAction::About:
     case StartAction::Options:
     case StartAction::Report:

@@ -3,6 +3,7 @@
 #include "ClassicText.h"
 #include "Resources.h"
 #include "Twips.h"
+#include "platform/WindowHook.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -34,6 +35,11 @@ classicF::classicF(QWidget *parent)
     connect(m_okD, &QPushButton::clicked, this, &QWidget::close);
 }
 
+classicF::~classicF()
+{
+    RemoveHook(this);
+}
+
 void classicF::setVisible(bool visible)
 {
     if (visible && !m_loaded)
@@ -46,6 +52,7 @@ void classicF::load()
     m_loaded = true;
     setWindowTitle(QStringLiteral("You've got mail!"));
     m_slikaI->setToolTip(QStringLiteral("You have new mail!"));
+    InstallHook(this);
 
     informacije = classicInformation(od, za, predmet, datum);
     m_informacijeL->setText(informacije);

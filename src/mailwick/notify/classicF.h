@@ -13,6 +13,7 @@ class classicF : public QWidget {
     Q_OBJECT
 public:
     explicit classicF(QWidget *parent = nullptr);
+    ~classicF() override;
 
     // Set by the creator before the window is shown.
     QString od;

@@ -1,0 +1,29 @@
+#pragma once
+
+// The sending side of a hand-over: find a window of the running process by its title and post
+// it the hand-over message. Plain xcb, no widgets: a second process must be quick.
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace mailwick {
+
+inline constexpr char kHandOverMessageType[] = "_MAILWICK_MESSAGE";
+inline constexpr uint32_t kHandOverMessage = 1025;
+inline constexpr uint32_t kHandOverParameter = 5;
+
+// The titles a hand-over looks for, in order: a modern dialog, a classic dialog, the report.
+inline constexpr const char *kHandOverTitles[] = {"E-Mailwick", "You've got mail!",
+                                                  "Bulletin Board"};
+
+// Posts the hand-over message to the first window titled by the list above. False when there
+// is no X server or no such window.
+bool postHandOverMessage();
+
+// The window id of the first window with that exact title (mapped or not; client windows
+// inside a window manager's frames included), if any. For tests and benchmarks.
+std::optional<uint32_t> findWindowTitled(const QString &title);
+
+} // namespace mailwick

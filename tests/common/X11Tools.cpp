@@ -1,0 +1,89 @@
+#include "X11Tools.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+namespace mailwick::test {
+
+bool haveTool(const QString &name)
+{
+    return !runTool(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("command -v ") + name})
+                .isEmpty();
+}
+
+QString runTool(const QString &program, const QStringList &arguments,
+                const QProcessEnvironment &environment)
+{
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(program, arguments);
+    tool.waitForFinished(10000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+QStringList windowsTitled(const QString &title, qint64 pid, const QProcessEnvironment &environment)
+{
+    // xdotool takes a POSIX regular expression, where "\'" is an anchor: escape only what
+    // such an expression treats specially.
+    QString pattern = QStringLiteral("^");
+    for (const QChar c : title) {
+        if (QStringLiteral(".[]()*+?{}|^$\\").contains(c))
+            pattern += QLatin1Char('\\');
+        pattern += c;
+    }
+    pattern += QLatin1Char('$');
+    QStringList arguments{QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible")};
+    if (pid)
+        arguments << QStringLiteral("--pid") << QString::number(pid);
+    arguments << QStringLiteral("--name") << pattern;
+    const QString out = runTool(QStringLiteral("xdotool"), arguments, environment);
+    return out.isEmpty() ? QStringList() : out.split(QLatin1Char('\n'));
+}
+
+QStringList waitForWindows(const QString &title, int count, qint64 pid,
+                           const QProcessEnvironment &environment)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000) {
+        const QStringList ids = windowsTitled(title, pid, environment);
+        if (ids.size() >= count)
+            return ids;
+        QTest::qWait(100);
+    }
+    return {};
+}
+
+void pressKey(const QString &window, const QString &key, const QProcessEnvironment &environment)
+{
+    // Focus, then a real (XTEST) key press: windows may ignore keys sent to them directly.
+    runTool(QStringLiteral("xdotool"),
+            {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window, QStringLiteral("key"), key},
+            environment);
+}
+
+bool pressUntilFinished(QProcess &process, const QString &window, const QString &key)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        pressKey(window, key, process.processEnvironment().isEmpty()
+                                  ? QProcessEnvironment::systemEnvironment()
+                                  : process.processEnvironment());
+        if (process.state() == QProcess::NotRunning || process.waitForFinished(500))
+            return true;
+    }
+    return false;
+}
+
+bool pressUntilClosed(const QString &window, const QString &key)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        pressKey(window, key);
+        QTest::qWait(300);
+        const QString info = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+        if (!info.contains(QStringLiteral("IsViewable")))
+            return true;
+    }
+    return false;
+}
+
+} // namespace mailwick::test

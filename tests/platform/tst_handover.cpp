@@ -1,0 +1,215 @@
+// Hand-overs between real processes on a real X server.
+#include "TestEnvironment.h"
+#include "X11Tools.h"
+#include "app/ClassNewMail.h"
+#include "notify/classicF.h"
+#include "platform/PreviousInstance.h"
+#include "platform/WindowHook.h"
+#include "platform/X11HandOver.h"
+#include "settings/Settings.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace mailwick;
+using namespace mailwick::test;
+
+namespace {
+
+const QString kClassicTitle = QStringLiteral("You've got mail!");
+
+QList<classicF *> openClassics()
+{
+    QList<classicF *> result;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<classicF *>(w); dialog && dialog->isVisible())
+            result.append(dialog);
+    }
+    return result;
+}
+
+void closeAll()
+{
+    for (classicF *dialog : openClassics())
+        dialog->close();
+    QTRY_VERIFY(openClassics().isEmpty());
+}
+
+// A private X server with a reparenting window manager, for the processes of one test.
+struct ManagedDisplay {
+    QProcess server;
+    QProcess manager;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    bool start(const QString &folder)
+    {
+        server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                              QStringLiteral("-screen"), QStringLiteral("0"),
+                                              QStringLiteral("1024x768x24"),
+                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!server.waitForReadyRead(10000))
+            return false;
+        const QString display = QLatin1Char(':') + QString::fromLatin1(server.readLine().trimmed());
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        for (const char *sub : {"runtime", "config", "home"})
+            QDir(folder).mkpath(QLatin1String(sub));
+        QFile::setPermissions(folder + QStringLiteral("/runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder + QStringLiteral("/runtime"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("MAILWICK_HOME"), folder + QStringLiteral("/home"));
+        manager.setProcessEnvironment(environment);
+        manager.start(QStringLiteral("openbox"), {});
+        // Managed once the window manager has announced itself on the root window.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 10000) {
+            if (runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+                        environment)
+                    .contains(QStringLiteral("window id")))
+                return true;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+    ~ManagedDisplay()
+    {
+        manager.kill();
+        manager.waitForFinished();
+        server.kill();
+        server.waitForFinished();
+    }
+};
+
+} // namespace
+
+class HandOverTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || !haveTool(QStringLiteral("xdotool")))
+            QSKIP("needs an X server and xdotool");
+        // This test program is the running process that the started programs hand over to.
+        QVERIFY(!anotherInstanceRuns());
+        setHandOverHandler([] { ClassNewMail::open({}, {}, {}, {}, {}, {}, OptionHandOver, {}); });
+    }
+
+    void init() { clearSettingsAndData(); }
+    void cleanup() { closeAll(); }
+
+    void secondStartHandsOver()
+    {
+        QPointer<QWidget> first = ClassNewMail::open({}, QStringLiteral("a@example.org"),
+                                                     QStringLiteral("one"), {}, {}, {}, 0, {});
+        QVERIFY(isHooked(first));
+        QTRY_VERIFY(findWindowTitled(kClassicTitle).has_value());
+
+        QProcess second;
+        second.start(QStringLiteral(MAILWICK_EXECUTABLE),
+                     {QStringLiteral("/f=b@example.org"), QStringLiteral("/s=two")});
+        QVERIFY(second.waitForStarted());
+        const qint64 secondPid = second.processId();
+        // This process must go on handling events while it waits: it is the receiver.
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 10000);
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_COMPARE(openClassics().size(), 2);
+        classicF *handed = openClassics().first() == first ? openClassics().last()
+                                                           : openClassics().first();
+        QCOMPARE(handed->predmet, QStringLiteral("two"));
+        QCOMPARE(handed->od, QStringLiteral("b@example.org "));
+        QCOMPARE(readSetting(setting::CommandLine), kSettingError);
+        // The second process showed nothing of its own.
+        QCOMPARE(windowsTitled(kClassicTitle, secondPid).size(), 0);
+    }
+
+    void quickHandOversLoseNothing()
+    {
+        ClassNewMail::open({}, {}, QStringLiteral("first"), {}, {}, {}, 0, {});
+        QTRY_VERIFY(findWindowTitled(kClassicTitle).has_value());
+        constexpr int kStarts = 20;
+        std::vector<std::unique_ptr<QProcess>> starts;
+        for (int i = 1; i <= kStarts; ++i) {
+            starts.push_back(std::make_unique<QProcess>());
+            starts.back()->start(QStringLiteral(MAILWICK_EXECUTABLE),
+                                 {QStringLiteral("/s=n%1").arg(i)});
+        }
+        for (auto &p : starts) {
+            QTRY_VERIFY_WITH_TIMEOUT(p->state() == QProcess::NotRunning, 30000);
+            QCOMPARE(p->exitCode(), 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(openClassics().size(), kStarts + 1, 10000);
+        QSet<QString> subjects;
+        for (classicF *dialog : openClassics())
+            subjects.insert(dialog->predmet);
+        for (int i = 1; i <= kStarts; ++i)
+            QVERIFY2(subjects.contains(QStringLiteral("n%1").arg(i)), qPrintable(QString::number(i)));
+        QCOMPARE(readSetting(setting::CommandLine), kSettingError);
+    }
+
+    void unhookedWindowReceivesNothing()
+    {
+        QPointer<QWidget> first = ClassNewMail::open({}, {}, QStringLiteral("one"), {}, {}, {}, 0, {});
+        QTRY_VERIFY(findWindowTitled(kClassicTitle).has_value());
+        RemoveHook(first);
+        QVERIFY(!isHooked(first));
+        // The window still carries the title, but no longer takes requests: the new process
+        // sees nobody take it and shows the notification itself.
+        QProcess second;
+        second.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=own")});
+        QVERIFY(second.waitForStarted());
+        const QStringList own = waitForWindows(kClassicTitle, 1, second.processId());
+        QVERIFY2(!own.isEmpty(), "the request was lost");
+        QCOMPARE(openClassics().size(), 1);
+        QCOMPARE(readSetting(setting::CommandLine), kSettingError);
+        QVERIFY(pressUntilFinished(second, own.first(), QStringLiteral("Return")));
+    }
+
+    void noTargetWindowShowsItItself()
+    {
+        // This process runs, but has no notification or report window.
+        QVERIFY(openClassics().isEmpty());
+        QProcess second;
+        second.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=alone")});
+        QVERIFY(second.waitForStarted());
+        const QStringList own = waitForWindows(kClassicTitle, 1, second.processId());
+        QVERIFY2(!own.isEmpty(), "the request was lost");
+        QCOMPARE(readSetting(setting::CommandLine), kSettingError);
+        QVERIFY(pressUntilFinished(second, own.first(), QStringLiteral("Return")));
+    }
+
+    void findsClientsInsideWindowManagerFrames()
+    {
+        if (!haveTool(QStringLiteral("openbox")) || !haveTool(QStringLiteral("Xvfb")))
+            QSKIP("needs openbox and Xvfb");
+        QTemporaryDir folder;
+        ManagedDisplay display;
+        QVERIFY(display.start(folder.path()));
+
+        QProcess first;
+        first.setProcessEnvironment(display.environment);
+        first.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=one")});
+        QVERIFY(first.waitForStarted());
+        const QStringList firstWindows =
+            waitForWindows(kClassicTitle, 1, first.processId(), display.environment);
+        QVERIFY(!firstWindows.isEmpty());
+        // Framed: the client is no longer a child of the root window.
+        const QString tree = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")},
+                                     display.environment);
+        QVERIFY2(!tree.contains(QStringLiteral("\"You've got mail!\"")), qPrintable(tree));
+
+        QProcess second;
+        second.setProcessEnvironment(display.environment);
+        second.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=two")});
+        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(!waitForWindows(kClassicTitle, 2, first.processId(), display.environment).isEmpty());
+        first.kill();
+        first.waitForFinished();
+    }
+};
+
+MAILWICK_TEST_MAIN(HandOverTest)
+#include "tst_handover.moc"
