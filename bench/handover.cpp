@@ -1,0 +1,129 @@
+// How long a second start takes to hand its request to a running process (exec to exit), and
+// how long a start takes to put a classic dialog on the screen (exec to mapped window).
+// Needs an X server: xvfb-run -a build/bin/bench_handover [path/to/mailwick]
+#include "platform/X11HandOver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using namespace mailwick;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const QString kTitle = QStringLiteral("You've got mail!");
+
+double ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+void report(const char *what, std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    std::printf("%-44s runs %3zu  median %8.2f ms  min %8.2f ms  max %8.2f ms\n", what,
+                samples.size(), samples[samples.size() / 2], samples.front(), samples.back());
+}
+
+bool isMapped(uint32_t window)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    bool mapped = false;
+    if (!xcb_connection_has_error(c)) {
+        if (auto *a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr)) {
+            mapped = a->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(a);
+        }
+    }
+    xcb_disconnect(c);
+    return mapped;
+}
+
+// Polls until a window with the title is mapped; the time of the first sighting.
+bool waitMapped(Clock::time_point deadline)
+{
+    while (Clock::now() < deadline) {
+        if (auto w = findWindowTitled(kTitle); w && isMapped(*w))
+            return true;
+        QThread::usleep(500);
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "needs an X server (DISPLAY); try: xvfb-run -a %s\n", argv[0]);
+        return 2;
+    }
+    const QString program = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                     : QCoreApplication::applicationDirPath() + QStringLiteral("/mailwick");
+    QTemporaryDir scratch;
+    for (const char *sub : {"home", "config", "runtime"})
+        QDir(scratch.path()).mkpath(QLatin1String(sub));
+    QFile::setPermissions(scratch.path() + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("MAILWICK_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/home")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/config")));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.path() + QStringLiteral("/runtime")));
+
+    if (findWindowTitled(kTitle)) {
+        std::fprintf(stderr, "a \"%s\" window is already open; use an X server of its own\n",
+                     qPrintable(kTitle));
+        return 2;
+    }
+
+    // A start that shows a classic dialog, with nothing else running.
+    std::vector<double> shows;
+    for (int i = 0; i < 10; ++i) {
+        QProcess start;
+        const auto begin = Clock::now();
+        start.start(program, {QStringLiteral("/s=shown %1").arg(i)});
+        if (!waitMapped(begin + std::chrono::seconds(20))) {
+            std::fprintf(stderr, "no dialog appeared (start %d)\n", i);
+            return 1;
+        }
+        shows.push_back(ms(Clock::now() - begin));
+        start.kill();
+        start.waitForFinished();
+        while (findWindowTitled(kTitle))
+            QThread::msleep(5);
+    }
+
+    // Second starts against a running first process.
+    QProcess first;
+    first.start(program, {QStringLiteral("/s=first")});
+    if (!waitMapped(Clock::now() + std::chrono::seconds(20))) {
+        std::fprintf(stderr, "the first process showed no dialog\n");
+        return 1;
+    }
+    std::vector<double> handOvers;
+    for (int i = 0; i < 30; ++i) {
+        QProcess second;
+        const auto begin = Clock::now();
+        second.start(program, {QStringLiteral("/s=handed %1").arg(i)});
+        second.waitForFinished(20000);
+        handOvers.push_back(ms(Clock::now() - begin));
+    }
+    first.kill();
+    first.waitForFinished();
+
+    report("hand-over, exec to exit", handOvers);
+    report("classic dialog, exec to mapped window", shows);
+    return 0;
+}
