@@ -1,0 +1,90 @@
+#include "LineReader.h"
+
+#include <cstring>
+
+namespace mailwick {
+
+LineReader::LineReader(QIODevice &device, qsizetype blockSize)
+    : m_device(device), m_blockSize(blockSize)
+{
+    m_buffer.resize(m_blockSize);
+}
+
+bool LineReader::fill()
+{
+    if (m_atEnd)
+        return false;
+    // Keep the unfinished line at the front; grow only when one line fills the whole buffer.
+    if (m_begin > 0) {
+        std::memmove(m_buffer.data(), m_buffer.constData() + m_begin, size_t(m_end - m_begin));
+        m_bufferOffset += m_begin;
+        m_end -= m_begin;
+        m_begin = 0;
+    }
+    if (m_end == m_buffer.size())
+        m_buffer.resize(m_buffer.size() * 2);
+    const qint64 got = m_device.read(m_buffer.data() + m_end, m_buffer.size() - m_end);
+    if (got <= 0) {
+        m_atEnd = true;
+        m_failed = got < 0;
+        return false;
+    }
+    m_end += got;
+    return true;
+}
+
+bool LineReader::next(QByteArrayView &line)
+{
+    qsizetype searchFrom = m_begin;
+    for (;;) {
+        const char *start = m_buffer.constData() + searchFrom;
+        const void *lf = std::memchr(start, '\n', size_t(m_end - searchFrom));
+        if (lf) {
+            const qsizetype lfIndex = static_cast<const char *>(lf) - m_buffer.constData();
+            qsizetype contentEnd = lfIndex;
+            m_crLf = contentEnd > m_begin && m_buffer[contentEnd - 1] == '\r';
+            if (m_crLf)
+                --contentEnd;
+            line = QByteArrayView(m_buffer.constData() + m_begin, contentEnd - m_begin);
+            m_lineStart = m_bufferOffset + m_begin;
+            m_lineEnd = m_bufferOffset + lfIndex + 1;
+            m_begin = lfIndex + 1;
+            return true;
+        }
+        const qsizetype scanned = m_end - m_begin;
+        if (!fill()) {
+            if (m_begin == m_end)
+                return false;
+            // The last line of a file that does not end with a line end.
+            qsizetype contentEnd = m_end;
+            if (m_buffer[contentEnd - 1] == '\r')
+                --contentEnd;
+            m_crLf = false;
+            line = QByteArrayView(m_buffer.constData() + m_begin, contentEnd - m_begin);
+            m_lineStart = m_bufferOffset + m_begin;
+            m_lineEnd = m_bufferOffset + m_end;
+            m_begin = m_end;
+            return true;
+        }
+        searchFrom = m_begin + scanned;
+    }
+}
+
+bool startsWithIgnoringCase(QByteArrayView text, QByteArrayView prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        char a = text[i];
+        char b = prefix[i];
+        if (a >= 'A' && a <= 'Z')
+            a = char(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z')
+            b = char(b - 'A' + 'a');
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+} // namespace mailwick

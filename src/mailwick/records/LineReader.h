@@ -1,0 +1,47 @@
+#pragma once
+
+// Reads a file line by line in large blocks, so a message of tens of megabytes is scanned at
+// the speed of the disk and with bounded memory. A line ends at LF; a CR before the LF
+// belongs to the line end, so CR LF and LF files read alike.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QIODevice>
+
+namespace mailwick {
+
+class LineReader {
+public:
+    explicit LineReader(QIODevice &device, qsizetype blockSize = 1 << 20);
+
+    // The next line without its line end; false at the end of the file or on a read error.
+    // The view stays valid until the next call.
+    bool next(QByteArrayView &line);
+
+    // Offset in the file of the line last returned, and of the byte after its line end.
+    qint64 lineStart() const { return m_lineStart; }
+    qint64 lineEnd() const { return m_lineEnd; }
+    // The line last returned ended with CR LF.
+    bool lineEndedWithCr() const { return m_crLf; }
+    bool failed() const { return m_failed; }
+
+private:
+    bool fill();
+
+    QIODevice &m_device;
+    QByteArray m_buffer;
+    qsizetype m_blockSize;
+    qsizetype m_begin = 0; // first unread byte in the buffer
+    qsizetype m_end = 0;   // one past the last valid byte in the buffer
+    qint64 m_bufferOffset = 0; // file offset of m_buffer[0]
+    qint64 m_lineStart = 0;
+    qint64 m_lineEnd = 0;
+    bool m_crLf = false;
+    bool m_atEnd = false;
+    bool m_failed = false;
+};
+
+// True when the view starts with the prefix, letters compared without regard to case (ASCII).
+bool startsWithIgnoringCase(QByteArrayView text, QByteArrayView prefix);
+
+} // namespace mailwick

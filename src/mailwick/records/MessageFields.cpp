@@ -1,0 +1,177 @@
+#include "MessageFields.h"
+
+#include "FileTests.h"
+#include "LineReader.h"
+#include "TextDecoding.h"
+#include "TextHelpers.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace mailwick {
+
+namespace {
+
+// Calls take(line) for every line of the file until it returns false.
+template<typename Take>
+void forEachLine(const QString &path, Take take)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return;
+    LineReader reader(file);
+    QByteArrayView line;
+    while (reader.next(line)) {
+        if (!take(line, reader))
+            return;
+    }
+}
+
+bool startsWithExactly(QByteArrayView line, QByteArrayView prefix)
+{
+    return line.startsWith(prefix);
+}
+
+QString rest(QByteArrayView line, QByteArrayView prefix)
+{
+    return decodeMessageText(line.sliced(prefix.size()));
+}
+
+} // namespace
+
+ModernDialogFields readModernDialogFields(const QString &path, ModernDialogFields given)
+{
+    if (!FileExists(path))
+        return given;
+    struct Slot {
+        QByteArrayView prefix;
+        QString *value;
+    };
+    const Slot fieldSlots[] = {
+        {"From: ", &given.od},         {"Subject: ", &given.predmet}, {"To: ", &given.za},
+        {"X-Face: ", &given.faceText}, {"Date: ", &given.datum},
+    };
+    QByteArray face;
+    bool readingFace = false; // the lines after the X-Face line may fold its value
+    forEachLine(fileSystemPath(path), [&](QByteArrayView line, const LineReader &) {
+        if (readingFace) {
+            if (!line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
+                face.append('\n');
+                face.append(line);
+                return true;
+            }
+            readingFace = false;
+            given.faceText = decodeMessageText(face);
+        }
+        for (const Slot &slot : fieldSlots) {
+            if (!slot.value->isEmpty() || !startsWithIgnoringCase(line, slot.prefix))
+                continue;
+            if (slot.value == &given.faceText) {
+                face = line.sliced(slot.prefix.size()).toByteArray();
+                readingFace = true;
+            } else {
+                *slot.value = rest(line, slot.prefix);
+            }
+            break;
+        }
+        // Once every field holds a value nothing later can change them.
+        return readingFace
+            || std::any_of(std::begin(fieldSlots), std::end(fieldSlots),
+                           [](const Slot &slot) { return slot.value->isEmpty(); });
+    });
+    if (readingFace)
+        given.faceText = decodeMessageText(face);
+    return given;
+}
+
+ListFields readListFields(const QString &path)
+{
+    ListFields fields;
+    forEachLine(path, [&](QByteArrayView line, const LineReader &) {
+        if (line.size() < 4)
+            return true;
+        switch (line[0]) {
+        case 'F':
+            if (startsWithExactly(line, "From: "))
+                fields.sender = rest(line, "From: ");
+            break;
+        case 'S':
+            if (startsWithExactly(line, "Subject: "))
+                fields.subject = rest(line, "Subject: ");
+            break;
+        case 'T':
+            if (startsWithExactly(line, "To: "))
+                fields.recipients = rest(line, "To: ");
+            break;
+        case 'D':
+            if (startsWithExactly(line, "Date: "))
+                fields.date = rest(line, "Date: ");
+            break;
+        case 'X':
+            if (startsWithExactly(line, "X-Alarm-Mode: "))
+                toInt16(rest(line, "X-Alarm-Mode: "), fields.alarmMode);
+            else if (startsWithExactly(line, "X-Alarm-Time: "))
+                fields.alarmTime = rest(line, "X-Alarm-Time: ");
+            else if (startsWithExactly(line, "X-Alarm-Interval: "))
+                toInt16(rest(line, "X-Alarm-Interval: "), fields.alarmInterval);
+            break;
+        default:
+            break;
+        }
+        return true;
+    });
+    return fields;
+}
+
+HistoryFields readHistoryFields(const QString &path)
+{
+    HistoryFields fields;
+    forEachLine(path, [&](QByteArrayView line, const LineReader &) {
+        if (startsWithExactly(line, "From: ")) {
+            fields.sender = rest(line, "From: ");
+        } else if (startsWithExactly(line, "Subject: ")) {
+            fields.subject = rest(line, "Subject: ");
+        } else if (startsWithExactly(line, "To: ")) {
+            fields.recipients = rest(line, "To: ");
+        } else if (startsWithIgnoringCase(line, "CC: ")) {
+            const QString cc = rest(line, "CC: ");
+            if (!trimBlanks(cc).isEmpty())
+                fields.recipients += QStringLiteral(", ") + cc;
+        } else if (startsWithExactly(line, "Date: ")) {
+            fields.date = rest(line, "Date: ");
+        }
+        return true;
+    });
+    return fields;
+}
+
+bool toInt16(const QString &text, qint16 &value)
+{
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+        ++i;
+    qsizetype digits = 0;
+    for (; i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); ++i)
+        ++digits;
+    if (i < t.size() && t[i] == QLatin1Char('.')) {
+        for (++i; i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); ++i)
+            ++digits;
+    }
+    if (digits == 0 || i != t.size())
+        return false;
+    bool ok = false;
+    const double number = t.toDouble(&ok);
+    if (!ok)
+        return false;
+    const double rounded = std::nearbyint(number); // half to even
+    if (!(rounded >= -32768.0 && rounded <= 32767.0))
+        return false;
+    value = static_cast<qint16>(rounded);
+    return true;
+}
+
+} // namespace mailwick

@@ -1,0 +1,29 @@
+#pragma once
+
+// Taking a message file over into the messages folder, and numbering face pictures.
+//
+// Both choose the first free "message_" number with an exclusive create, so two processes
+// that pick a number at the same moment never share it and no existing file is replaced.
+
+#include <QString>
+
+namespace mailwick {
+
+// "MSG" when the extension is empty, reads "error" or could not be part of a file name.
+QString usableMessageExtension(const QString &extension);
+
+// True when the file lies in the messages folder (or below it).
+bool isInMessagesFolder(const QString &path);
+
+// Moves the message file into the messages folder as "message_" + first free number + "." +
+// extension and returns the new path. The copy is flushed to disk before the original is
+// deleted, so a crash leaves a duplicate, never a loss. Returns the path unchanged when the
+// file does not exist, already lies in the messages folder, or cannot be copied. The caller
+// passes the `MessageFileExtension` setting (messageFileExtension() of settings/Settings.h).
+QString takeOverMessageFile(const QString &path, const QString &extension);
+
+// Creates an empty "message_" + first free number + ".bmp" in the x-faces folder (making the
+// folder when missing) and returns its path, for text2bitmap to fill; empty on failure.
+QString createFacePictureFile();
+
+} // namespace mailwick

@@ -1,0 +1,162 @@
+#include "TestEnvironment.h"
+#include "notify/Placement.h"
+#include "settings/Settings.h"
+
+using namespace mailwick;
+
+// The examples use a 1280 by 960 pixel screen and the standard dialog, in twips.
+constexpr int SW = 19200;
+constexpr int SH = 14400;
+constexpr int W = 4935;
+constexpr int H = 1110;
+
+class PlacementTest : public QObject {
+    Q_OBJECT
+private slots:
+    void place_data()
+    {
+        QTest::addColumn<int>("initial");
+        QTest::addColumn<int>("subsequent");
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<int>("L0");
+        QTest::addColumn<int>("T0");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("top");
+        // The dialog stands at 111, 222 before it is placed.
+
+        // First dialog: the initial position alone.
+        QTest::addRow("first, over previous, nothing stored") << 0 << 3 << true << 0 << 0 << 0 << 0;
+        QTest::addRow("first, over previous") << 0 << 1 << true << 700 << 900 << 700 << 900;
+        QTest::addRow("first, upper left") << 1 << 1 << true << 700 << 900 << 0 << 0;
+        QTest::addRow("first, lower left") << 2 << 1 << true << 700 << 900 << 0 << 12490;
+        QTest::addRow("first, centre") << 3 << 1 << true << 700 << 900 << 7133 << 6645;
+        QTest::addRow("first, lower right") << 4 << 1 << true << 0 << 0 << 14265 << 12490;
+        QTest::addRow("first, upper right") << 5 << 1 << true << 0 << 0 << 14265 << 0;
+        QTest::addRow("first, unknown initial keeps") << 6 << 1 << true << 700 << 900 << 111 << 222;
+
+        // Spread horizontally.
+        QTest::addRow("lower right, row 1 dialog 2") << 4 << 1 << false << 14265 << 12490 << 9330 << 12490;
+        QTest::addRow("lower right, row 1 dialog 3") << 4 << 1 << false << 9330 << 12490 << 4395 << 12490;
+        QTest::addRow("lower right, new row") << 4 << 1 << false << 4395 << 12490 << 14265 << 11380;
+        QTest::addRow("lower right, exactly room") << 4 << 1 << false << 4935 << 12490 << 0 << 12490;
+        QTest::addRow("lower right, rows wrap") << 4 << 1 << false << 4395 << 1109 << 14265 << 12490;
+        QTest::addRow("upper left, row") << 1 << 1 << false << 0 << 0 << 4935 << 0;
+        QTest::addRow("upper left, exactly room") << 1 << 1 << false << 9330 << 0 << 14265 << 0;
+        QTest::addRow("upper left, new row") << 1 << 1 << false << 9331 << 0 << 0 << 1110;
+        QTest::addRow("upper left, rows wrap") << 1 << 1 << false << 14265 << 11381 << 0 << 0;
+        QTest::addRow("upper left, last row") << 1 << 1 << false << 14265 << 11380 << 0 << 12490;
+        QTest::addRow("lower left, new row") << 2 << 1 << false << 14265 << 12490 << 0 << 11380;
+        QTest::addRow("lower left, rows wrap") << 2 << 1 << false << 14265 << 1000 << 0 << 12490;
+        QTest::addRow("upper right, row") << 5 << 1 << false << 14265 << 0 << 9330 << 0;
+        QTest::addRow("upper right, new row") << 5 << 1 << false << 4395 << 0 << 14265 << 1110;
+        QTest::addRow("upper right, last row") << 5 << 1 << false << 4395 << 11380 << 14265 << 12490;
+        QTest::addRow("upper right, rows wrap") << 5 << 1 << false << 4395 << 11381 << 14265 << 0;
+
+        // Spread vertically.
+        QTest::addRow("upper left, new column") << 1 << 2 << false << 0 << 12000 << 4935 << 0;
+        QTest::addRow("upper left, exactly room") << 1 << 2 << false << 0 << 11380 << 0 << 12490;
+        QTest::addRow("upper left, columns wrap") << 1 << 2 << false << 14265 << 12000 << 0 << 0;
+        QTest::addRow("upper right, column") << 5 << 2 << false << 14265 << 0 << 14265 << 1110;
+        QTest::addRow("upper right, new column") << 5 << 2 << false << 14265 << 11381 << 9330 << 0;
+        QTest::addRow("upper right, columns wrap") << 5 << 2 << false << 4000 << 12000 << 14265 << 0;
+        QTest::addRow("lower left, column") << 2 << 2 << false << 0 << 12490 << 0 << 11380;
+        QTest::addRow("lower left, exactly room") << 2 << 2 << false << 0 << 1110 << 0 << 0;
+        QTest::addRow("lower left, new column") << 2 << 2 << false << 0 << 1109 << 4935 << 12490;
+        QTest::addRow("lower left, columns wrap") << 2 << 2 << false << 14265 << 500 << 0 << 12490;
+        QTest::addRow("lower right, column") << 4 << 2 << false << 14265 << 12490 << 14265 << 11380;
+        QTest::addRow("lower right, new column") << 4 << 2 << false << 14265 << 1000 << 9330 << 12490;
+        QTest::addRow("lower right, columns wrap") << 4 << 2 << false << 4000 << 1000 << 14265 << 12490;
+
+        // Cascade, with 16-bit sums: an overflowing sum keeps the coordinate.
+        QTest::addRow("lower left cascade") << 2 << 3 << false << 300 << 12490 << 450 << 12340;
+        QTest::addRow("upper left cascade") << 1 << 3 << false << 300 << 400 << 450 << 550;
+        QTest::addRow("lower right cascade") << 4 << 3 << false << 0 << 0 << -150 << -150;
+        QTest::addRow("upper right cascade") << 5 << 3 << false << 300 << 400 << 150 << 550;
+        QTest::addRow("cascade left overflows") << 1 << 3 << false << 32700 << 100 << 111 << 250;
+        QTest::addRow("cascade top overflows") << 5 << 3 << false << 10 << 32767 << -140 << 222;
+        QTest::addRow("cascade at the edge") << 1 << 3 << false << 32617 << 32617 << 32767 << 32767;
+
+        // Over previous and centre.
+        QTest::addRow("over previous") << 4 << 0 << false << 300 << 400 << 300 << 400;
+        QTest::addRow("centre over previous") << 3 << 0 << false << 300 << 400 << 300 << 400;
+        QTest::addRow("centre, spread horizontally") << 3 << 1 << false << 300 << 400 << 7133 << 6645;
+        QTest::addRow("centre, spread vertically") << 3 << 2 << false << 300 << 400 << 7133 << 6645;
+        QTest::addRow("centre, cascade") << 3 << 3 << false << 300 << 400 << 7133 << 6645;
+        QTest::addRow("initial over previous, cascade") << 0 << 3 << false << 300 << 400 << 300 << 400;
+        QTest::addRow("unknown subsequent") << 4 << 4 << false << 300 << 400 << 111 << 222;
+        QTest::addRow("unknown initial, spread") << 7 << 1 << false << 300 << 400 << 111 << 222;
+    }
+    void place()
+    {
+        QFETCH(int, initial);
+        QFETCH(int, subsequent);
+        QFETCH(bool, first);
+        QFETCH(int, L0);
+        QFETCH(int, T0);
+        PlacementInput in;
+        in.initialPosition = qint16(initial);
+        in.subsequentPositions = qint16(subsequent);
+        in.firstDialog = first;
+        in.previousLeft = qint16(L0);
+        in.previousTop = qint16(T0);
+        in.screenWidth = SW;
+        in.screenHeight = SH;
+        in.dialogWidth = W;
+        in.dialogHeight = H;
+        in.currentLeft = 111;
+        in.currentTop = 222;
+        const DialogPosition p = placeDialog(in);
+        QTEST(p.left, "left");
+        QTEST(p.top, "top");
+    }
+
+    void storedNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::addRow("missing") << "error" << 0;
+        QTest::addRow("empty") << "" << 0;
+        QTest::addRow("plain") << "12490" << 12490;
+        QTest::addRow("leading zeros") << "0000012" << 12;
+        QTest::addRow("largest") << "32767" << 32767;
+        QTest::addRow("too large") << "32768" << 0;
+        QTest::addRow("far too large") << "99999999999999999999" << 0;
+        QTest::addRow("negative") << "-120" << 0;
+        QTest::addRow("decimal") << "12.5" << 0;
+        QTest::addRow("blank") << " 12" << 0;
+    }
+    void storedNumber()
+    {
+        QFETCH(QString, text);
+        QTEST(int(storedPlacementNumber(text)), "value");
+    }
+
+    // What one dialog writes is what the next one reads; a dialog dragged off the left edge
+    // leaves a position that reads as 0.
+    void positionThroughSettings()
+    {
+        test::clearSettingsAndData();
+        PlacementSettings s = readPlacementSettings();
+        QCOMPARE(s.dialogLeft, qint16(0));
+        QCOMPARE(s.dialogTop, qint16(0));
+
+        writeSetting(setting::InitialPosition, QStringLiteral("4"));
+        writeSetting(setting::SubsequentPositions, QStringLiteral("1"));
+        writeDialogPosition(14265, 12490);
+        QCOMPARE(readSetting(setting::DialogTop), QStringLiteral("12490"));
+        QCOMPARE(readSetting(setting::DialogLeft), QStringLiteral("14265"));
+        s = readPlacementSettings();
+        const PlacementInput in = placementInput(s, 2, SW, SH, W, H, 0, 0);
+        QCOMPARE(placeDialog(in), (DialogPosition{9330, 12490}));
+        QVERIFY(placementInput(s, 1, SW, SH, W, H, 0, 0).firstDialog);
+
+        writeDialogPosition(-300, 40000);
+        QCOMPARE(readSetting(setting::DialogLeft), QStringLiteral("-300"));
+        s = readPlacementSettings();
+        QCOMPARE(s.dialogLeft, qint16(0));
+        QCOMPARE(s.dialogTop, qint16(0));
+    }
+};
+
+MAILWICK_TEST_CORE_MAIN(PlacementTest)
+#include "tst_placement.moc"

@@ -1,0 +1,270 @@
+#include "TestEnvironment.h"
+#include "records/LineReader.h"
+#include "records/MessageFields.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace mailwick;
+
+namespace {
+
+QByteArray fixture(const char *name)
+{
+    QFile file(QStringLiteral(RECORDS_DATA "/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray withCrLf(QByteArray lf)
+{
+    return lf.replace("\n", "\r\n");
+}
+
+QString writeMessage(const QByteArray &content, const QString &name = QStringLiteral("m.eml"))
+{
+    const QString folder = test::temporaryRoot() + QStringLiteral("/fields/");
+    QDir().mkpath(folder);
+    const QString path = folder + name;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(content);
+    return path;
+}
+
+const char kFaceFirstLine[] =
+    "$[XY^n+Edq_O&O3\\}IO&7J`Hia=OdI)n*/O)A3)55rjuCl.;FmGH,kcE7R!,'=aco7RmBvo";
+const char kFaceSecondLine[] =
+    " JmZ{gH'88wbL[/on`sAVx\\;Pk5dLRg#mrTe&W~-$#9Fo&}Jepq:[l^2s)a}b:4V1[2S1Ml1}i7";
+
+} // namespace
+
+class MessageFieldsTest : public QObject {
+    Q_OBJECT
+private slots:
+    // A message as a mail filter saves it: an mbox "From " line, folded headers, a folded
+    // X-Face, and a forwarded note in the body whose lines start like header lines.
+    void filteredMessage_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addRow("LF") << fixture("filtered.eml");
+        QTest::addRow("CR LF") << withCrLf(fixture("filtered.eml"));
+    }
+    void filteredMessage()
+    {
+        QFETCH(QByteArray, content);
+        QVERIFY(!content.isEmpty());
+        const QString path = writeMessage(content);
+
+        const ModernDialogFields modern = readModernDialogFields(path);
+        QCOMPARE(modern.od, QStringLiteral("Alice Example <alice@example.org>"));
+        QCOMPARE(modern.predmet, QStringLiteral("Minutes of the caf\u00e9 meeting"));
+        QCOMPARE(modern.za, QStringLiteral("Bob Example <bob@example.net>,")); // one line only
+        QCOMPARE(modern.datum, QStringLiteral("Tue, 4 Mar 2025 09:14:58 +0100"));
+        QCOMPARE(modern.faceText,
+                 QLatin1String(kFaceFirstLine) + QLatin1Char('\n') + QLatin1String(kFaceSecondLine));
+
+        const ListFields list = readListFields(path);
+        QCOMPARE(list.sender, QStringLiteral("Eve Other <eve@example.com>"));
+        QCOMPARE(list.subject, QStringLiteral("Re: agenda"));
+        QCOMPARE(list.recipients, QStringLiteral("alice@example.org"));
+        QCOMPARE(list.date, QStringLiteral("Mon, 3 Mar 2025 17:00:00 +0100"));
+        QCOMPARE(list.alarmMode, qint16(0));
+        QCOMPARE(list.alarmTime, QString());
+        QCOMPARE(list.alarmInterval, qint16(0));
+
+        const HistoryFields history = readHistoryFields(path);
+        QCOMPARE(history.sender, QStringLiteral("Eve Other <eve@example.com>"));
+        QCOMPARE(history.subject, QStringLiteral("Re: agenda"));
+        QCOMPARE(history.recipients, QStringLiteral("alice@example.org, frank@example.com"));
+        QCOMPARE(history.date, QStringLiteral("Mon, 3 Mar 2025 17:00:00 +0100"));
+    }
+
+    // The face read with its continuation lines decodes to the picture it was made from.
+    void foldedFaceDecodes()
+    {
+        const QString uncompface = QStandardPaths::findExecutable(QStringLiteral("uncompface"));
+        if (uncompface.isEmpty())
+            QSKIP("uncompface is not installed");
+        const QString path = writeMessage(fixture("filtered.eml"));
+        QProcess process;
+        process.start(uncompface, {});
+        QVERIFY(process.waitForStarted());
+        process.write(readModernDialogFields(path).faceText.toLatin1() + '\n');
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished());
+        QCOMPARE(process.readAllStandardOutput(), fixture("face-dump.txt"));
+    }
+
+    void modernRule_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("givenSender");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("face");
+        QTest::addRow("first of two senders")
+            << QByteArray("From: first@a.b\nFrom: second@a.b\n\nbody\n") << "" << "first@a.b" << "" << "";
+        QTest::addRow("any letter case") << QByteArray("fROM: low@a.b\nsubject: hi\n\n") << ""
+                                         << "low@a.b" << "hi" << "";
+        QTest::addRow("request sender kept")
+            << QByteArray("From: file@a.b\nSubject: s\n") << "given@a.b" << "given@a.b" << "s" << "";
+        QTest::addRow("no blank after colon is no field")
+            << QByteArray("From:x@a.b\nSubject:s\n") << "" << "" << "" << "";
+        QTest::addRow("an empty value lets a later line fill")
+            << QByteArray("From: \nFrom: later@a.b\n") << "" << "later@a.b" << "" << "";
+        QTest::addRow("value kept as it stands")
+            << QByteArray("Subject:  two blanks \t\n") << "" << "" << " two blanks \t" << "";
+        QTest::addRow("body line when the header lacks it")
+            << QByteArray("To: t\n\nSubject: from the body\n") << "" << "" << "from the body" << "";
+        QTest::addRow("face folded with tabs, at the end of the file")
+            << QByteArray("X-Face: abc\n\tdef\n\tghi") << "" << "" << "" << "abc\n\tdef\n\tghi";
+        QTest::addRow("face without folding")
+            << QByteArray("X-Face: abc\nFrom: f\n") << "" << "f" << "" << "abc";
+        QTest::addRow("only the first face counts")
+            << QByteArray("x-face: one\n two\nX-Face: other\n") << "" << "" << "" << "one\n two";
+        QTest::addRow("folded sender keeps its first line")
+            << QByteArray("From: Ann\n <ann@a.b>\n") << "" << "Ann" << "" << "";
+        QTest::addRow("no line end at all") << QByteArray("Subject: only") << "" << "" << "only" << "";
+    }
+    void modernRule()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, givenSender);
+        ModernDialogFields given;
+        given.od = givenSender;
+        const ModernDialogFields fields = readModernDialogFields(writeMessage(content), given);
+        QTEST(fields.od, "sender");
+        QTEST(fields.predmet, "subject");
+        QTEST(fields.faceText, "face");
+    }
+
+    void modernRuleWithoutFile()
+    {
+        ModernDialogFields given;
+        given.od = QStringLiteral("kept");
+        const QString missing = test::temporaryRoot() + QStringLiteral("/nothing.eml");
+        const ModernDialogFields fields = readModernDialogFields(missing, given);
+        QCOMPARE(fields.od, QStringLiteral("kept"));
+        QVERIFY(fields.predmet.isEmpty());
+        // A request path with a trailing blank still names the file.
+        const QString path = writeMessage("Subject: s\n");
+        QCOMPARE(readModernDialogFields(path + QLatin1Char(' ')).predmet, QStringLiteral("s"));
+    }
+
+    void listRule_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<int>("interval");
+        QTest::addRow("last of two senders")
+            << QByteArray("From: first@a.b\n\nFrom: second@a.b\n") << "second@a.b" << 0 << "" << 0;
+        QTest::addRow("exact letter case only")
+            << QByteArray("from: low@a.b\nx-alarm-mode: 3\n") << "" << 0 << "" << 0;
+        QTest::addRow("alarm fields")
+            << QByteArray("X-Alarm-Interval: 15\nX-Alarm-Time: 14:30\nX-Alarm-Mode: 3\n\nb\n")
+            << "" << 3 << "14:30" << 15;
+        QTest::addRow("the later alarm mode wins")
+            << QByteArray("X-Alarm-Mode: 3\nX-Alarm-Mode: 1\n") << "" << 1 << "" << 0;
+        QTest::addRow("a mode that is no number leaves 0")
+            << QByteArray("X-Alarm-Mode: soon\n") << "" << 0 << "" << 0;
+        QTest::addRow("a mode that does not convert keeps the earlier one")
+            << QByteArray("X-Alarm-Mode: 2\nX-Alarm-Mode: 70000\n") << "" << 2 << "" << 0;
+        QTest::addRow("blanks, sign and fraction")
+            << QByteArray("X-Alarm-Mode:  4 \nX-Alarm-Interval: -2.5\n") << "" << 4 << "" << -2;
+        QTest::addRow("interval at the 16-bit edge")
+            << QByteArray("X-Alarm-Interval: 32767\nX-Alarm-Interval: 32768\n") << "" << 0 << "" << 32767;
+        QTest::addRow("CR LF") << QByteArray("From: a@b.c\r\nX-Alarm-Time: 9:05 AM\r\n\r\n") << "a@b.c"
+                               << 0 << "9:05 AM" << 0;
+    }
+    void listRule()
+    {
+        QFETCH(QByteArray, content);
+        const ListFields fields = readListFields(writeMessage(content));
+        QTEST(fields.sender, "sender");
+        QTEST(int(fields.alarmMode), "mode");
+        QTEST(fields.alarmTime, "time");
+        QTEST(int(fields.alarmInterval), "interval");
+    }
+
+    void historyRule_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("recipients");
+        QTest::addColumn<QString>("date");
+        QTest::addRow("lower-case cc extends the recipients")
+            << QByteArray("To: a\ncc: x\n") << "" << "a, x" << "";
+        QTest::addRow("blank cc adds nothing") << QByteArray("To: a\nCC:    \n") << "" << "a" << "";
+        QTest::addRow("cc value kept untrimmed") << QByteArray("To: a\nCc:  y \n") << "" << "a,  y " << "";
+        QTest::addRow("a later To replaces the cc") << QByteArray("To: a\nCC: x\nTo: b\n") << "" << "b"
+                                                    << "";
+        QTest::addRow("body sender overrides")
+            << QByteArray("From: head\n\nFrom: body\n") << "body" << "" << "";
+        QTest::addRow("exact case for the others")
+            << QByteArray("from: f\nto: t\ndate: d\n") << "" << "" << "";
+        QTest::addRow("date") << QByteArray("Date: today\r\n") << "" << "" << "today";
+    }
+    void historyRule()
+    {
+        QFETCH(QByteArray, content);
+        const HistoryFields fields = readHistoryFields(writeMessage(content));
+        QTEST(fields.sender, "sender");
+        QTEST(fields.recipients, "recipients");
+        QTEST(fields.date, "date");
+    }
+
+    void missingFileGivesNothing()
+    {
+        const QString missing = test::temporaryRoot() + QStringLiteral("/missing.eml");
+        const ListFields list = readListFields(missing);
+        QVERIFY(list.sender.isEmpty() && list.alarmMode == 0);
+        QVERIFY(readHistoryFields(missing).sender.isEmpty());
+    }
+
+    void textDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("subject");
+        QTest::addRow("UTF-8") << QByteArray("Subject: Caf\xc3\xa9\n") << QStringLiteral("Caf\u00e9");
+        QTest::addRow("Latin-1") << QByteArray("Subject: Caf\xe9\n") << QStringLiteral("Caf\u00e9");
+        QTest::addRow("bytes that are no UTF-8")
+            << QByteArray("Subject: \xc3\x28\n") << QStringLiteral("\u00c3(");
+    }
+    void textDecoding()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = writeMessage(content);
+        QTEST(readListFields(path).subject, "subject");
+        QTEST(readModernDialogFields(path).predmet, "subject");
+    }
+
+    // Every block size cuts lines and CR LF pairs at other places; the lines stay the same.
+    void lineReaderAcrossBlocks()
+    {
+        const QByteArray content = "From: a\r\n\r\nlong line without end\nx\r\n\nlast\r";
+        const QList<QByteArray> expected{"From: a", "", "long line without end", "x", "", "last"};
+        for (qsizetype blockSize = 1; blockSize <= 9; ++blockSize) {
+            QBuffer buffer;
+            buffer.setData(content);
+            buffer.open(QIODevice::ReadOnly);
+            LineReader reader(buffer, blockSize);
+            QList<QByteArray> lines;
+            QList<qint64> ends;
+            QByteArrayView line;
+            while (reader.next(line)) {
+                lines.append(line.toByteArray());
+                ends.append(reader.lineEnd());
+            }
+            QCOMPARE(lines, expected);
+            QCOMPARE(ends, (QList<qint64>{9, 11, 33, 36, 37, 42}));
+        }
+    }
+};
+
+MAILWICK_TEST_CORE_MAIN(MessageFieldsTest)
+#include "tst_messagefields.moc"

@@ -1,0 +1,210 @@
+#include "TestEnvironment.h"
+#include "records/Folders.h"
+#include "records/MessageFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+
+#include <unistd.h>
+
+using namespace mailwick;
+
+namespace {
+
+QString writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(content);
+    return path;
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString incoming(const QString &name = QStringLiteral("new.eml"))
+{
+    return test::temporaryRoot() + QStringLiteral("/incoming/") + name;
+}
+
+} // namespace
+
+class TakeOverTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { test::clearSettingsAndData(); }
+
+    void numbering_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("first message") << QStringList() << "MSG" << "message_1.MSG";
+        QTest::addRow("gap is reused") << QStringList{"message_1.MSG", "message_3.MSG"} << "MSG"
+                                       << "message_2.MSG";
+        QTest::addRow("extension setting") << QStringList() << "eml" << "message_1.eml";
+        QTest::addRow("other extensions do not take a number")
+            << QStringList{"message_1.eml"} << "MSG" << "message_1.MSG";
+        QTest::addRow("empty extension") << QStringList() << "" << "message_1.MSG";
+        QTest::addRow("error extension") << QStringList() << "error" << "message_1.MSG";
+        QTest::addRow("extension with a path") << QStringList() << "/../x" << "message_1.MSG";
+        QTest::addRow("a folder takes its number")
+            << QStringList{"message_1.MSG/"} << "MSG" << "message_2.MSG";
+        // A dangling link is no file to a plain test, but creating through it would write
+        // outside the folder.
+        QTest::addRow("a dangling link takes its number")
+            << QStringList{"message_1.MSG@"} << "MSG" << "message_2.MSG";
+    }
+    void numbering()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, extension);
+        const QString folder = messagesFolder();
+        QDir().mkpath(folder);
+        for (const QString &name : present) {
+            if (name.endsWith(QLatin1Char('/')))
+                QDir().mkpath(folder + name);
+            else if (name.endsWith(QLatin1Char('@')))
+                QFile::link(incoming(QStringLiteral("victim")), folder + name.chopped(1));
+            else
+                writeFile(folder + name, "kept " + name.toUtf8());
+        }
+        const QString source = writeFile(incoming(), "Subject: new\n\nbody\n");
+
+        const QString taken = takeOverMessageFile(source, extension);
+        QFETCH(QString, expected);
+        QCOMPARE(taken, folder + expected);
+        QCOMPARE(contentOf(taken), QByteArray("Subject: new\n\nbody\n"));
+        QVERIFY(!QFile::exists(source));
+        for (const QString &name : present) {
+            if (!name.endsWith(QLatin1Char('/')) && !name.endsWith(QLatin1Char('@')))
+                QCOMPARE(contentOf(folder + name), "kept " + name.toUtf8());
+        }
+        QVERIFY(!QFile::exists(incoming(QStringLiteral("victim"))));
+    }
+
+    void createsTheMessagesFolder()
+    {
+        QVERIFY(!QFileInfo::exists(messagesFolder()));
+        const QString source = writeFile(incoming(), "A: 1\n");
+        QCOMPARE(takeOverMessageFile(source, QStringLiteral("MSG")), messagesFolder() + QStringLiteral("message_1.MSG"));
+    }
+
+    // Nothing moves for a missing file or one that is already in the folder, however its
+    // path is spelt; a re-notified message stays where it is.
+    void nothingMoves_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QString inFolder = messagesFolder() + QStringLiteral("message_7.MSG");
+        QTest::addRow("in the folder") << inFolder;
+        QTest::addRow("double slash") << QString(inFolder).replace(QStringLiteral("/messages/"), QStringLiteral("//messages//"));
+        QTest::addRow("dot segments")
+            << QString(inFolder).replace(QStringLiteral("/messages/"), QStringLiteral("/messages/../messages/./"));
+        QTest::addRow("missing file") << incoming(QStringLiteral("none.eml"));
+        QTest::addRow("folder") << test::temporaryRoot();
+    }
+    void nothingMoves()
+    {
+        QFETCH(QString, path);
+        writeFile(messagesFolder() + QStringLiteral("message_7.MSG"), "seven");
+        QCOMPARE(takeOverMessageFile(path, QStringLiteral("MSG")), path);
+        QCOMPARE(QDir(messagesFolder()).entryList(QDir::Files), QStringList{"message_7.MSG"});
+        QCOMPARE(contentOf(messagesFolder() + QStringLiteral("message_7.MSG")), QByteArray("seven"));
+    }
+
+    void trailingBlankOfARequestPath()
+    {
+        const QString source = writeFile(incoming(), "A: 1\n");
+        const QString taken = takeOverMessageFile(source + QStringLiteral("  "), QStringLiteral("MSG"));
+        QCOMPARE(taken, messagesFolder() + QStringLiteral("message_1.MSG"));
+        QVERIFY(!QFile::exists(source));
+    }
+
+    // An unreadable original is neither copied nor deleted, and leaves no empty file behind.
+    void unreadableOriginalStays()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root reads every file");
+        const QString source = writeFile(incoming(), "A: 1\n");
+        QFile::setPermissions(source, QFileDevice::WriteOwner);
+        QCOMPARE(takeOverMessageFile(source, QStringLiteral("MSG")), source);
+        QVERIFY(QFile::exists(source));
+        QVERIFY(QDir(messagesFolder()).entryList(QDir::Files).isEmpty());
+    }
+
+    void facePictureNumbers()
+    {
+        QVERIFY(!QFileInfo::exists(facesFolder()));
+        const QString first = createFacePictureFile();
+        QCOMPARE(first, facesFolder() + QStringLiteral("message_1.bmp"));
+        QVERIFY(QFile::exists(first));
+        writeFile(facesFolder() + QStringLiteral("message_3.bmp"), "three");
+        QCOMPARE(createFacePictureFile(), facesFolder() + QStringLiteral("message_2.bmp"));
+        QCOMPARE(createFacePictureFile(), facesFolder() + QStringLiteral("message_4.bmp"));
+        QCOMPARE(contentOf(facesFolder() + QStringLiteral("message_3.bmp")), QByteArray("three"));
+    }
+
+    // Eight processes take over 50 files each at the same moment: every file arrives once,
+    // under its own number, with its own content, and every original is gone.
+    void concurrentTakeOver()
+    {
+        constexpr int processes = 8;
+        constexpr int filesEach = 50;
+        QList<QProcess *> workers;
+        for (int p = 0; p < processes; ++p) {
+            auto *worker = new QProcess(this);
+            worker->start(QStringLiteral(TAKEOVER_WORKER),
+                          {incoming(QStringLiteral("p%1").arg(p)), QString::number(filesEach),
+                           QStringLiteral("p%1").arg(p)});
+            workers.append(worker);
+        }
+        for (QProcess *worker : workers) {
+            QVERIFY(worker->waitForStarted());
+            while (!worker->canReadLine())
+                QVERIFY(worker->waitForReadyRead(30000));
+            QCOMPARE(worker->readLine(), QByteArray("ready\n"));
+        }
+        for (QProcess *worker : workers)
+            worker->write("go\n");
+
+        QSet<QString> taken;
+        for (QProcess *worker : workers) {
+            QVERIFY(worker->waitForFinished(60000));
+            QCOMPARE(worker->exitCode(), 0);
+            const QList<QByteArray> lines = worker->readAllStandardOutput().trimmed().split('\n');
+            QCOMPARE(lines.size(), filesEach);
+            for (const QByteArray &line : lines) {
+                const QList<QByteArray> parts = line.split('\t');
+                QCOMPARE(parts.size(), 2);
+                const QString source = QString::fromUtf8(parts[0]);
+                const QString target = QString::fromUtf8(parts[1]);
+                QVERIFY2(target.startsWith(messagesFolder()), qPrintable(target));
+                QVERIFY2(!taken.contains(target), qPrintable(target));
+                taken.insert(target);
+                QVERIFY(!QFile::exists(source));
+                // The content names the file it came from.
+                const QString tag = QFileInfo(source).completeBaseName().replace(QLatin1Char('_'), QLatin1Char(' '));
+                QVERIFY(contentOf(target).startsWith("Subject: " + tag.toUtf8() + "\n\n"));
+            }
+        }
+        qDeleteAll(workers);
+
+        QStringList expected;
+        for (int n = 1; n <= processes * filesEach; ++n)
+            expected.append(QStringLiteral("message_%1.MSG").arg(n));
+        QStringList present = QDir(messagesFolder()).entryList(QDir::Files);
+        present.sort();
+        expected.sort();
+        QCOMPARE(present, expected);
+        QCOMPARE(taken.size(), processes * filesEach);
+    }
+};
+
+MAILWICK_TEST_CORE_MAIN(TakeOverTest)
+#include "tst_takeover.moc"
