@@ -71,8 +71,8 @@ private slots:
         QVERIFY(firstWindow != secondWindow);
 
         // Neither has answered while its window is open.
-        QVERIFY(!firstCall.waitForFinished(300));
-        QVERIFY(secondCall.state() == QProcess::Running);
+        QVERIFY2(!firstCall.waitForFinished(300), firstCall.readAllStandardError().constData());
+        QVERIFY2(secondCall.state() == QProcess::Running, secondCall.readAllStandardError().constData());
 
         // Closing the earlier window answers the earlier call, though a later one still waits.
         QVERIFY(pressUntilClosed(firstWindow, QStringLiteral("Return")));
@@ -83,6 +83,13 @@ private slots:
         QVERIFY(pressUntilClosed(secondWindow, QStringLiteral("Return")));
         QVERIFY(hasFinished(secondCall));
         QCOMPARE(secondCall.readAllStandardOutput().trimmed(), QByteArray("(1,)"));
+    }
+
+    void cleanup()
+    {
+        // A failed case must not leave dialogs open that keep the server from leaving.
+        for (const QString &window : windowsTitled(kClassicTitle))
+            pressUntilClosed(window, QStringLiteral("Return"));
     }
 
     void introspectionMatchesTheInterfaceFile()
