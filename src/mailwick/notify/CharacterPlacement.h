@@ -1,0 +1,25 @@
+#pragma once
+
+// Where the animated character stands beside a modern dialog. The character's position is
+// handed over in pixels of 16 twips, not the 15 used for windows.
+
+#include <QtGlobal>
+
+namespace mailwick {
+
+inline constexpr int kCharacterTwipsPerPixel = 16;
+
+struct CharacterPlacement {
+    qint16 direction = 0; // 1: the dialog lies to the character's right; 2: to its left
+    qint16 left = 0;      // the character's top-left corner, in pixels
+    qint16 top = 0;
+};
+
+// A whole quotient rounded to the nearest integer, halves to the even one, kept in 16 bits.
+qint16 roundedQuotient(int numerator, int denominator);
+
+// From the dialog's left, top and width and the screen's width, all in twips. A dialog whose
+// left edge is at or right of the middle of the screen gets the character on its left.
+CharacterPlacement characterPlacement(int dialogLeft, int dialogTop, int dialogWidth, int screenWidth);
+
+} // namespace mailwick
