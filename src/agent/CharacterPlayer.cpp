@@ -10,7 +10,7 @@ namespace {
 
 using Kind = CharacterRequest::Kind;
 
-constexpr int kShowMs = 500;
+constexpr int kShowMs = 600;
 constexpr int kHideMs = 700;
 constexpr int kGestureMs = 1600;
 constexpr int kWaveMs = 1800;
@@ -49,7 +49,7 @@ int CharacterPlayer::durationOf(const CharacterRequest &request) const
         if (!m_pose.visible)
             return 0;
         const qreal distance = QLineF(m_pose.topLeft, request.point).length();
-        return distance < 1 ? 0 : qBound(400, int(distance * 2), 1800); // 500 pixels a second
+        return distance < 1 ? 0 : qBound(600, int(distance * 4), 2000); // 250 pixels a second
     }
     case Kind::GestureAt:
         return kGestureMs;
