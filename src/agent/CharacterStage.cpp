@@ -73,6 +73,9 @@ CharacterStage::CharacterStage()
     setObjectName(QStringLiteral("Agent"));
     setWindowTitle(QStringLiteral("Mailwick character"));
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // The character plays on after its dialog has closed; when it goes as the program's last
+    // window, the program may end (a tool window would not count otherwise).
+    setAttribute(Qt::WA_QuitOnClose, true);
     setCursor(Qt::PointingHandCursor);
 
     m_timer = new QTimer(this);

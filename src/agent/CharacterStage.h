@@ -25,6 +25,7 @@ public:
     // Any picture Qt can read; an animated one animates. False when it cannot be read.
     bool loadCharacter(const QString &path);
     QSize characterSize() const { return m_size; }
+    bool animated() const { return m_movie != nullptr; }
 
     // Queues the requests and starts playing them.
     void play(const QList<CharacterRequest> &requests);

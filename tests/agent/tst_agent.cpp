@@ -307,6 +307,20 @@ private slots:
         QCOMPARE(host->Agent()->player().queue().size(), 9);
     }
 
+    // A skin's character file is named character.acs whatever picture it holds.
+    void animatedGifNamedAsACharacterFile()
+    {
+        QFile sample(kCharacter);
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        Call c;
+        c.path = writeFile(QStringLiteral("character.acs"), sample.readAll());
+        call(c);
+        CharacterStage *stage = characterF::current()->Agent();
+        QVERIFY(stage);
+        QVERIFY(stage->animated());
+        QCOMPARE(stage->characterSize(), QSize(96, 112));
+    }
+
     void largePictureIsShownSmaller()
     {
         QImage big(1000, 500, QImage::Format_ARGB32);
@@ -317,6 +331,7 @@ private slots:
         c.path = path;
         call(c);
         QCOMPARE(characterF::current()->Agent()->characterSize(), QSize(200, 100));
+        QVERIFY(!characterF::current()->Agent()->animated());
     }
 };
 
