@@ -62,7 +62,6 @@ public:
     {
         const std::lock_guard<std::mutex> guard(lock_);
         pending_ = std::move(request);
-        ++posted_;
         changed_.notify_all();
     }
 
@@ -70,7 +69,7 @@ public:
     {
         std::unique_lock<std::mutex> guard(lock_);
         return changed_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] {
-            return taken_ == posted_ && !pending_ && playingId_ == 0 && !busy_;
+            return !pending_ && !busy_ && playingId_ == 0;
         });
     }
 
@@ -86,7 +85,6 @@ private:
                 changed_.wait(guard, [this] { return pending_.has_value(); });
                 request = std::move(*pending_);
                 pending_.reset();
-                taken_ = posted_;
                 busy_ = true;
             }
             QString path = request.path;
@@ -182,10 +180,8 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;
     std::optional<Request> pending_;
-    std::uint64_t posted_ = 0;
-    std::uint64_t taken_ = 0;
-    bool busy_ = false;
-    std::uint32_t playingId_ = 0;
+    bool busy_ = false; // a request is being started
+    std::uint32_t playingId_ = 0; // the sound that plays now, 0 for none
 
     // The player thread's own.
     ca_context *context_ = nullptr;
