@@ -3,6 +3,7 @@
 // code plays.
 #include "Resources.h"
 #include "TestEnvironment.h"
+#include "notify/SkinLookup.h"
 #include "records/Folders.h"
 #include "settings/Settings.h"
 #include "sound/SoundChoice.h"
@@ -323,11 +324,12 @@ private slots:
     {
         requireServer();
         writeSetting(setting::SoundNotification, QStringLiteral("1"));
-        const QString skins = skinsFolder();
+        QVERIFY(!QFileInfo::exists(skinsFolder()));
         Recorder &recorder = *recorder_;
         QVERIFY(recorder.restart());
+        const SkinNames names{QStringLiteral("work"), QStringLiteral("Ana"), true};
         playSound(chooseSound(readSetting(setting::SoundNotification),
-                              {skins + "-/sound.wav", skins + "-/sound.wav", skins + "sound.wav"}));
+                              skinFileCandidates(SkinFile::Sound, names)));
         const QVector<float> recorded = recorder.finish();
 
         const Wave chime = parseWave(builtInWave());
@@ -347,12 +349,14 @@ private slots:
         writeSetting(setting::SoundNotification, QStringLiteral("1"));
         const QString skins = skinsFolder();
         const QByteArray ownSound = toneWave(660, 0.5);
-        const QString own = writeFile(skins + "Ana/sound.wav", ownSound);
+        QVERIFY(!writeFile(skins + "Ana/sound.wav", ownSound).isEmpty());
+        QVERIFY(!writeFile(skins + "work/sound.wav", toneWave(440, 0.5)).isEmpty());
         QVERIFY(!writeFile(skins + "sound.wav", toneWave(440, 0.5)).isEmpty());
         Recorder &recorder = *recorder_;
         QVERIFY(recorder.restart());
+        const SkinNames names{QStringLiteral("work"), QStringLiteral("Ana"), true};
         playSound(chooseSound(readSetting(setting::SoundNotification),
-                              {own, skins + "-/sound.wav", skins + "sound.wav"}));
+                              skinFileCandidates(SkinFile::Sound, names)));
         const QVector<float> recorded = recorder.finish();
 
         const Wave wave = parseWave(ownSound);
