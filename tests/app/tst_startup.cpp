@@ -56,7 +56,9 @@ private slots:
         mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), arguments);
         QVERIFY(mailwick.waitForStarted());
         const QStringList windows = waitForWindows(title, 1, mailwick.processId());
-        QVERIFY2(!windows.isEmpty(), qPrintable(title));
+        QVERIFY2(!windows.isEmpty(),
+                 qPrintable(title + QStringLiteral(" not shown; state %1, output: ").arg(mailwick.state())
+                            + QString::fromLocal8Bit(mailwick.readAllStandardError())));
         QVERIFY(pressUntilFinished(mailwick, windows.first(), QStringLiteral("Return")));
     }
 
