@@ -30,8 +30,8 @@ private slots:
         mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE),
                        {QStringLiteral("/f=Ann Smith <ann@example.org>"), QStringLiteral("/s=Hello there")});
         QVERIFY(mailwick.waitForStarted());
-        const QStringList windows =
-            waitForWindows(QStringLiteral("You've got mail!"), 1, mailwick.processId());
+        // Only this test shows such a window now (the tests that do take the display in turn).
+        const QStringList windows = waitForWindows(QStringLiteral("You've got mail!"));
         QVERIFY2(!windows.isEmpty(), "no classic dialog on the X server");
         QVERIFY2(pressUntilFinished(mailwick, windows.first(), QStringLiteral("Return")),
                  "the process outlived its last window");
@@ -55,7 +55,7 @@ private slots:
         QProcess mailwick;
         mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), arguments);
         QVERIFY(mailwick.waitForStarted());
-        const QStringList windows = waitForWindows(title, 1, mailwick.processId());
+        const QStringList windows = waitForWindows(title);
         QVERIFY2(!windows.isEmpty(),
                  qPrintable(title + QStringLiteral(" not shown; state %1, output: ").arg(mailwick.state())
                             + QString::fromLocal8Bit(mailwick.readAllStandardError())));
