@@ -57,15 +57,8 @@ void characterF::load()
     }
     m_Agent = stage;
     connect(stage, &CharacterStage::hidden, this, &characterF::unload);
-    Announcement announcement;
-    announcement.intLevo = intLevo;
-    announcement.intVrh = intVrh;
-    announcement.intDirekcija = intDirekcija;
-    announcement.strOd = strOd;
-    announcement.strZa = strZa;
-    announcement.strPredmet = strPredmet;
-    announcement.strDatum = strDatum;
-    stage->play(announcementRequests(announcement));
+    stage->play(announcementRequests(
+        {intLevo, intVrh, intDirekcija, strOd, strZa, strPredmet, strDatum}));
 }
 
 void characterF::unload()

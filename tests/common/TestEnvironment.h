@@ -12,6 +12,11 @@ namespace mailwick::test {
 void useTemporaryFolders();
 QString temporaryRoot();
 
+// Writes the bytes to the file, creating its folder; returns the path.
+QString writeTestFile(const QString &path, const QByteArray &content);
+// The file's bytes, or nothing when it cannot be read.
+QByteArray contentOf(const QString &path);
+
 // Removes the settings file and the data folder, so a test starts from nothing.
 void clearSettingsAndData();
 

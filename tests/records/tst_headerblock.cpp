@@ -21,20 +21,10 @@ QByteArray fixture(const char *name)
 
 QString writeMessage(const QByteArray &content)
 {
-    const QString folder = test::temporaryRoot() + QStringLiteral("/blocks/");
-    QDir().mkpath(folder);
-    const QString path = folder + QStringLiteral("m.eml");
-    QFile file(path);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(content);
-    return path;
+    return test::writeTestFile(test::temporaryRoot() + QStringLiteral("/blocks/m.eml"), content);
 }
 
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test::contentOf;
 
 // What the alarm editor does when the user applies an alarm.
 void setAlarm(const QString &path, qint16 mode, const QString &time, qint16 interval)

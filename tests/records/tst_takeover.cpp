@@ -13,20 +13,7 @@ using namespace mailwick;
 
 namespace {
 
-QString writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(content);
-    return path;
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test::contentOf;
 
 QString incoming(const QString &name = QStringLiteral("new.eml"))
 {
@@ -73,9 +60,9 @@ private slots:
             else if (name.endsWith(QLatin1Char('@')))
                 QFile::link(incoming(QStringLiteral("victim")), folder + name.chopped(1));
             else
-                writeFile(folder + name, "kept " + name.toUtf8());
+                test::writeTestFile(folder + name, "kept " + name.toUtf8());
         }
-        const QString source = writeFile(incoming(), "Subject: new\n\nbody\n");
+        const QString source = test::writeTestFile(incoming(), "Subject: new\n\nbody\n");
 
         const QString taken = takeOverMessageFile(source, extension);
         QFETCH(QString, expected);
@@ -92,7 +79,7 @@ private slots:
     void createsTheMessagesFolder()
     {
         QVERIFY(!QFileInfo::exists(messagesFolder()));
-        const QString source = writeFile(incoming(), "A: 1\n");
+        const QString source = test::writeTestFile(incoming(), "A: 1\n");
         QCOMPARE(takeOverMessageFile(source, QStringLiteral("MSG")), messagesFolder() + QStringLiteral("message_1.MSG"));
     }
 
@@ -112,7 +99,7 @@ private slots:
     void nothingMoves()
     {
         QFETCH(QString, path);
-        writeFile(messagesFolder() + QStringLiteral("message_7.MSG"), "seven");
+        test::writeTestFile(messagesFolder() + QStringLiteral("message_7.MSG"), "seven");
         QCOMPARE(takeOverMessageFile(path, QStringLiteral("MSG")), path);
         QCOMPARE(QDir(messagesFolder()).entryList(QDir::Files), QStringList{"message_7.MSG"});
         QCOMPARE(contentOf(messagesFolder() + QStringLiteral("message_7.MSG")), QByteArray("seven"));
@@ -120,7 +107,7 @@ private slots:
 
     void trailingBlankOfARequestPath()
     {
-        const QString source = writeFile(incoming(), "A: 1\n");
+        const QString source = test::writeTestFile(incoming(), "A: 1\n");
         const QString taken = takeOverMessageFile(source + QStringLiteral("  "), QStringLiteral("MSG"));
         QCOMPARE(taken, messagesFolder() + QStringLiteral("message_1.MSG"));
         QVERIFY(!QFile::exists(source));
@@ -131,7 +118,7 @@ private slots:
     {
         if (::geteuid() == 0)
             QSKIP("root reads every file");
-        const QString source = writeFile(incoming(), "A: 1\n");
+        const QString source = test::writeTestFile(incoming(), "A: 1\n");
         QFile::setPermissions(source, QFileDevice::WriteOwner);
         QCOMPARE(takeOverMessageFile(source, QStringLiteral("MSG")), source);
         QVERIFY(QFile::exists(source));
@@ -144,7 +131,7 @@ private slots:
         const QString first = createFacePictureFile();
         QCOMPARE(first, facesFolder() + QStringLiteral("message_1.bmp"));
         QVERIFY(QFile::exists(first));
-        writeFile(facesFolder() + QStringLiteral("message_3.bmp"), "three");
+        test::writeTestFile(facesFolder() + QStringLiteral("message_3.bmp"), "three");
         QCOMPARE(createFacePictureFile(), facesFolder() + QStringLiteral("message_2.bmp"));
         QCOMPARE(createFacePictureFile(), facesFolder() + QStringLiteral("message_4.bmp"));
         QCOMPARE(contentOf(facesFolder() + QStringLiteral("message_3.bmp")), QByteArray("three"));
