@@ -1,6 +1,5 @@
 #include "Placement.h"
 
-#include "records/TextHelpers.h"
 #include "settings/Settings.h"
 
 #include <cmath>
@@ -161,15 +160,8 @@ DialogPosition placeDialog(const PlacementInput &in)
 
 qint16 storedPlacementNumber(const QString &text)
 {
-    if (!AllDigits(text))
-        return 0;
-    int value = 0;
-    for (const QChar c : text) {
-        value = value * 10 + (c.unicode() - '0');
-        if (value > std::numeric_limits<qint16>::max())
-            return 0;
-    }
-    return qint16(value);
+    const int value = guardedNumber(text, 0);
+    return value <= std::numeric_limits<qint16>::max() ? qint16(value) : 0;
 }
 
 PlacementSettings readPlacementSettings()

@@ -1,40 +1,20 @@
 #include "AgentObject.h"
 
 #include "agent/ClassAgentInterface.h"
-#include "records/Folders.h"
-
-#include <QHash>
-#include <QLibrary>
+#include "ProgramLibrary.h"
 
 namespace mailwick {
 
-namespace {
-
-agent::AgentFactory factoryIn(const QString &libraryPath)
-{
-    // Each library once; never unloaded while its windows may live.
-    static QHash<QString, agent::AgentFactory> factories;
-    const auto found = factories.constFind(libraryPath);
-    if (found != factories.constEnd())
-        return found.value();
-    auto *library = new QLibrary(libraryPath);
-    auto factory = reinterpret_cast<agent::AgentFactory>(library->resolve(agent::kAgentFactoryName));
-    if (!factory)
-        delete library;
-    factories.insert(libraryPath, factory);
-    return factory;
-}
-
-} // namespace
-
 QString agentLibraryPath()
 {
-    return programFolder() + QStringLiteral("/libagent.so");
+    return programLibraryPath(QStringLiteral("libagent.so"));
 }
 
 bool callClassAgent(const CharacterCall &call, const QString &libraryPath)
 {
-    const agent::AgentFactory create = factoryIn(libraryPath);
+    // Never unloaded: the character's windows live on after the call.
+    const auto create = reinterpret_cast<agent::AgentFactory>(
+        resolveLibrarySymbol(libraryPath, agent::kAgentFactoryName));
     if (!create)
         return false;
     void *object = nullptr;
