@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 using namespace mailwick;
 
 class FileTestsTest : public QObject {
@@ -24,6 +26,10 @@ private slots:
         QVERIFY(!FileExists(folder + QStringLiteral("sub")));
         QVERIFY(!FileExists(folder + QStringLiteral("missing.msg")));
         QVERIFY(!FileExists(QString()));
+        // A FIFO or a device would block the reader: not a message file.
+        QVERIFY(::mkfifo(QFile::encodeName(folder + QStringLiteral("pipe.msg")).constData(), 0600) == 0);
+        QVERIFY(!FileExists(folder + QStringLiteral("pipe.msg")));
+        QVERIFY(!FileExists(QStringLiteral("/dev/null")));
 
         // A path shorter than 5 characters never names a file.
         QDir::setCurrent(folder);

@@ -16,8 +16,8 @@ bool FileExists(const QString &path)
 {
     if (path.size() < 5)
         return false;
-    const QFileInfo info(fileSystemPath(path));
-    return info.exists() && !info.isDir();
+    // Regular files only: reading a FIFO or a device named in a request would hang or never end.
+    return QFileInfo(fileSystemPath(path)).isFile();
 }
 
 bool FolderHasEntries(const QString &folderPath)

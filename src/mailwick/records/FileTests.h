@@ -8,7 +8,7 @@ namespace mailwick {
 // part removed (the cut command line leaves a blank before the next switch).
 QString fileSystemPath(const QString &path);
 
-// True when the path names an existing file (not a folder) and is at least 5 characters long.
+// True when the path names an existing regular file and is at least 5 characters long.
 bool FileExists(const QString &path);
 // True when the folder (a path ending in "/") exists, so listing it finds at least itself.
 bool FolderHasEntries(const QString &folderPath);
