@@ -46,13 +46,21 @@ struct ManagedDisplay {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     bool start(const QString &folder)
     {
-        server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                              QStringLiteral("-screen"), QStringLiteral("0"),
+        // An explicit, unused display number: with -displayfd the server would walk the
+        // numbers from 0 and unlink the sockets of the servers already running there.
+        QString display;
+        for (int n = 400; n < 500 && display.isEmpty(); ++n) {
+            if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
+                && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+                display = QStringLiteral(":%1").arg(n);
+        }
+        if (display.isEmpty())
+            return false;
+        server.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-screen"), QStringLiteral("0"),
                                               QStringLiteral("1024x768x24"),
                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!server.waitForReadyRead(10000))
+        if (!server.waitForStarted())
             return false;
-        const QString display = QLatin1Char(':') + QString::fromLatin1(server.readLine().trimmed());
         environment.insert(QStringLiteral("DISPLAY"), display);
         for (const char *sub : {"runtime", "config", "home"})
             QDir(folder).mkpath(QLatin1String(sub));
@@ -61,6 +69,15 @@ struct ManagedDisplay {
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder + QStringLiteral("/runtime"));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
         environment.insert(QStringLiteral("MAILWICK_HOME"), folder + QStringLiteral("/home"));
+        // The window manager needs the server to be listening already.
+        QElapsedTimer serverClock;
+        serverClock.start();
+        while (runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("RESOURCE_MANAGER")},
+                       environment).isEmpty()) {
+            if (serverClock.elapsed() > 10000)
+                return false;
+            QTest::qWait(50);
+        }
         manager.setProcessEnvironment(environment);
         manager.start(QStringLiteral("openbox"), {});
         // Managed once the window manager has announced itself on the root window.
@@ -79,8 +96,11 @@ struct ManagedDisplay {
     {
         manager.kill();
         manager.waitForFinished();
-        server.kill();
-        server.waitForFinished();
+        server.terminate(); // lets the server remove its lock and socket
+        if (!server.waitForFinished(5000)) {
+            server.kill();
+            server.waitForFinished();
+        }
     }
 };
 
