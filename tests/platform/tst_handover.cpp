@@ -58,7 +58,7 @@ struct ManagedDisplay {
             return false;
         server.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-screen"), QStringLiteral("0"),
                                               QStringLiteral("1024x768x24"),
-                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                                              QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
         if (!server.waitForStarted())
             return false;
         environment.insert(QStringLiteral("DISPLAY"), display);
