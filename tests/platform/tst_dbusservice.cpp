@@ -22,6 +22,12 @@ QStringList novaPorukaCall(const QString &subject)
             subject, QStringLiteral("bob@example.org"), QString(), QString(), QStringLiteral("0"), QString()};
 }
 
+QByteArray callOutput(QProcess &call)
+{
+    return "exit " + QByteArray::number(call.exitCode()) + ": " + call.readAllStandardOutput()
+           + call.readAllStandardError();
+}
+
 bool hasFinished(QProcess &process)
 {
     return process.state() == QProcess::NotRunning || process.waitForFinished(10000);
@@ -60,9 +66,11 @@ private slots:
         firstCall.setProcessEnvironment(m_env);
         secondCall.setProcessEnvironment(m_env);
         firstCall.start(QStringLiteral("gdbus"), novaPorukaCall(QStringLiteral("first")));
+        QVERIFY(firstCall.waitForStarted());
         const QStringList one = waitForWindows(kClassicTitle, 1);
         QVERIFY2(one.size() == 1, "the bus did not start the program, or it showed no dialog");
         secondCall.start(QStringLiteral("gdbus"), novaPorukaCall(QStringLiteral("second")));
+        QVERIFY(secondCall.waitForStarted());
         const QStringList both = waitForWindows(kClassicTitle, 2);
         QCOMPARE(both.size(), 2);
         const QString firstWindow = one.first();
@@ -71,8 +79,8 @@ private slots:
         QVERIFY(firstWindow != secondWindow);
 
         // Neither has answered while its window is open.
-        QVERIFY2(!firstCall.waitForFinished(300), firstCall.readAllStandardError().constData());
-        QVERIFY2(secondCall.state() == QProcess::Running, secondCall.readAllStandardError().constData());
+        QVERIFY2(!firstCall.waitForFinished(300), callOutput(firstCall).constData());
+        QVERIFY2(secondCall.state() == QProcess::Running, callOutput(secondCall).constData());
 
         // Closing the earlier window answers the earlier call, though a later one still waits.
         QVERIFY(pressUntilClosed(firstWindow, QStringLiteral("Return")));
