@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "records/EncodedWords.h"
 #include "records/TextHelpers.h"
 
 using namespace mailwick;
@@ -78,7 +79,32 @@ private slots:
         QTEST(StripLeading(text, ch), "result");
         QTEST(text, "textAfter");
     }
+    void encodedWords_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("shown");
+        QTest::addRow("plain") << "Lunch on Friday?" << "Lunch on Friday?";
+        QTest::addRow("utf-8 base64") << "=?UTF-8?B?R3LDvMOfZSBhdXMgTcO8bmNoZW4=?="
+                                      << QString::fromUtf8("Grüße aus München");
+        QTest::addRow("latin-1 quoted") << "=?iso-8859-1?Q?Gr=FC=DFe_aus_M=FCnchen?="
+                                        << QString::fromUtf8("Grüße aus München");
+        QTest::addRow("name and address") << "=?UTF-8?Q?J=C3=BCrgen?= <j@example.org>"
+                                          << QString::fromUtf8("Jürgen <j@example.org>");
+        QTest::addRow("adjacent words join") << "=?UTF-8?Q?a?= =?UTF-8?Q?b?=" << "ab";
+        QTest::addRow("not an encoded word") << "=?what" << "=?what";
+        QTest::addRow("unknown charset kept readable") << "x =?no-such?Q?abc?= y"
+                                                       << "x abc y";
+        QTest::addRow("already decoded text") << QString::fromUtf8("Grüße =?x") << QString::fromUtf8("Grüße =?x");
+    }
+
+    void encodedWords()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QString, shown);
+        QCOMPARE(mailwick::decodeEncodedWords(raw), shown);
+    }
 };
+
 
 MAILWICK_TEST_CORE_MAIN(TextHelpersTest)
 #include "tst_texthelpers.moc"

@@ -1,0 +1,65 @@
+#include "KeyPreview.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace mailwick {
+
+namespace {
+
+// One filter on the application sees each key event before its receiver, whichever child of
+// the window that is.
+class KeyPreviewFilter : public QObject {
+public:
+    QHash<const QWidget *, KeyPreviewHandler> handlers;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const QWidget *window = static_cast<QWidget *>(watched)->window();
+        const auto it = handlers.constFind(window);
+        if (it == handlers.cend())
+            return false;
+        // An ignored key travels on to the parent widgets: the handler sees it once, where it
+        // was delivered first (the focused child, else the window itself).
+        const QWidget *focus = QApplication::focusWidget();
+        const QWidget *first = focus && focus->window() == window ? focus : window;
+        if (watched != first)
+            return false;
+        const KeyPreviewHandler handler = it.value(); // may remove itself
+        return handler(static_cast<QKeyEvent *>(event));
+    }
+};
+
+KeyPreviewFilter *filter()
+{
+    static KeyPreviewFilter *instance = [] {
+        auto *f = new KeyPreviewFilter;
+        qApp->installEventFilter(f);
+        return f;
+    }();
+    return instance;
+}
+
+} // namespace
+
+void setKeyPreview(QWidget *window, KeyPreviewHandler handler)
+{
+    if (!window)
+        return;
+    KeyPreviewFilter *f = filter();
+    if (!f->handlers.contains(window))
+        QObject::connect(window, &QObject::destroyed, f,
+                         [f, window] { f->handlers.remove(window); });
+    f->handlers.insert(window, std::move(handler));
+}
+
+void clearKeyPreview(QWidget *window)
+{
+    filter()->handlers.remove(window);
+}
+
+} // namespace mailwick
