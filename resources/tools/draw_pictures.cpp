@@ -98,7 +98,7 @@ const std::vector<Glyph> &glyphs()
         {"CLOSE", {"X...X", ".X.X.", "..X..", ".X.X.", "X...X"}, QColor(0xc6, 0x28, 0x28)},
         {"HIDE", {".....", ".....", ".....", "XXXXX", "XXXXX"}, accent},
         {"REPORT", {"X.XXX", ".....", "X.XXX", ".....", "X.XXX"}, accent},
-        {"TASKS", {"cXXXc", "X.X.X", "X.XXX", "X...X", "cXXXc"}, QColor(0xd0, 0x70, 0x00)},
+        {"TASKS", {".XXX.", "X.X.X", "X.XXX", "X...X", ".XXX."}, QColor(0xd0, 0x70, 0x00)},
         {"OPTIONS", {"X.X.X", ".XXX.", "XX.XX", ".XXX.", "X.X.X"}, accent},
         {"COLORS", {"RR.YY", "RR.YY", ".....", "GG.BB", "GG.BB"}, QColor()},
         {"ANIMATE", {"..X..", ".XXX.", "XXXXX", ".XXX.", "X...X"}, QColor(0xd0, 0x70, 0x00)},
@@ -672,20 +672,17 @@ void drawReportIcons()
         fillArrow(p, doubleArrow(QPointF(2.5, 8), QPointF(13.5, 8), sh, hd, 4), accent, accentDark);
     });
     put("options", [](QPainter &p) {
+        // Body and eight teeth; the upright and level teeth sit on whole pixels.
         QPainterPath gear;
-        const int teeth = 8;
-        for (int i = 0; i < teeth * 4; ++i) {
-            const double a = (i / double(teeth * 4)) * 2 * M_PI - M_PI / 2 + M_PI / (teeth * 4);
-            const double r = (i % 4 == 0 || i % 4 == 1) ? 7.2 : 5.2;
-            const QPointF pt(8 + r * std::cos(a), 8 + r * std::sin(a));
-            if (i == 0)
-                gear.moveTo(pt);
-            else
-                gear.lineTo(pt);
+        gear.addEllipse(QPointF(8, 8), 5.5, 5.5);
+        for (int i = 0; i < 4; ++i) {
+            QPainterPath tooth;
+            tooth.addRect(QRectF(-1.5, -7.5, 3, 15));
+            gear = gear.united(QTransform().translate(8, 8).rotate(45.0 * i).map(tooth));
         }
-        gear.closeSubpath();
+        gear = gear.simplified();
         QPainterPath hole;
-        hole.addEllipse(QPointF(8, 8), 2.2, 2.2);
+        hole.addEllipse(QPointF(8, 8), 2.5, 2.5);
         gear = gear.subtracted(hole);
         QLinearGradient g(QPointF(2, 2), QPointF(14, 14));
         g.setColorAt(0, QColor(0xb8, 0xc4, 0xd6));
