@@ -118,9 +118,6 @@ void drawGlyph(QImage &img, const Glyph &g, const QColor &colour, double swatchL
 {
     auto colours = swatch(swatchLight);
     colours['X'] = colour;
-    // 'c': a half-covered pixel that rounds a corner or softens a spark.
-    colours['c'] = img.pixelColor(dx + 2, dy + 2).alpha() ? mix(img.pixelColor(dx + 2, dy + 2), colour, 0.45)
-                                                            : QColor(colour.red(), colour.green(), colour.blue(), 110);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x) {
             const auto it = colours.find(g.rows[y][x]);
@@ -194,7 +191,7 @@ void sunkenPath(QPainter &p, const QPainterPath &path, const QColor &fillTop,
     p.setPen(QPen(QColor(255, 255, 255, 230), 1));
     p.drawPath(path.translated(0.5, 0.5));
     p.setPen(QPen(QColor(0x6a, 0x78, 0x8f, 200), 1));
-    p.drawPath(path.translated(-0.0, -0.0));
+    p.drawPath(path);
 }
 
 void drawBackground()
@@ -287,8 +284,7 @@ void drawBrand(QPainter &p, double s, bool shadow)
 {
     p.save();
     p.scale(s, s);
-    const double pen = 3.2 / std::max(1.0, s * 1.2) * 1.0;
-    const double lw = std::max(3.2, pen);
+    const double lw = 3.2;
 
     if (shadow) {
         QRadialGradient sh(QPointF(64, 118), 56);
