@@ -7,6 +7,7 @@ void initMailwickResources()
 {
     static const bool done = [] {
         Q_INIT_RESOURCE(mailwick);
+        Q_INIT_RESOURCE(texts);
         return true;
     }();
     Q_UNUSED(done);

@@ -67,7 +67,6 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addRow("type 2") << QStringList{"/type=2", "/f=x"};
         QTest::addRow("word without switch") << QStringList{"hello"};
-        QTest::addRow("about until its window exists") << QStringList{"-About"};
     }
     void endsAtOnceWithoutWindow()
     {

@@ -3,6 +3,9 @@
 #include "ClassNewMail.h"
 #include "CommandLine.h"
 #include "Embedding.h"
+#include "about/aboutF.h"
+#include "notify/WindowOpeners.h"
+#include "notify/scrollF.h"
 #include "platform/CommandLineSlot.h"
 #include "platform/PreviousInstance.h"
 #include "platform/WindowHook.h"
@@ -105,6 +108,7 @@ int startUp(int &argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Mailwick"));
     QApplication::setOrganizationName(QStringLiteral("Mailwick"));
     anotherInstanceRuns(); // every process of the program holds the instance lock
+    windowOpeners().about = [] { (new aboutF)->show(); };
     setHandOverHandler([] {
         ClassNewMail::open({}, {}, {}, {}, {}, {}, OptionHandOver, {});
     });
@@ -121,10 +125,14 @@ int startUp(int &argc, char **argv)
     case StartAction::Embedding:
         return serveEmbedding();
     case StartAction::About:
+        windowOpeners().about();
+        return app.exec();
+    case StartAction::Vantor:
+        (new scrollF)->show();
+        return app.exec();
     case StartAction::Options:
     case StartAction::Report:
     case StartAction::Schedule:
-    case StartAction::Vantor:
     case StartAction::Nothing:
         // These windows come later; until then the process ends without one.
         return 0;

@@ -1,0 +1,42 @@
+#include "AboutList.h"
+
+#include "about/ProjectIdentity.h"
+
+#include <QFileInfo>
+
+namespace mailwick {
+
+QStringList aboutList(const QString &programFile, const QString &programFolder)
+{
+    const QString name = QString::fromLatin1(project::kName);
+    return {
+        QStringLiteral("Version (Major): ") + QString::number(project::kVersionMajor),
+        QStringLiteral("Version (Minor): ") + QString::number(project::kVersionMinor),
+        QStringLiteral("Version (Revision): ") + QString::number(project::kVersionPatch),
+        QStringLiteral("Comments: Mailwick is one of a family of small mail companions for the "
+                       "desktop: the notifier, its Facelet face reader and its animated agent."),
+        QStringLiteral("EXE Name: ") + QFileInfo(programFile).completeBaseName(),
+        QStringLiteral("Copyright: Copyright (C) 2026 the Mailwick developers"),
+        QStringLiteral("Warranties: Provided on AS-IS basis."),
+        QStringLiteral("Path: ") + programFolder,
+        QStringLiteral("Product Name: ") + name,
+        QStringLiteral("Old Name / AKA: Post Lantern"),
+        QStringLiteral("Title: ") + name,
+    };
+}
+
+QUrl homePageUrl(const QString &address, const QString &fallbackFile)
+{
+    const QUrl url(address);
+    if (url.isLocalFile() && !QFileInfo(url.toLocalFile()).isFile()
+        && QFileInfo(fallbackFile).isFile())
+        return QUrl::fromLocalFile(fallbackFile);
+    return url;
+}
+
+QUrl homePageUrl()
+{
+    return homePageUrl(QString::fromUtf8(project::kHomePage), QString::fromUtf8(project::kSourceReadme));
+}
+
+} // namespace mailwick

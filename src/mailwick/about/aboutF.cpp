@@ -1,0 +1,206 @@
+#include "aboutF.h"
+
+#include "AboutList.h"
+#include "ReleaseNotes.h"
+#include "Resources.h"
+#include "notify/CaptionDrag.h"
+#include "notify/ProcessLife.h"
+#include "notify/Twips.h"
+#include "platform/KeyPreview.h"
+#include "records/Folders.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace mailwick {
+
+namespace {
+
+constexpr int kWidth = 4215;
+constexpr int kHeight = 3615;
+constexpr int kBarHeight = 255;
+constexpr int kStep = 40;
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+}
+
+void setTextColour(QLabel *label, const QColor &colour)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+}
+
+} // namespace
+
+aboutF::aboutF(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    initMailwickResources();
+    setObjectName(QStringLiteral("aboutF"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("About Mailwick"));
+    setFixedSize(twipsToPixels(kWidth), twipsToPixels(kHeight));
+    holdProcess(this);
+    const QString about = QStringLiteral("About Mailwick");
+
+    m_barP = new QWidget(this);
+    m_barP->setObjectName(QStringLiteral("barP"));
+    m_barP->setGeometry(twipsRect(0, 0, kWidth, kBarHeight));
+    m_barP->setToolTip(about);
+    {
+        QPalette p = m_barP->palette();
+        p.setColor(QPalette::Window, palette().color(QPalette::Active, QPalette::Highlight));
+        m_barP->setPalette(p);
+        m_barP->setAutoFillBackground(true);
+    }
+    QFont barFont = font();
+    barFont.setBold(true);
+
+    m_captionL = new QLabel(QStringLiteral("a b o u t"), m_barP);
+    m_captionL->setObjectName(QStringLiteral("captionL"));
+    m_captionL->setGeometry(twipsRect(120, 0, 2400, kBarHeight));
+    m_captionL->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_captionL->setFont(barFont);
+    m_captionL->setToolTip(about);
+
+    m_closeL = new QLabel(QStringLiteral("X"), m_barP);
+    m_closeL->setObjectName(QStringLiteral("closeL"));
+    m_closeL->setGeometry(twipsRect(kWidth - kBarHeight, 0, kBarHeight, kBarHeight));
+    m_closeL->setAlignment(Qt::AlignCenter);
+    m_closeL->setFont(barFont);
+    m_closeL->setToolTip(QStringLiteral("Close"));
+    setTextColour(m_closeL, palette().color(QPalette::ToolTipBase));
+    makeCloseBox(m_closeL, this);
+    setCaptionPressed(false);
+
+    auto *drag = new CaptionDrag(
+        this, CaptionDrag::Press::LeftButton, [this](bool pressed) { setCaptionPressed(pressed); },
+        [this] { placeAtTwips(pixelsToTwips(x()), pixelsToTwips(y())); });
+    drag->addHandle(m_barP);
+    drag->addHandle(m_captionL);
+
+    m_pozadinaP = new QLabel(this);
+    m_pozadinaP->setObjectName(QStringLiteral("pozadinaP"));
+    m_pozadinaP->setGeometry(twipsRect(120, 480, 600, 600));
+    m_pozadinaP->setAlignment(Qt::AlignCenter);
+    for (int i = 0; i < kFrames; ++i)
+        m_mesecI[i] = QPixmap(QStringLiteral(":/pictures/about/mesec%1.png").arg(i));
+
+    m_Lista = new QListWidget(this);
+    m_Lista->setObjectName(QStringLiteral("Lista"));
+    m_Lista->setGeometry(twipsRect(840, 480, kWidth - 840 - 120, 1800));
+    m_Lista->setToolTip(about);
+
+    m_FrameWeb = new QGroupBox(QStringLiteral("On the Internet"), this);
+    m_FrameWeb->setObjectName(QStringLiteral("FrameWeb"));
+    m_FrameWeb->setGeometry(twipsRect(120, 2400, kWidth - 240, 1095));
+    m_releaseD = new QPushButton(QStringLiteral("&release notes"), m_FrameWeb);
+    m_releaseD->setObjectName(QStringLiteral("releaseD"));
+    m_releaseD->setGeometry(twipsRect(120, 390, 1800, 510));
+    m_donationsD = new QPushButton(QStringLiteral("&donations (web)"), m_FrameWeb);
+    m_donationsD->setObjectName(QStringLiteral("donationsD"));
+    m_donationsD->setGeometry(twipsRect(2055, 390, 1800, 510));
+    // The buttons lose their top and left edge.
+    for (QPushButton *button : {m_releaseD, m_donationsD})
+        button->setMask(QRect(3, 3, button->width() - 3, button->height() - 3));
+    connect(m_releaseD, &QPushButton::clicked, this, &aboutF::releaseD_Click);
+    connect(m_donationsD, &QPushButton::clicked, this, &aboutF::donationsD_Click);
+
+    m_Timer = new QTimer(this);
+    m_Timer->setObjectName(QStringLiteral("Timer"));
+    connect(m_Timer, &QTimer::timeout, this, &aboutF::Timer_Timer);
+
+    setKeyPreview(this, [this](QKeyEvent *event) { return keyPressed(event); });
+
+    // Load.
+    m_Timer->start(200);
+    m_Lista->addItems(aboutList(QCoreApplication::applicationFilePath(), programFolder()));
+    showFrame();
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        placeAtTwips(pixelsToTwips(area.x() + (area.width() - width()) / 2),
+                     pixelsToTwips(area.y() + (area.height() - height()) / 2));
+    }
+}
+
+void aboutF::Timer_Timer()
+{
+    m_frame = (m_frame + 1) % kFrames;
+    showFrame();
+}
+
+void aboutF::showFrame()
+{
+    m_pozadinaP->setPixmap(m_mesecI[m_frame]);
+}
+
+void aboutF::releaseD_Click()
+{
+    const QString path = releaseNotesPath();
+    if (ensureReleaseNotes(path))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void aboutF::donationsD_Click()
+{
+    QDesktopServices::openUrl(homePageUrl());
+}
+
+bool aboutF::keyPressed(QKeyEvent *event)
+{
+    if (event->modifiers() & Qt::AltModifier) {
+        switch (event->key()) {
+        case Qt::Key_Left: moveByTwips(-kStep, 0); return true;
+        case Qt::Key_Right: moveByTwips(kStep, 0); return true;
+        case Qt::Key_Up: moveByTwips(0, -kStep); return true;
+        case Qt::Key_Down: moveByTwips(0, kStep); return true;
+        default: break;
+        }
+    }
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return true;
+    }
+    return false;
+}
+
+void aboutF::setCaptionPressed(bool pressed)
+{
+    setTextColour(m_captionL, palette().color(pressed ? QPalette::WindowText : QPalette::ToolTipBase));
+}
+
+int aboutF::leftTwips() const
+{
+    return twipsToPixels(m_leftTwips) == x() ? m_leftTwips : pixelsToTwips(x());
+}
+
+int aboutF::topTwips() const
+{
+    return twipsToPixels(m_topTwips) == y() ? m_topTwips : pixelsToTwips(y());
+}
+
+void aboutF::placeAtTwips(int left, int top)
+{
+    m_leftTwips = left;
+    m_topTwips = top;
+    move(twipsToPixels(left), twipsToPixels(top));
+}
+
+void aboutF::moveByTwips(int dx, int dy)
+{
+    // The window manager or the user may have moved the window since.
+    placeAtTwips(leftTwips() + dx, topTwips() + dy);
+}
+
+} // namespace mailwick
