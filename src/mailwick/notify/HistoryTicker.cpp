@@ -133,7 +133,7 @@ QStringList historyFiles(const QString &folder)
 {
     const QDir dir(folder);
     QStringList names = dir.entryList({QStringLiteral("*.msg")},
-                                      QDir::Files | QDir::Hidden | QDir::Readable, QDir::NoSort);
+                                      QDir::Files | QDir::Hidden, QDir::NoSort);
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         const int order = a.compare(b, Qt::CaseInsensitive);
         return order != 0 ? order > 0 : a > b;
