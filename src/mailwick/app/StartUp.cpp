@@ -10,6 +10,7 @@
 #include "platform/PreviousInstance.h"
 #include "platform/WindowHook.h"
 #include "platform/X11HandOver.h"
+#include "settings/optionsF.h"
 
 #include <QApplication>
 
@@ -109,6 +110,7 @@ int startUp(int &argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Mailwick"));
     anotherInstanceRuns(); // every process of the program holds the instance lock
     windowOpeners().about = [] { (new aboutF)->show(); };
+    windowOpeners().options = [] { showOptions(); };
     setHandOverHandler([] {
         ClassNewMail::open({}, {}, {}, {}, {}, {}, OptionHandOver, {});
     });
@@ -131,6 +133,8 @@ int startUp(int &argc, char **argv)
         (new scrollF)->show();
         return app.exec();
     case StartAction::Options:
+        showOptions();
+        return app.exec();
     case StartAction::Report:
     case StartAction::Schedule:
     case StartAction::Nothing:

@@ -1,0 +1,84 @@
+#pragma once
+
+// What the options dialog shows, as plain values: read from the settings, written back in
+// one go, and the small rules its controls follow.
+
+#include "Settings.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace mailwick {
+
+struct ColorItem {
+    const char *caption;
+    quint32 number;
+};
+
+// The colour list, in its order; the first item is the default.
+inline constexpr std::array<ColorItem, 4> kColorItems{{
+    {"<Default>", 0x80000018u},
+    {"Red", 0x8080FFu},
+    {"Blue", 0xFF80FFu},
+    {"Green", 0xC0C0u},
+}};
+
+// The list items of each drop-down list; an item's position is the stored value.
+QStringList windowStyleItems();
+QStringList initialPositionItems();
+QStringList subsequentPositionItems();
+QStringList autoSkinItems();
+
+struct OptionsValues {
+    int colorItem = 0;
+    bool timeOut = false;
+    QString seconds = QStringLiteral("30");
+    bool vocalize = false;
+    long long soundLevel = 0; // kept as read, so that apply does not change a stored level
+    bool animate = false;
+    QString extension = QStringLiteral("MSG");
+    int windowStyle = settingDefault::WindowStyle;
+    bool windowBorder = false;
+    int initialPosition = settingDefault::InitialPosition;
+    int subsequentPositions = settingDefault::SubsequentPositions;
+    int opacity = settingDefault::OpacityLevel;
+    bool autoSkin = false;
+    int autoSkinCriterion = 0;
+};
+
+// The settings as the dialog shows them; a stored list position outside its list reads as
+// the reader's default.
+OptionsValues readOptions();
+
+struct SettingWrite {
+    SettingName setting;
+    QString text;
+};
+
+// What apply writes, in the order it writes it.
+QList<SettingWrite> optionsWrites(const OptionsValues &values);
+void writeOptions(const OptionsValues &values);
+
+// The row of the colour list that a stored colour selects: the item whose number it equals,
+// else the first.
+int colorItemIndex(const QString &stored);
+// The colour a colour number paints; system colours come from the desktop's palette.
+QColor colorOfNumber(quint32 number);
+
+// Opacity per cent to window alpha (0 to 255), rounded.
+int opacityAlpha(int percent);
+QString opacityCaption(int percent);
+
+// Enable rules.
+bool colorControlsEnabled(int windowStyle);            // only for "Flat"
+bool subsequentPositionsEnabled(int initialPosition); // not over the previous window or centred
+
+// The seconds box takes digits and Backspace; any other typed character is dropped. Keys that
+// type nothing (arrows, Delete, shortcuts) pass.
+bool secondsKeyKept(const QString &typedText);
+
+} // namespace mailwick

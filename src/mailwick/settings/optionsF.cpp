@@ -1,0 +1,427 @@
+#include "optionsF.h"
+
+#include "ColorNumber.h"
+#include "notify/ProcessLife.h"
+#include "notify/Twips.h"
+#include "platform/KeyPreview.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mailwick {
+
+namespace {
+
+constexpr int kMoveStep = 40; // twips
+
+template <typename T>
+T *named(T *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+} // namespace
+
+optionsF::optionsF(QWidget *owner)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("optionsF"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Options"));
+    holdProcess(this);
+    build();
+    load();
+    setKeyPreview(this, [this](QKeyEvent *event) { return windowKey(event); });
+
+    adjustSize();
+    setFixedSize(size());
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        placeAtTwips(pixelsToTwips(area.x() + (area.width() - width()) / 2),
+                     pixelsToTwips(area.y() + (area.height() - height()) / 2));
+    }
+}
+
+void optionsF::build()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(1, 1, 1, 1); // inside the drawn border
+    outer->setSpacing(0);
+
+    barP = named(new QLabel(this), "barP");
+    barP->setAutoFillBackground(true);
+    QPalette barPalette = barP->palette();
+    barPalette.setColor(QPalette::Window, QColor(0x1F, 0x3A, 0x68));
+    barPalette.setColor(QPalette::WindowText, Qt::white);
+    barP->setPalette(barPalette);
+    barP->setFixedHeight(20);
+    barP->setCursor(Qt::SizeAllCursor);
+    optionsL = named(new QLabel(QStringLiteral("o p t i o n s"), barP), "optionsL");
+    optionsL->setPalette(barPalette);
+    QFont captionFont = optionsL->font();
+    captionFont.setBold(true);
+    optionsL->setFont(captionFont);
+    optionsL->setAlignment(Qt::AlignCenter);
+    auto *barLayout = new QHBoxLayout(barP);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    barLayout->addWidget(optionsL);
+    outer->addWidget(barP);
+    barP->installEventFilter(this);
+    optionsL->installEventFilter(this);
+
+    auto *content = new QVBoxLayout;
+    content->setContentsMargins(10, 8, 10, 10);
+    content->setSpacing(8);
+    outer->addLayout(content);
+
+    // General settings.
+    FrameGeneralSettings = named(new QGroupBox(QStringLiteral("General Settings"), this),
+                                 "FrameGeneralSettings");
+    auto *general = new QGridLayout(FrameGeneralSettings);
+    animacijaC = named(new QCheckBox(QStringLiteral("&Animate"), FrameGeneralSettings), "animacijaC");
+    zvukC = named(new QCheckBox(QStringLiteral("&Vocalize"), FrameGeneralSettings), "zvukC");
+    sekundeC = named(new QCheckBox(QStringLiteral("&Time-out after"), FrameGeneralSettings), "sekundeC");
+    sekundeT = named(new QLineEdit(QStringLiteral("30"), FrameGeneralSettings), "sekundeT");
+    sekundeT->setFixedWidth(48);
+    // Typed keys are filtered below; this keeps pasted or dropped text to digits as well.
+    sekundeT->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]*")), sekundeT));
+    sekundeL = named(new QLabel(QStringLiteral("seconds"), FrameGeneralSettings), "sekundeL");
+    ekstensijaL = named(new QLabel(QStringLiteral("&Message file extension"), FrameGeneralSettings),
+                        "ekstensijaL");
+    ekstensijaT = named(new QLineEdit(QStringLiteral("MSG"), FrameGeneralSettings), "ekstensijaT");
+    ekstensijaT->setFixedWidth(64);
+    ekstensijaL->setBuddy(ekstensijaT);
+    general->addWidget(animacijaC, 0, 0);
+    general->addWidget(zvukC, 0, 1, 1, 2);
+    general->addWidget(sekundeC, 1, 0);
+    general->addWidget(sekundeT, 1, 1);
+    general->addWidget(sekundeL, 1, 2);
+    general->addWidget(ekstensijaL, 2, 0);
+    general->addWidget(ekstensijaT, 2, 1);
+    general->setColumnStretch(2, 1);
+    content->addWidget(FrameGeneralSettings);
+
+    // Looks of the notification window.
+    FrameModernDialog = named(new QGroupBox(QStringLiteral("Looks"), this), "FrameModernDialog");
+    FrameModernDialog->setToolTip(QStringLiteral("Window Appearances"));
+    auto *looks = new QGridLayout(FrameModernDialog);
+    styleL = named(new QLabel(QStringLiteral("&Dialog Style"), FrameModernDialog), "styleL");
+    styleC = named(new QComboBox(FrameModernDialog), "styleC");
+    styleL->setBuddy(styleC);
+    WindowBorderC = named(new QCheckBox(QStringLiteral("Draw &Window Border"), FrameModernDialog),
+                          "WindowBorderC");
+    colorL = named(new QLabel(QStringLiteral("C&olor"), FrameModernDialog), "colorL");
+    ListColors = named(new QListWidget(FrameModernDialog), "ListColors");
+    for (const ColorItem &item : kColorItems)
+        ListColors->addItem(QLatin1String(item.caption));
+    ListColors->setFixedHeight(ListColors->sizeHintForRow(0) * int(kColorItems.size())
+                               + 2 * ListColors->frameWidth());
+    colorL->setBuddy(ListColors);
+    bojaP = named(new QLabel(FrameModernDialog), "bojaP");
+    bojaP->setFixedSize(32, 32);
+    bojaP->setFrameShape(QFrame::Box);
+    bojaP->setAutoFillBackground(true);
+    InitialPositionL = named(new QLabel(QStringLiteral("&Initial Position"), FrameModernDialog),
+                             "InitialPositionL");
+    InitialPositionC = named(new QComboBox(FrameModernDialog), "InitialPositionC");
+    InitialPositionL->setBuddy(InitialPositionC);
+    SubsequentPositionsL = named(new QLabel(QStringLiteral("&Subsequent Positions"), FrameModernDialog),
+                                 "SubsequentPositionsL");
+    SubsequentPositionsC = named(new QComboBox(FrameModernDialog), "SubsequentPositionsC");
+    SubsequentPositionsL->setBuddy(SubsequentPositionsC);
+    opacityL = named(new QLabel(QStringLiteral("&Opacity"), FrameModernDialog), "opacityL");
+    opacityS = named(new QSlider(Qt::Horizontal, FrameModernDialog), "opacityS");
+    opacityS->setRange(0, 100);
+    opacityS->setSingleStep(1);
+    opacityS->setPageStep(10);
+    opacityS->setTickPosition(QSlider::TicksBelow);
+    opacityS->setTickInterval(10);
+    opacityL->setBuddy(opacityS);
+    AutoSkinCheck = named(new QCheckBox(QStringLiteral("Auto Skin. Match"), FrameModernDialog),
+                          "AutoSkinCheck");
+    AutoSkinCombo = named(new QComboBox(FrameModernDialog), "AutoSkinCombo");
+
+    auto *colorRow = new QHBoxLayout;
+    colorRow->addWidget(ListColors, 1);
+    colorRow->addWidget(bojaP, 0, Qt::AlignTop);
+    looks->addWidget(styleL, 0, 0);
+    looks->addWidget(styleC, 0, 1);
+    looks->addWidget(WindowBorderC, 1, 1);
+    looks->addWidget(colorL, 2, 0, Qt::AlignTop);
+    looks->addLayout(colorRow, 2, 1);
+    looks->addWidget(InitialPositionL, 3, 0);
+    looks->addWidget(InitialPositionC, 3, 1);
+    looks->addWidget(SubsequentPositionsL, 4, 0);
+    looks->addWidget(SubsequentPositionsC, 4, 1);
+    looks->addWidget(opacityL, 5, 0);
+    looks->addWidget(opacityS, 5, 1);
+    looks->addWidget(AutoSkinCheck, 6, 0);
+    looks->addWidget(AutoSkinCombo, 6, 1);
+    looks->setColumnStretch(1, 1);
+    content->addWidget(FrameModernDialog);
+
+    applyD = named(new QPushButton(QStringLiteral("&a p p l y"), this), "applyD");
+    cancelD = named(new QPushButton(QStringLiteral("&c a n c e l"), this), "cancelD");
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(applyD);
+    buttons->addWidget(cancelD);
+    content->addLayout(buttons);
+    for (QPushButton *button : {applyD, cancelD}) {
+        button->setAutoDefault(false); // Return is the window's key
+        button->installEventFilter(this);
+    }
+
+    sekundeT->installEventFilter(this);
+    ekstensijaT->installEventFilter(this);
+
+    connect(ListColors, &QListWidget::currentRowChanged, this, &optionsF::colorChosen);
+    connect(opacityS, &QSlider::valueChanged, this, &optionsF::opacityMoved);
+    connect(sekundeC, &QCheckBox::toggled, this, &optionsF::timeOutClicked);
+    connect(InitialPositionC, &QComboBox::currentIndexChanged, this, &optionsF::initialPositionChosen);
+    connect(AutoSkinCheck, &QCheckBox::toggled, this, &optionsF::autoSkinClicked);
+    connect(styleC, &QComboBox::currentIndexChanged, this, &optionsF::styleChosen);
+    connect(applyD, &QPushButton::clicked, this, &optionsF::apply);
+    connect(cancelD, &QPushButton::clicked, this, &optionsF::cancel);
+}
+
+void optionsF::load()
+{
+    const OptionsValues v = readOptions();
+
+    // The caption sits at the top edge (its place in the bar, built above).
+
+    ListColors->setCurrentRow(v.colorItem);
+    colorChosen(v.colorItem);
+
+    if (v.timeOut) {
+        sekundeT->setText(v.seconds);
+        sekundeC->setChecked(true);
+    }
+    timeOutClicked(sekundeC->isChecked());
+
+    m_soundLevel = v.soundLevel;
+    zvukC->setChecked(v.vocalize);
+    animacijaC->setChecked(v.animate);
+    if (!v.extension.isEmpty())
+        ekstensijaT->setText(v.extension);
+
+    // On top through the window flags; the buttons are clipped by their resize (eventFilter).
+
+    styleC->addItems(windowStyleItems());
+    styleC->setCurrentIndex(v.windowStyle);
+    styleChosen(v.windowStyle);
+
+    WindowBorderC->setChecked(v.windowBorder);
+
+    InitialPositionC->addItems(initialPositionItems());
+    InitialPositionC->setCurrentIndex(v.initialPosition);
+    initialPositionChosen(v.initialPosition);
+    SubsequentPositionsC->addItems(subsequentPositionItems());
+    SubsequentPositionsC->setCurrentIndex(v.subsequentPositions);
+
+    opacityS->setValue(v.opacity);
+    opacityMoved(v.opacity);
+
+    AutoSkinCombo->addItems(autoSkinItems());
+    AutoSkinCheck->setChecked(v.autoSkin);
+    AutoSkinCombo->setCurrentIndex(v.autoSkinCriterion);
+    autoSkinClicked(v.autoSkin);
+}
+
+OptionsValues optionsF::values() const
+{
+    OptionsValues v;
+    v.colorItem = colorItemIndex(m_colorText);
+    v.timeOut = sekundeC->isChecked();
+    v.seconds = sekundeT->text();
+    v.vocalize = zvukC->isChecked();
+    v.soundLevel = m_soundLevel;
+    v.animate = animacijaC->isChecked();
+    v.extension = ekstensijaT->text();
+    v.windowStyle = styleC->currentIndex();
+    v.windowBorder = WindowBorderC->isChecked();
+    v.initialPosition = InitialPositionC->currentIndex();
+    v.subsequentPositions = SubsequentPositionsC->currentIndex();
+    v.opacity = m_opacity;
+    v.autoSkin = AutoSkinCheck->isChecked();
+    v.autoSkinCriterion = AutoSkinCombo->currentIndex();
+    return v;
+}
+
+void optionsF::apply()
+{
+    writeOptions(values());
+    close();
+}
+
+void optionsF::cancel()
+{
+    close();
+}
+
+void optionsF::colorChosen(int row)
+{
+    if (row < 0 || row >= int(kColorItems.size()))
+        return;
+    m_colorText = colorNumberText(kColorItems[row].number);
+    QPalette palette = bojaP->palette();
+    palette.setColor(QPalette::Window, colorOfNumber(kColorItems[row].number));
+    bojaP->setPalette(palette);
+}
+
+void optionsF::opacityMoved(int percent)
+{
+    m_opacity = percent;
+    opacityL->setText(opacityCaption(percent));
+    setWindowOpacity(opacityAlpha(percent) / 255.0);
+}
+
+void optionsF::timeOutClicked(bool checked)
+{
+    sekundeT->setEnabled(checked);
+    sekundeL->setEnabled(checked);
+}
+
+void optionsF::initialPositionChosen(int index)
+{
+    SubsequentPositionsC->setEnabled(subsequentPositionsEnabled(index));
+}
+
+void optionsF::autoSkinClicked(bool checked)
+{
+    AutoSkinCombo->setEnabled(checked);
+}
+
+void optionsF::styleChosen(int index)
+{
+    const bool enabled = colorControlsEnabled(index);
+    colorL->setEnabled(enabled);
+    bojaP->setEnabled(enabled);
+    ListColors->setEnabled(enabled);
+}
+
+bool optionsF::windowKey(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers & Qt::AltModifier) {
+        switch (event->key()) {
+        case Qt::Key_Left: moveByTwips(-kMoveStep, 0); return true;
+        case Qt::Key_Right: moveByTwips(kMoveStep, 0); return true;
+        case Qt::Key_Up: moveByTwips(0, -kMoveStep); return true;
+        case Qt::Key_Down: moveByTwips(0, kMoveStep); return true;
+        default: return false;
+        }
+    }
+    if (modifiers != Qt::NoModifier)
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        cancel();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // A focused button does what it says; elsewhere Return applies.
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget()))
+            button->click();
+        else
+            apply();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool optionsF::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == barP || watched == optionsL) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                m_dragging = true;
+                m_dragStart = mouse->globalPosition().toPoint();
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseMove && m_dragging) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            const QPoint now = mouse->globalPosition().toPoint();
+            const QPoint moved = now - m_dragStart;
+            m_dragStart = now;
+            move(pos() + moved);
+            m_leftTwips = pixelsToTwips(x());
+            m_topTwips = pixelsToTwips(y());
+            return true;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_dragging = false;
+        }
+    } else if (watched == sekundeT || watched == ekstensijaT) {
+        if (event->type() == QEvent::FocusIn) {
+            // After the click that gave the focus has placed the cursor.
+            auto *edit = static_cast<QLineEdit *>(watched);
+            QTimer::singleShot(0, edit, &QLineEdit::selectAll);
+        } else if (watched == sekundeT && event->type() == QEvent::KeyPress) {
+            if (!secondsKeyKept(static_cast<QKeyEvent *>(event)->text()))
+                return true;
+        }
+    } else if (event->type() == QEvent::Resize && (watched == applyD || watched == cancelD)) {
+        // Clipped inside their raised edges.
+        auto *button = static_cast<QPushButton *>(watched);
+        button->setMask(QRegion(3, 3, button->width() - 6, button->height() - 6));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void optionsF::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    // Without a frame of its own the window needs an edge against the desktop.
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void optionsF::placeAtTwips(int left, int top)
+{
+    m_leftTwips = left;
+    m_topTwips = top;
+    move(twipsToPixels(left), twipsToPixels(top));
+}
+
+void optionsF::moveByTwips(int dx, int dy)
+{
+    // The user or the window manager may have moved the window since.
+    if (twipsToPixels(m_leftTwips) != x())
+        m_leftTwips = pixelsToTwips(x());
+    if (twipsToPixels(m_topTwips) != y())
+        m_topTwips = pixelsToTwips(y());
+    placeAtTwips(m_leftTwips + dx, m_topTwips + dy);
+}
+
+optionsF *showOptions(QWidget *owner)
+{
+    auto *window = new optionsF(owner);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+} // namespace mailwick

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "OptionsValues.h"
+
+#include <QPoint>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSlider;
+
+namespace mailwick {
+
+// The options window: every notification setting, written at once on apply. Borderless and
+// on top; it loads its settings when it is created.
+class optionsF : public QWidget {
+    Q_OBJECT
+public:
+    explicit optionsF(QWidget *owner = nullptr);
+
+    // The values the controls show now.
+    OptionsValues values() const;
+
+    void apply();  // writes the settings, then closes
+    void cancel(); // closes without writing
+
+    // Alt+arrow moves the window by 40 twips a press; kept in twips so that moves add up.
+    void moveByTwips(int dx, int dy);
+    int leftTwips() const { return m_leftTwips; }
+    int topTwips() const { return m_topTwips; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void build();
+    void load();
+    bool windowKey(QKeyEvent *event);
+    void placeAtTwips(int left, int top);
+
+    // Handlers, run by the user's choices and by the load alike.
+    void colorChosen(int row);
+    void opacityMoved(int percent);
+    void timeOutClicked(bool checked);
+    void initialPositionChosen(int index);
+    void autoSkinClicked(bool checked);
+    void styleChosen(int index);
+
+    QLabel *barP = nullptr;
+    QLabel *optionsL = nullptr;
+    QGroupBox *FrameGeneralSettings = nullptr;
+    QCheckBox *animacijaC = nullptr;
+    QCheckBox *zvukC = nullptr;
+    QCheckBox *sekundeC = nullptr;
+    QLineEdit *sekundeT = nullptr;
+    QLabel *sekundeL = nullptr;
+    QLabel *ekstensijaL = nullptr;
+    QLineEdit *ekstensijaT = nullptr;
+    QGroupBox *FrameModernDialog = nullptr;
+    QLabel *styleL = nullptr;
+    QComboBox *styleC = nullptr;
+    QCheckBox *WindowBorderC = nullptr;
+    QLabel *colorL = nullptr;
+    QListWidget *ListColors = nullptr;
+    QLabel *bojaP = nullptr;
+    QLabel *InitialPositionL = nullptr;
+    QComboBox *InitialPositionC = nullptr;
+    QLabel *SubsequentPositionsL = nullptr;
+    QComboBox *SubsequentPositionsC = nullptr;
+    QLabel *opacityL = nullptr;
+    QSlider *opacityS = nullptr;
+    QCheckBox *AutoSkinCheck = nullptr;
+    QComboBox *AutoSkinCombo = nullptr;
+    QPushButton *applyD = nullptr;
+    QPushButton *cancelD = nullptr;
+
+    // Window state between load and apply.
+    QString m_colorText;
+    int m_opacity = settingDefault::OpacityLevel;
+    long long m_soundLevel = 0;
+
+    int m_leftTwips = 0;
+    int m_topTwips = 0;
+    QPoint m_dragStart;
+    bool m_dragging = false;
+};
+
+// A new options window, shown; with an owner it stays with that window.
+optionsF *showOptions(QWidget *owner = nullptr);
+
+} // namespace mailwick
