@@ -1,0 +1,521 @@
+#include "ManagedDisplay.h"
+#include "TestEnvironment.h"
+#include "X11Tools.h"
+#include "settings/ColorNumber.h"
+#include "settings/OptionsValues.h"
+#include "settings/optionsF.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+
+using namespace mailwick;
+using namespace mailwick::test;
+
+namespace {
+
+// The values as one line, so that a table row can name the part it expects.
+QString describe(const OptionsValues &v)
+{
+    return QStringLiteral("color=%1 timeOut=%2 seconds=%3 vocalize=%4 level=%5 animate=%6 "
+                          "extension=%7 style=%8 border=%9 initial=%10 subsequent=%11 "
+                          "opacity=%12 autoSkin=%13 criterion=%14 ")
+        .arg(v.colorItem).arg(v.timeOut).arg(v.seconds).arg(v.vocalize).arg(v.soundLevel)
+        .arg(v.animate).arg(v.extension).arg(v.windowStyle).arg(v.windowBorder)
+        .arg(v.initialPosition).arg(v.subsequentPositions).arg(v.opacity).arg(v.autoSkin)
+        .arg(v.autoSkinCriterion);
+}
+
+QStringList writtenLines(const QList<SettingWrite> &writes)
+{
+    QStringList lines;
+    for (const SettingWrite &w : writes)
+        lines << QLatin1String(w.setting.name) + QLatin1Char('=') + w.text;
+    return lines;
+}
+
+template <typename T>
+T *child(QWidget *window, const char *name)
+{
+    T *found = window->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+// Runs xdotool with the arguments on the display and waits, handling events meanwhile.
+bool xdotool(const QProcessEnvironment &environment, const QStringList &arguments)
+{
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral("xdotool"), arguments);
+    return tool.waitForFinished(20000) && tool.exitCode() == 0;
+}
+
+QPoint windowPosition(const QProcessEnvironment &environment, const QString &window)
+{
+    const QString shell = runTool(QStringLiteral("xdotool"),
+                                  {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window},
+                                  environment);
+    QPoint p(-1, -1);
+    for (const QString &line : shell.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("X=")))
+            p.setX(line.mid(2).toInt());
+        else if (line.startsWith(QLatin1String("Y=")))
+            p.setY(line.mid(2).toInt());
+    }
+    return p;
+}
+
+// The window's opacity as the window manager and compositors see it, in per cent.
+int outsideOpacity(const QProcessEnvironment &environment, const QString &window)
+{
+    const QString out = runTool(QStringLiteral("xprop"),
+                                {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_OPACITY")},
+                                environment);
+    const qsizetype eq = out.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        return 100; // not set: opaque
+    return int(qRound(out.mid(eq + 1).trimmed().toDouble() * 100.0 / 0xFFFFFFFFu));
+}
+
+} // namespace
+
+class OptionsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { clearSettingsAndData(); }
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<optionsF *>(w))
+                w->close();
+        }
+        QTRY_VERIFY(!findOptions());
+    }
+
+    void colorReading_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<qint64>("number"); // -1: no number
+        QTest::addColumn<int>("item");
+        QTest::addRow("decimal red") << "8421631" << qint64(0x8080FF) << 1;
+        QTest::addRow("hexadecimal red") << "&H8080FF" << qint64(0x8080FF) << 1;
+        QTest::addRow("lower case, long suffix") << "&h8080ff&" << qint64(0x8080FF) << 1;
+        QTest::addRow("blue with blanks") << " 16744703 " << qint64(0xFF80FF) << 2;
+        QTest::addRow("short hexadecimal green") << "&HC0C0" << qint64(0xC0C0) << 3;
+        QTest::addRow("default as written") << "2147483672" << qint64(0x80000018) << 0;
+        QTest::addRow("default as a negative number") << "-2147483624" << qint64(0x80000018) << 0;
+        QTest::addRow("black matches no item") << "0" << qint64(0) << 0;
+        QTest::addRow("missing") << "error" << qint64(-1) << 0;
+        QTest::addRow("trailing letters") << "8421631px" << qint64(-1) << 0;
+        QTest::addRow("fraction") << "8421631.5" << qint64(-1) << 0;
+        QTest::addRow("bare prefix") << "&H" << qint64(-1) << 0;
+        QTest::addRow("not hexadecimal") << "&H80G0FF" << qint64(-1) << 0;
+        QTest::addRow("too large") << "4294967296" << qint64(-1) << 0;
+        QTest::addRow("too many hexadecimal digits") << "&H100000000" << qint64(-1) << 0;
+    }
+    void colorReading()
+    {
+        QFETCH(QString, stored);
+        QFETCH(qint64, number);
+        const std::optional<quint32> read = colorNumber(stored);
+        QCOMPARE(read ? qint64(*read) : qint64(-1), number);
+        QTEST(colorItemIndex(stored), "item");
+    }
+
+    void storedValuesRead_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addRow("time-out with a fraction") << "TimeOut" << "12.7" << "timeOut=1 seconds=12 ";
+        QTest::addRow("time-out letters") << "TimeOut" << "abc" << "timeOut=0 seconds=30 ";
+        QTest::addRow("time-out zero") << "TimeOut" << "0" << "timeOut=0 seconds=30 ";
+        QTest::addRow("time-out negative") << "TimeOut" << "-5" << "timeOut=0 seconds=30 ";
+        QTest::addRow("sound level") << "SoundNotification" << "3" << "vocalize=1 level=3 ";
+        QTest::addRow("sound below zero") << "SoundNotification" << "-2" << "vocalize=0 level=-2 ";
+        QTest::addRow("animation above one") << "PlayAnimation" << "2" << "animate=1 ";
+        QTest::addRow("animation letters") << "PlayAnimation" << "yes" << "animate=0 ";
+        QTest::addRow("extension") << "MessageFileExtension" << "eml" << "extension=eml ";
+        QTest::addRow("extension stored as error") << "MessageFileExtension" << "error" << "extension=MSG ";
+        QTest::addRow("flat") << "WindowStyle" << "0" << "style=0 ";
+        QTest::addRow("style with a blank") << "WindowStyle" << " 0" << "style=1 ";
+        QTest::addRow("style past the list") << "WindowStyle" << "7" << "style=1 ";
+        QTest::addRow("border") << "WindowBorder" << "1" << "border=1 ";
+        QTest::addRow("border two") << "WindowBorder" << "2" << "border=0 ";
+        QTest::addRow("upper right") << "InitialPosition" << "5" << "initial=5 ";
+        QTest::addRow("initial past the list") << "InitialPosition" << "6" << "initial=0 ";
+        QTest::addRow("cascade") << "SubsequentPositions" << "3" << "subsequent=3 ";
+        QTest::addRow("subsequent past the list") << "SubsequentPositions" << "4" << "subsequent=0 ";
+        QTest::addRow("opacity with a leading zero") << "OpacityLevel" << "050" << "opacity=50 ";
+        QTest::addRow("opacity with a per-cent sign") << "OpacityLevel" << "50%" << "opacity=100 ";
+        QTest::addRow("opacity above the slider") << "OpacityLevel" << "250" << "opacity=100 ";
+        QTest::addRow("opacity zero") << "OpacityLevel" << "0" << "opacity=0 ";
+        QTest::addRow("auto skin off") << "AutoSkin" << "-1" << "autoSkin=0 criterion=0 ";
+        QTest::addRow("auto skin last criterion") << "AutoSkin" << "6" << "autoSkin=1 criterion=6 ";
+        QTest::addRow("auto skin past the list") << "AutoSkin" << "7" << "autoSkin=0 criterion=0 ";
+    }
+    void storedValuesRead()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        WriteSetting(SettingsRoot::CurrentUser, kMailwickKey, name, stored);
+        const QString described = describe(readOptions());
+        QVERIFY2(described.contains(shown), qPrintable(described));
+    }
+
+    void applyWritesEverySettingInOrder()
+    {
+        OptionsValues v;
+        v.colorItem = 1;
+        v.timeOut = true;
+        v.seconds = QStringLiteral(" 45 ");
+        v.vocalize = true;
+        v.soundLevel = 4;
+        v.animate = true;
+        v.extension = QStringLiteral(" eml ");
+        v.windowStyle = 0;
+        v.windowBorder = true;
+        v.initialPosition = 4;
+        v.subsequentPositions = 3;
+        v.opacity = 40;
+        v.autoSkin = true;
+        v.autoSkinCriterion = 2;
+        QCOMPARE(writtenLines(optionsWrites(v)),
+                 QStringList({"SoundNotification=4", "PlayAnimation=1", "BackgroundColor=8421631",
+                              "TimeOut=45", "MessageFileExtension=eml", "InitialPosition=4",
+                              "SubsequentPositions=3", "WindowStyle=0", "WindowBorder=1",
+                              "OpacityLevel=40", "AutoSkin=2"}));
+        // Everything off.
+        QCOMPARE(writtenLines(optionsWrites(OptionsValues())),
+                 QStringList({"SoundNotification=0", "PlayAnimation=0", "BackgroundColor=2147483672",
+                              "TimeOut=0", "MessageFileExtension=MSG", "InitialPosition=0",
+                              "SubsequentPositions=0", "WindowStyle=1", "WindowBorder=0",
+                              "OpacityLevel=100", "AutoSkin=-1"}));
+    }
+
+    void soundLevelWritten_data()
+    {
+        QTest::addColumn<bool>("vocalize");
+        QTest::addColumn<qlonglong>("level");
+        QTest::addColumn<QString>("written");
+        QTest::addRow("checked, no level stored") << true << 0LL << "1";
+        QTest::addRow("checked over a level below zero") << true << -4LL << "1";
+        QTest::addRow("stored level kept") << true << 5LL << "5";
+        QTest::addRow("cleared") << false << 5LL << "0";
+    }
+    void soundLevelWritten()
+    {
+        QFETCH(bool, vocalize);
+        QFETCH(qlonglong, level);
+        OptionsValues v;
+        v.vocalize = vocalize;
+        v.soundLevel = level;
+        QTEST(optionsWrites(v).first().text, "written");
+    }
+
+    void secondsKeyFilter_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("kept");
+        QTest::addRow("digit") << "7" << true;
+        QTest::addRow("zero") << "0" << true;
+        QTest::addRow("Backspace") << "\b" << true;
+        QTest::addRow("Delete") << "\x7f" << true;
+        QTest::addRow("arrow key, no text") << "" << true;
+        QTest::addRow("Ctrl+V") << "\x16" << true;
+        QTest::addRow("letter") << "a" << false;
+        QTest::addRow("minus") << "-" << false;
+        QTest::addRow("blank") << " " << false;
+        QTest::addRow("full stop") << "." << false;
+        QTest::addRow("other script's digit") << QString(QChar(0x0663)) << false;
+    }
+    void secondsKeyFilter()
+    {
+        QFETCH(QString, typed);
+        QTEST(secondsKeyKept(typed), "kept");
+    }
+
+    void defaultsWithNothingStored()
+    {
+        QPointer<optionsF> w = showOptions();
+        QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(w->windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(child<QLabel>(w, "optionsL")->text(), QStringLiteral("o p t i o n s"));
+        QCOMPARE(child<QLabel>(w, "optionsL")->mapTo(w, QPoint(0, 0)).y(), 1); // inside the edge
+
+        auto *sekundeC = child<QCheckBox>(w, "sekundeC");
+        QVERIFY(!sekundeC->isChecked());
+        QVERIFY(!child<QLineEdit>(w, "sekundeT")->isEnabled());
+        QVERIFY(!child<QLabel>(w, "sekundeL")->isEnabled());
+        QCOMPARE(child<QLineEdit>(w, "sekundeT")->text(), QStringLiteral("30"));
+        QVERIFY(!child<QCheckBox>(w, "zvukC")->isChecked());
+        QVERIFY(!child<QCheckBox>(w, "animacijaC")->isChecked());
+        QCOMPARE(child<QLineEdit>(w, "ekstensijaT")->text(), QStringLiteral("MSG"));
+        QCOMPARE(child<QComboBox>(w, "styleC")->currentText(), QStringLiteral("Beveled"));
+        QVERIFY(!child<QListWidget>(w, "ListColors")->isEnabled());
+        QVERIFY(!child<QLabel>(w, "colorL")->isEnabled());
+        QVERIFY(!child<QLabel>(w, "bojaP")->isEnabled());
+        QCOMPARE(child<QListWidget>(w, "ListColors")->currentItem()->text(), QStringLiteral("<Default>"));
+        QVERIFY(!child<QCheckBox>(w, "WindowBorderC")->isChecked());
+        QCOMPARE(child<QComboBox>(w, "InitialPositionC")->currentText(), QStringLiteral("Over Previous Window"));
+        QCOMPARE(child<QComboBox>(w, "SubsequentPositionsC")->currentText(), QStringLiteral("Over Previous Window"));
+        QVERIFY(!child<QComboBox>(w, "SubsequentPositionsC")->isEnabled());
+        QCOMPARE(child<QSlider>(w, "opacityS")->value(), 100);
+        QCOMPARE(child<QLabel>(w, "opacityL")->text(), QStringLiteral("&Opacity: 100%"));
+        QCOMPARE(w->windowOpacity(), 1.0);
+        QVERIFY(!child<QCheckBox>(w, "AutoSkinCheck")->isChecked());
+        QCOMPARE(child<QComboBox>(w, "AutoSkinCombo")->currentText(), QStringLiteral("Senders Name"));
+        QVERIFY(!child<QComboBox>(w, "AutoSkinCombo")->isEnabled());
+
+        // Every caption and its access key.
+        const QList<QPair<const char *, const char *>> captions{
+            {"animacijaC", "&Animate"}, {"zvukC", "&Vocalize"}, {"sekundeC", "&Time-out after"},
+            {"WindowBorderC", "Draw &Window Border"}, {"AutoSkinCheck", "Auto Skin. Match"}};
+        for (const auto &[name, caption] : captions)
+            QCOMPARE(child<QCheckBox>(w, name)->text(), QLatin1String(caption));
+        QCOMPARE(child<QPushButton>(w, "applyD")->text(), QStringLiteral("&a p p l y"));
+        QCOMPARE(child<QPushButton>(w, "cancelD")->text(), QStringLiteral("&c a n c e l"));
+        QCOMPARE(child<QLabel>(w, "ekstensijaL")->buddy(), child<QLineEdit>(w, "ekstensijaT"));
+        QCOMPARE(child<QLabel>(w, "colorL")->buddy(), child<QListWidget>(w, "ListColors"));
+        QCOMPARE(child<QLabel>(w, "opacityL")->buddy(), child<QSlider>(w, "opacityS"));
+
+        // Applying the defaults writes them as the readers expect them.
+        w->apply();
+        QTRY_VERIFY(!w);
+        QCOMPARE(readSetting(setting::AutoSkin), QStringLiteral("-1"));
+        QCOMPARE(readSetting(setting::OpacityLevel), QStringLiteral("100"));
+        QCOMPARE(readSetting(setting::TimeOut), QStringLiteral("0"));
+    }
+
+    void storedColorSelectsItemAndIsWrittenAsDecimal_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addRow("decimal") << "8421631";
+        QTest::addRow("hexadecimal") << "&H8080FF";
+    }
+    void storedColorSelectsItemAndIsWrittenAsDecimal()
+    {
+        QFETCH(QString, stored);
+        writeSetting(setting::BackgroundColor, stored);
+        writeSetting(setting::WindowStyle, QStringLiteral("0"));
+        QPointer<optionsF> w = showOptions();
+        auto *list = child<QListWidget>(w, "ListColors");
+        QCOMPARE(list->currentItem()->text(), QStringLiteral("Red"));
+        QVERIFY(list->isEnabled());
+        QCOMPARE(child<QLabel>(w, "bojaP")->palette().color(QPalette::Window), QColor(0xFF, 0x80, 0x80));
+        w->apply();
+        QCOMPARE(readSetting(setting::BackgroundColor), QStringLiteral("8421631"));
+    }
+
+    void nextWindowFollowsAppliedSettings()
+    {
+        QPointer<optionsF> first = showOptions();
+        child<QCheckBox>(first, "animacijaC")->setChecked(true);
+        child<QCheckBox>(first, "zvukC")->setChecked(true);
+        child<QCheckBox>(first, "sekundeC")->setChecked(true);
+        child<QLineEdit>(first, "sekundeT")->setText(QStringLiteral("12"));
+        child<QLineEdit>(first, "ekstensijaT")->setText(QStringLiteral("eml"));
+        child<QComboBox>(first, "styleC")->setCurrentIndex(0);
+        child<QListWidget>(first, "ListColors")->setCurrentRow(3);
+        child<QCheckBox>(first, "WindowBorderC")->setChecked(true);
+        child<QComboBox>(first, "InitialPositionC")->setCurrentIndex(5);
+        child<QComboBox>(first, "SubsequentPositionsC")->setCurrentIndex(2);
+        child<QSlider>(first, "opacityS")->setValue(65);
+        child<QCheckBox>(first, "AutoSkinCheck")->setChecked(true);
+        child<QComboBox>(first, "AutoSkinCombo")->setCurrentIndex(6);
+        OptionsValues applied = first->values();
+        applied.soundLevel = 1; // "Vocalize" without a stored level
+        const QString chosen = describe(applied);
+        first->apply();
+        QTRY_VERIFY(!first);
+
+        QPointer<optionsF> next = showOptions();
+        QCOMPARE(describe(next->values()), chosen);
+        QCOMPARE(describe(readOptions()), chosen);
+        QVERIFY(child<QLineEdit>(next, "sekundeT")->isEnabled());
+        QVERIFY(child<QListWidget>(next, "ListColors")->isEnabled());
+        QVERIFY(child<QComboBox>(next, "SubsequentPositionsC")->isEnabled());
+        QVERIFY(child<QComboBox>(next, "AutoSkinCombo")->isEnabled());
+        QCOMPARE(child<QLabel>(next, "opacityL")->text(), QStringLiteral("&Opacity: 65%"));
+        QCOMPARE(next->windowOpacity(), 166 / 255.0);
+    }
+
+    void subsequentListFollowsInitialPosition_data()
+    {
+        QTest::addColumn<int>("initial");
+        QTest::addColumn<bool>("enabled");
+        const QStringList items = initialPositionItems();
+        for (int i = 0; i < items.size(); ++i)
+            QTest::addRow("%s", qPrintable(items[i])) << i << (i != 0 && i != 3);
+    }
+    void subsequentListFollowsInitialPosition()
+    {
+        QFETCH(int, initial);
+        QPointer<optionsF> w = showOptions();
+        child<QComboBox>(w, "InitialPositionC")->setCurrentIndex(initial);
+        QTEST(child<QComboBox>(w, "SubsequentPositionsC")->isEnabled(), "enabled");
+    }
+
+    void controlsFollowTheirSwitches()
+    {
+        QPointer<optionsF> w = showOptions();
+        auto *styleC = child<QComboBox>(w, "styleC");
+        styleC->setCurrentIndex(0);
+        QVERIFY(child<QListWidget>(w, "ListColors")->isEnabled());
+        QVERIFY(child<QLabel>(w, "colorL")->isEnabled());
+        styleC->setCurrentIndex(1);
+        QVERIFY(!child<QListWidget>(w, "ListColors")->isEnabled());
+
+        auto *sekundeC = child<QCheckBox>(w, "sekundeC");
+        sekundeC->click();
+        QVERIFY(child<QLineEdit>(w, "sekundeT")->isEnabled() && child<QLabel>(w, "sekundeL")->isEnabled());
+        sekundeC->click();
+        QVERIFY(!child<QLineEdit>(w, "sekundeT")->isEnabled());
+
+        auto *autoSkin = child<QCheckBox>(w, "AutoSkinCheck");
+        autoSkin->click();
+        QVERIFY(child<QComboBox>(w, "AutoSkinCombo")->isEnabled());
+        autoSkin->click();
+        QVERIFY(!child<QComboBox>(w, "AutoSkinCombo")->isEnabled());
+
+        child<QSlider>(w, "opacityS")->setValue(40);
+        QCOMPARE(child<QLabel>(w, "opacityL")->text(), QStringLiteral("&Opacity: 40%"));
+        QCOMPARE(w->windowOpacity(), 102 / 255.0);
+    }
+
+    void cancelWritesNothing()
+    {
+        writeSetting(setting::OpacityLevel, QStringLiteral("80"));
+        writeSetting(setting::TimeOut, QStringLiteral("20"));
+        writeSetting(setting::BackgroundColor, QStringLiteral("&HC0C0"));
+        const QByteArray before = contentOf(settingsFilePath());
+        QPointer<optionsF> w = showOptions();
+        child<QSlider>(w, "opacityS")->setValue(30);
+        child<QCheckBox>(w, "sekundeC")->setChecked(false);
+        child<QCheckBox>(w, "zvukC")->setChecked(true);
+        child<QComboBox>(w, "InitialPositionC")->setCurrentIndex(3);
+        child<QLineEdit>(w, "ekstensijaT")->setText(QStringLiteral("txt"));
+        // The preview changed the window itself at once.
+        QCOMPARE(w->windowOpacity(), 77 / 255.0);
+        child<QPushButton>(w, "cancelD")->click();
+        QTRY_VERIFY(!w);
+        QCOMPARE(contentOf(settingsFilePath()), before);
+    }
+
+    // A user at a desktop: the program started with -Options, driven by keys typed into the
+    // active window, whichever control has the focus.
+    void userChangesEverySettingWithKeys()
+    {
+        if (!ManagedDisplay::available() || !haveTool(QStringLiteral("xdotool"))
+            || !haveTool(QStringLiteral("import")))
+            QSKIP("needs Xvfb, openbox, xprop, xdotool and ImageMagick");
+        ManagedDisplay display;
+        QVERIFY(display.start());
+        QProcessEnvironment environment = display.environment;
+        // The program shares this test's settings file.
+        for (const char *name : {"XDG_CONFIG_HOME", "MAILWICK_HOME", "XDG_RUNTIME_DIR"})
+            environment.insert(QLatin1String(name), qEnvironmentVariable(name));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Options")});
+        QVERIFY(program.waitForStarted());
+        const QStringList found = waitForWindows(QStringLiteral("Options"), 1, program.processId(), environment);
+        QVERIFY(!found.isEmpty());
+        const QString window = found.first();
+        QVERIFY(xdotool(environment, {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
+        QTRY_COMPARE_WITH_TIMEOUT(runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, environment),
+                                  window, 10000);
+
+        // What a user sees with nothing stored: the window's caption bar is drawn at its top.
+        const QPoint start = windowPosition(environment, window);
+        const QString shot = temporaryRoot() + QStringLiteral("/options.png");
+        runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot}, environment);
+        const QImage screen(shot);
+        QVERIFY(!screen.isNull());
+        QCOMPARE(screen.pixelColor(start + QPoint(5, 5)), QColor(0x1F, 0x3A, 0x68));
+        QCOMPARE(outsideOpacity(environment, window), 100);
+
+        auto keys = [&](const QString &sequence) {
+            return xdotool(environment, QStringList{QStringLiteral("key"), QStringLiteral("--delay"),
+                                                    QStringLiteral("60")}
+                                            + sequence.split(QLatin1Char(' ')));
+        };
+        // An access key clicks its check box a moment later (Qt animates the click): keys that
+        // depend on a check box's new state follow a Space instead, which clicks at once.
+        QVERIFY(keys(QStringLiteral("alt+v shift+Tab space")));                  // vocalize, animate
+        QVERIFY(keys(QStringLiteral("Tab Tab space Tab a minus 4 5 BackSpace 7"))); // time-out 47
+        QVERIFY(keys(QStringLiteral("alt+m e m l")));                            // extension
+        QVERIFY(keys(QStringLiteral("alt+d Up")));                               // flat
+        QVERIFY(keys(QStringLiteral("alt+w Tab Down Down")));                    // border, blue
+        QVERIFY(keys(QStringLiteral("alt+i Down Down Down Down")));              // lower right
+        QVERIFY(keys(QStringLiteral("alt+s Down Down Down")));                   // cascade
+        // The slider has the focus: Alt+arrows move the window, not the slider.
+        QVERIFY(keys(QStringLiteral("Tab alt+Left alt+Left alt+Left alt+Up alt+Up")));
+        QVERIFY(keys(QStringLiteral("Next Next Next Next Next Next")));          // opacity 40
+        QVERIFY(keys(QStringLiteral("Tab space Tab Down Down")));                // auto skin by domain
+
+        QTRY_COMPARE_WITH_TIMEOUT(outsideOpacity(environment, window), 40, 10000);
+        const QPoint moved = start + QPoint(-8, -5);
+        QTRY_COMPARE_WITH_TIMEOUT(windowPosition(environment, window), moved, 10000);
+
+        // Dragged by its caption.
+        const QPoint grip = moved + QPoint(40, 8);
+        const QPoint drop = grip + QPoint(60, 50);
+        QVERIFY(xdotool(environment, {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                      QString::number(grip.x()), QString::number(grip.y()),
+                                      QStringLiteral("mousedown"), QStringLiteral("1"),
+                                      QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                      QString::number(drop.x()), QString::number(drop.y()),
+                                      QStringLiteral("mouseup"), QStringLiteral("1")}));
+        QTRY_COMPARE_WITH_TIMEOUT(windowPosition(environment, window), moved + QPoint(60, 50), 10000);
+        QCOMPARE(QFile::exists(settingsFilePath()), false); // nothing written before apply
+
+        QVERIFY(keys(QStringLiteral("Return")));
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(writtenLines(optionsWrites(readOptions())),
+                 QStringList({"SoundNotification=1", "PlayAnimation=1", "BackgroundColor=16744703",
+                              "TimeOut=47", "MessageFileExtension=eml", "InitialPosition=4",
+                              "SubsequentPositions=3", "WindowStyle=0", "WindowBorder=1",
+                              "OpacityLevel=40", "AutoSkin=2"}));
+        QCOMPARE(readSetting(setting::TimeOut), QStringLiteral("47"));
+
+        // The next window opens with what was applied; Escape leaves without writing.
+        const QByteArray applied = contentOf(settingsFilePath());
+        QProcess again;
+        again.setProcessEnvironment(environment);
+        again.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Options")});
+        QVERIFY(again.waitForStarted());
+        const QStringList next = waitForWindows(QStringLiteral("Options"), 1, again.processId(), environment);
+        QVERIFY(!next.isEmpty());
+        QCOMPARE(outsideOpacity(environment, next.first()), 40);
+        QVERIFY(xdotool(environment, {QStringLiteral("windowactivate"), QStringLiteral("--sync"), next.first()}));
+        QVERIFY(keys(QStringLiteral("alt+v Escape")));
+        QVERIFY(again.waitForFinished(20000));
+        QCOMPARE(contentOf(settingsFilePath()), applied);
+    }
+
+private:
+    static optionsF *findOptions()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *o = qobject_cast<optionsF *>(w))
+                return o;
+        }
+        return nullptr;
+    }
+};
+
+MAILWICK_TEST_MAIN(OptionsTest)
+#include "tst_options.moc"
