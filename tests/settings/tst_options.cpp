@@ -247,6 +247,7 @@ private slots:
     void defaultsWithNothingStored()
     {
         QPointer<optionsF> w = showOptions();
+        QCOMPARE(showOptions(), w.data()); // one window, brought to the front
         QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(w->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(child<QLabel>(w, "optionsL")->text(), QStringLiteral("o p t i o n s"));

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
@@ -417,7 +418,11 @@ void optionsF::moveByTwips(int dx, int dy)
 
 optionsF *showOptions(QWidget *owner)
 {
-    auto *window = new optionsF(owner);
+    // One options window a process: a second one would offer to overwrite the first's choices.
+    static QPointer<optionsF> open;
+    if (!open || open->isHidden()) // a hidden one is closing
+        open = new optionsF(owner);
+    optionsF *window = open;
     window->show();
     window->raise();
     window->activateWindow();

@@ -91,7 +91,8 @@ private:
     bool m_dragging = false;
 };
 
-// A new options window, shown; with an owner it stays with that window.
+// Shows the options window, a new one unless one is open already (that one comes to the
+// front); with an owner the new window stays with that window.
 optionsF *showOptions(QWidget *owner = nullptr);
 
 } // namespace mailwick
