@@ -207,8 +207,8 @@ void optionsF::build()
 void optionsF::load()
 {
     const OptionsValues v = readOptions();
-
-    // The caption sits at the top edge (its place in the bar, built above).
+    // Each handler is also called directly: a control already at the loaded value signals
+    // nothing, yet its dependants must follow it.
 
     ListColors->setCurrentRow(v.colorItem);
     colorChosen(v.colorItem);
@@ -224,8 +224,6 @@ void optionsF::load()
     animacijaC->setChecked(v.animate);
     if (!v.extension.isEmpty())
         ekstensijaT->setText(v.extension);
-
-    // On top through the window flags; the buttons are clipped by their resize (eventFilter).
 
     styleC->addItems(windowStyleItems());
     styleC->setCurrentIndex(v.windowStyle);
