@@ -40,6 +40,39 @@ private slots:
         QVERIFY(QDir(workFolder.path()).isEmpty());
     }
 
+    // The process lives while any of its windows does: closing the dialog it opened first
+    // leaves the ones handed over to it, and the last one closed ends it.
+    void handedOverDialogsOutliveTheFirst()
+    {
+        const QString title = QStringLiteral("You've got mail!");
+        QProcess first;
+        first.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=one")});
+        QVERIFY(first.waitForStarted());
+        const QStringList firstWindow = waitForWindows(title, 1, first.processId());
+        QVERIFY(firstWindow.size() == 1);
+        for (int i = 2; i <= 4; ++i) {
+            QProcess later;
+            later.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=n%1").arg(i)});
+            QVERIFY(later.waitForFinished(20000));
+            QCOMPARE(later.exitCode(), 0);
+        }
+        QStringList windows = waitForWindows(title, 4, first.processId());
+        QCOMPARE(windows.size(), 4);
+
+        QVERIFY(pressUntilClosed(firstWindow.first(), QStringLiteral("Escape")));
+        windows.removeOne(firstWindow.first());
+        for (const QString &window : windows) {
+            QVERIFY2(first.state() == QProcess::Running && !first.waitForFinished(1000),
+                     "the process ended with windows still open");
+            QCOMPARE(windowsTitled(title, first.processId()).size(), int(windows.size()));
+            QVERIFY(pressUntilClosed(window, QStringLiteral("Escape")));
+            windows.removeOne(window);
+        }
+        QVERIFY2(first.state() == QProcess::NotRunning || first.waitForFinished(10000),
+                 "the process outlived its last window");
+        QCOMPARE(first.exitCode(), 0);
+    }
+
     void messageBoxes_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "Embedding.h"
 #include "about/aboutF.h"
+#include "notify/ProcessLife.h"
 #include "notify/WindowOpeners.h"
 #include "notify/scrollF.h"
 #include "platform/CommandLineSlot.h"
@@ -13,8 +14,6 @@
 #include "settings/optionsF.h"
 
 #include <QApplication>
-
-#include <algorithm>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -72,10 +71,8 @@ int serveNotification(QApplication &app, const NotificationSwitches &switches)
     QTimer::singleShot(0, &app, [switches] {
         request.NovaPoruka(QString(), switches.sender, switches.subject, switches.recipients,
                            switches.date, switches.messagePath, OptionArguments, switches.skin);
-        if (QApplication::topLevelWidgets().isEmpty()
-            || std::none_of(QApplication::topLevelWidgets().cbegin(),
-                            QApplication::topLevelWidgets().cend(),
-                            [](const QWidget *w) { return w->isVisible(); }))
+        // Windows handed over meanwhile keep the process; the last of them ends it.
+        if (heldWindowCount() == 0)
             QApplication::quit();
     });
     return app.exec();
@@ -111,6 +108,9 @@ int startUp(int &argc, char **argv)
     anotherInstanceRuns(); // every process of the program holds the instance lock
     windowOpeners().about = [] { (new aboutF)->show(); };
     windowOpeners().options = [] { showOptions(); };
+    // The process lives while it holds a window, shown or hidden, not while one is visible.
+    QApplication::setQuitOnLastWindowClosed(false);
+    setLastWindowGoneHandler([] { QApplication::quit(); });
     setHandOverHandler([] {
         ClassNewMail::open({}, {}, {}, {}, {}, {}, OptionHandOver, {});
     });

@@ -2,6 +2,7 @@
 
 #include "ClassicText.h"
 #include "Resources.h"
+#include "ProcessLife.h"
 #include "Twips.h"
 #include "platform/WindowHook.h"
 
@@ -19,6 +20,7 @@ classicF::classicF(QWidget *parent)
     initMailwickResources();
     setObjectName(QStringLiteral("classicF"));
     setAttribute(Qt::WA_DeleteOnClose);
+    holdProcess(this);
 
     m_slikaI = new QLabel(this);
     m_slikaI->setObjectName(QStringLiteral("slikaI"));
