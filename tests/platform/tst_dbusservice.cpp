@@ -3,6 +3,12 @@
 #include "TestEnvironment.h"
 #include "X11Tools.h"
 
+#include <algorithm>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -26,6 +32,34 @@ QByteArray callOutput(QProcess &call)
 {
     return "exit " + QByteArray::number(call.exitCode()) + ": " + call.readAllStandardOutput()
            + call.readAllStandardError();
+}
+
+QDBusMessage novaPorukaMessage(const QString &subject, const QString &messageText = {})
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.mailwick.Mailwick"), QStringLiteral("/ClassNewMail"),
+        QStringLiteral("org.mailwick.ClassNewMail"), QStringLiteral("NovaPoruka"));
+    call << messageText << QStringLiteral("ann@example.org") << subject
+         << QStringLiteral("bob@example.org") << QString() << QString() << 0 << QString();
+    return call;
+}
+
+// Every answer is the result or a named error of the service, never a lost call.
+QString lostOrWrong(const QList<QDBusPendingCall> &calls)
+{
+    for (const QDBusPendingCall &call : calls) {
+        const QDBusMessage reply = call.reply();
+        if (reply.type() != QDBusMessage::ReplyMessage
+            || reply.arguments().value(0).toInt() != 1)
+            return reply.errorName() + QLatin1Char(' ') + reply.errorMessage();
+    }
+    return {};
+}
+
+bool allFinished(const QList<QDBusPendingCall> &calls)
+{
+    return std::all_of(calls.cbegin(), calls.cend(),
+                       [](const QDBusPendingCall &c) { return c.isFinished(); });
 }
 
 bool hasFinished(QProcess &process)
@@ -128,6 +162,48 @@ private slots:
 
     void serverLeavesWhenIdle()
     {
+        QVERIFY(waitUntilServiceLeft());
+    }
+
+    // A call far larger than anything shown, sent while the bus still has to start the
+    // service, and a crowd of large calls while the service idles towards leaving: each ends
+    // with a window and its answer.
+    void largeCallsAreEachAnswered()
+    {
+        QVERIFY(waitUntilServiceLeft());
+        QDBusConnection bus = QDBusConnection::connectToBus(
+            m_env.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("large"));
+        QVERIFY(bus.isConnected());
+        constexpr int kTimeout = 600000;
+
+        QList<QDBusPendingCall> huge{
+            bus.asyncCall(novaPorukaMessage(QString(36'000'000, QChar(0xE9))), kTimeout)};
+        const QStringList first = waitForWindows(kClassicTitle, 1);
+        QVERIFY2(first.size() == 1, qPrintable(lostOrWrong(huge)));
+        QVERIFY(pressUntilClosed(first.first(), QStringLiteral("Return")));
+        QTRY_VERIFY_WITH_TIMEOUT(allFinished(huge), 20000);
+        QCOMPARE(lostOrWrong(huge), QString());
+
+        QList<QDBusPendingCall> crowd;
+        const QString twoMegabytes(2 * 1024 * 1024, QLatin1Char('s'));
+        for (int i = 0; i < 40; ++i)
+            crowd.append(bus.asyncCall(novaPorukaMessage(QString::number(i) + twoMegabytes), kTimeout));
+        // A key may reach another of the piled-up windows than the one asked for, so count
+        // the answers, not the presses.
+        while (!allFinished(crowd)) {
+            const QStringList open = waitForWindows(kClassicTitle, 1);
+            if (open.isEmpty())
+                break;
+            QVERIFY(pressUntilClosed(open.first(), QStringLiteral("Return")));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(allFinished(crowd), 20000);
+        QCOMPARE(lostOrWrong(crowd), QString());
+        QDBusConnection::disconnectFromBus(QStringLiteral("large"));
+    }
+
+private:
+    bool waitUntilServiceLeft()
+    {
         const auto owned = [this] {
             return runTool(QStringLiteral("gdbus"),
                            {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
@@ -141,10 +217,9 @@ private slots:
         clock.start();
         while (owned() == QStringLiteral("(true,)") && clock.elapsed() < 30000)
             QTest::qWait(250);
-        QCOMPARE(owned(), QStringLiteral("(false,)"));
+        return owned() == QStringLiteral("(false,)");
     }
 
-private:
     QProcess m_bus;
     QProcessEnvironment m_env;
 };

@@ -1,6 +1,7 @@
 #include "Embedding.h"
 
 #include "ClassNewMail.h"
+#include "notify/ProcessLife.h"
 #include "platform/DBusService.h"
 
 #include <QApplication>
@@ -8,20 +9,12 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <algorithm>
 
 namespace mailwick {
 
 namespace {
 
 constexpr int kIdleSeconds = 5;
-
-bool anyWindowOpen()
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.cbegin(), windows.cend(),
-                       [](const QWidget *w) { return w->isVisible(); });
-}
 
 void showAbout(std::function<void()> done)
 {
@@ -30,6 +23,7 @@ void showAbout(std::function<void()> done)
                                                "at the Command-Prompt."),
                                 QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    holdProcess(box);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
     QObject::connect(box, &QObject::destroyed, [done = std::move(done)] { done(); });
     box->show();
@@ -51,10 +45,24 @@ int serveEmbedding()
     if (!service.start())
         return 1;
 
+    // Windows of the service keep it only through the idle count: a call may follow soon.
+    setLastWindowGoneHandler({});
     IdleCountdown countdown(kIdleSeconds);
+    bool leaving = false;
     QTimer idleClock;
     QObject::connect(&idleClock, &QTimer::timeout, [&] {
-        if (countdown.tick(service.runningCalls() > 0 || anyWindowOpen()))
+        const auto busy = [&] { return service.runningCalls() > 0 || heldWindowCount() > 0; };
+        if (!leaving) {
+            if (!countdown.tick(busy()))
+                return;
+            // Calls that reached this process before the name was given up are served here;
+            // later ones start a new process. None is left without an answer.
+            leaving = true;
+            idleClock.stop(); // no tick while the release waits for stragglers
+            service.releaseName();
+            idleClock.start();
+        }
+        if (!busy())
             QApplication::quit();
     });
     idleClock.start(1000);

@@ -26,6 +26,28 @@ struct BusRequest {
     QString CustomSkin;
 };
 
+// Callers may send fields of any size, but the window shows them cut to 40 characters: each
+// is cut to a sane length as soon as the call arrives, before anything is built from it. A
+// path or skin name too long to name anything on this system is left empty (it would name no
+// file or folder either way), never cut into the name of another one.
+inline constexpr qsizetype kMaxBusField = 1024;
+inline constexpr qsizetype kMaxBusMessageText = 1024 * 1024;
+inline constexpr qsizetype kMaxBusPath = 4096;
+inline constexpr qsizetype kMaxBusSkinName = 255;
+BusRequest boundedRequest(const QString &SadrzajPoruke, const QString &strOd,
+                          const QString &strPredmet, const QString &strZa,
+                          const QString &strDatum, const QString &DatPoruka, qint32 opcija,
+                          const QString &CustomSkin);
+
+// A call this process makes to itself after giving its name up: it arrives behind every call
+// the bus sent here before, so when it has been answered those have all been taken in.
+class DBusSyncPoint : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mailwick.Sync")
+public slots:
+    void Sync() {}
+};
+
 class DBusService : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mailwick.ClassNewMail")
@@ -40,6 +62,11 @@ public:
     bool start();
     int runningCalls() const { return m_running; }
 
+    // Gives the well-known name up, so the bus starts a new process for later calls, and
+    // takes in the calls that reached this process before the bus saw the release: they are
+    // running (counted by runningCalls) when this returns.
+    void releaseName();
+
 signals:
     void callFinished();
 
@@ -52,6 +79,7 @@ public slots:
 private:
     void finishCall();
 
+    DBusSyncPoint m_syncPoint;
     RequestHandler m_onRequest;
     AboutHandler m_onAbout;
     int m_running = 0;
