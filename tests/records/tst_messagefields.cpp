@@ -5,8 +5,11 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <sys/resource.h>
 
 using namespace mailwick;
 
@@ -241,6 +244,51 @@ private slots:
         const QString path = writeMessage(content);
         QTEST(readListFields(path).subject, "subject");
         QTEST(readModernDialogFields(path).predmet, "subject");
+    }
+
+    // A line over the limit comes back cut, and what follows its line end is the next line,
+    // at every block size.
+    void lineReaderCutsLongLines()
+    {
+        const QByteArray content = "Subject: 0123456789\nTo: b\r\nlonglonglong";
+        for (qsizetype blockSize = 1; blockSize <= 9; ++blockSize) {
+            QBuffer buffer;
+            buffer.setData(content);
+            buffer.open(QIODevice::ReadOnly);
+            LineReader reader(buffer, blockSize, 12);
+            QList<QByteArray> lines;
+            QList<bool> cut;
+            QByteArrayView line;
+            while (reader.next(line)) {
+                lines.append(line.toByteArray());
+                cut.append(reader.lineWasCut());
+            }
+            QCOMPARE(lines, (QList<QByteArray>{"Subject: 012", "To: b", "longlonglong"}));
+            QCOMPARE(cut, (QList<bool>{true, false, false}));
+        }
+    }
+
+    // A gigabyte without a line end (a sparse file) is read in bounded memory.
+    void hugeFileWithoutLineEnds()
+    {
+        const QString path = test::temporaryRoot() + QStringLiteral("/huge/no-line-ends.msg");
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Subject: first\n");
+            QVERIFY(file.resize(qint64(1) << 30));
+        }
+        const auto peakKb = [] {
+            struct rusage usage {};
+            ::getrusage(RUSAGE_SELF, &usage);
+            return qint64(usage.ru_maxrss);
+        };
+        const qint64 before = peakKb();
+        QCOMPARE(readListFields(path).subject, QStringLiteral("first"));
+        QCOMPARE(readModernDialogFields(path).predmet, QStringLiteral("first"));
+        QVERIFY2(peakKb() - before < 64 * 1024, qPrintable(QString::number(peakKb() - before)));
+        QFile::remove(path);
     }
 
     // Every block size cuts lines and CR LF pairs at other places; the lines stay the same.

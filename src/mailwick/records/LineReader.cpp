@@ -4,8 +4,8 @@
 
 namespace mailwick {
 
-LineReader::LineReader(QIODevice &device, qsizetype blockSize)
-    : m_device(device), m_blockSize(blockSize)
+LineReader::LineReader(QIODevice &device, qsizetype blockSize, qsizetype maxLine)
+    : m_device(device), m_blockSize(blockSize), m_maxLine(qMax<qsizetype>(maxLine, 1))
 {
     m_buffer.resize(m_blockSize);
 }
@@ -39,27 +39,50 @@ bool LineReader::next(QByteArrayView &line)
     for (;;) {
         const char *start = m_buffer.constData() + searchFrom;
         const void *lf = std::memchr(start, '\n', size_t(m_end - searchFrom));
+        if (lf && m_skipping) {
+            // The end of a cut line: what follows is the next line.
+            m_skipping = false;
+            m_begin = static_cast<const char *>(lf) - m_buffer.constData() + 1;
+            searchFrom = m_begin;
+            continue;
+        }
         if (lf) {
             const qsizetype lfIndex = static_cast<const char *>(lf) - m_buffer.constData();
             qsizetype contentEnd = lfIndex;
             m_crLf = contentEnd > m_begin && m_buffer[contentEnd - 1] == '\r';
             if (m_crLf)
                 --contentEnd;
-            line = QByteArrayView(m_buffer.constData() + m_begin, contentEnd - m_begin);
+            if (contentEnd - m_begin <= m_maxLine) {
+                line = QByteArrayView(m_buffer.constData() + m_begin, contentEnd - m_begin);
+                m_cut = false;
+                m_lineStart = m_bufferOffset + m_begin;
+                m_lineEnd = m_bufferOffset + lfIndex + 1;
+                m_begin = lfIndex + 1;
+                return true;
+            }
+        }
+        if (m_skipping) {
+            m_begin = m_end; // nothing of the cut line is kept
+        } else if (m_end - m_begin > m_maxLine) {
+            line = QByteArrayView(m_buffer.constData() + m_begin, m_maxLine);
+            m_cut = true;
+            m_crLf = false;
             m_lineStart = m_bufferOffset + m_begin;
-            m_lineEnd = m_bufferOffset + lfIndex + 1;
-            m_begin = lfIndex + 1;
+            m_lineEnd = m_lineStart + m_maxLine;
+            m_skipping = true;
+            m_begin += m_maxLine;
             return true;
         }
         const qsizetype scanned = m_end - m_begin;
         if (!fill()) {
-            if (m_begin == m_end)
+            if (m_begin == m_end || m_skipping)
                 return false;
             // The last line of a file that does not end with a line end.
             qsizetype contentEnd = m_end;
             if (m_buffer[contentEnd - 1] == '\r')
                 --contentEnd;
             m_crLf = false;
+            m_cut = false;
             line = QByteArrayView(m_buffer.constData() + m_begin, contentEnd - m_begin);
             m_lineStart = m_bufferOffset + m_begin;
             m_lineEnd = m_bufferOffset + m_end;

@@ -2,7 +2,9 @@
 
 // Reads a file line by line in large blocks, so a message of tens of megabytes is scanned at
 // the speed of the disk and with bounded memory. A line ends at LF; a CR before the LF
-// belongs to the line end, so CR LF and LF files read alike.
+// belongs to the line end, so CR LF and LF files read alike. A line longer than the limit is
+// returned cut to the limit (lineWasCut) and the rest of it is skipped, so a file without
+// line ends never fills memory.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -12,12 +14,16 @@ namespace mailwick {
 
 class LineReader {
 public:
-    explicit LineReader(QIODevice &device, qsizetype blockSize = 1 << 20);
+    static constexpr qsizetype kDefaultMaxLine = 1 << 20;
+    explicit LineReader(QIODevice &device, qsizetype blockSize = 1 << 20,
+                        qsizetype maxLine = kDefaultMaxLine);
 
     // The next line without its line end; false at the end of the file or on a read error.
     // The view stays valid until the next call.
     bool next(QByteArrayView &line);
 
+    // The line last returned was longer than the limit; lineEnd is then unknown.
+    bool lineWasCut() const { return m_cut; }
     // Offset in the file of the line last returned, and of the byte after its line end.
     qint64 lineStart() const { return m_lineStart; }
     qint64 lineEnd() const { return m_lineEnd; }
@@ -31,6 +37,9 @@ private:
     QIODevice &m_device;
     QByteArray m_buffer;
     qsizetype m_blockSize;
+    qsizetype m_maxLine;
+    bool m_cut = false;
+    bool m_skipping = false; // inside the rest of a cut line
     qsizetype m_begin = 0; // first unread byte in the buffer
     qsizetype m_end = 0;   // one past the last valid byte in the buffer
     qint64 m_bufferOffset = 0; // file offset of m_buffer[0]

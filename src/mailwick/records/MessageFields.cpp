@@ -59,8 +59,11 @@ ModernDialogFields readModernDialogFields(const QString &path, ModernDialogField
     forEachLine(fileSystemPath(path), [&](QByteArrayView line, const LineReader &) {
         if (readingFace) {
             if (!line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
-                face.append('\n');
-                face.append(line);
+                // A face is a few hundred characters; endless folding must not fill memory.
+                if (face.size() < LineReader::kDefaultMaxLine) {
+                    face.append('\n');
+                    face.append(line);
+                }
                 return true;
             }
             readingFace = false;
