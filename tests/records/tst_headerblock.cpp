@@ -3,11 +3,19 @@
 #include "records/HeaderBlock.h"
 #include "records/MessageFields.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 using namespace mailwick;
 
@@ -169,22 +177,88 @@ private slots:
         QCOMPARE(contentOf(path), "X-Alarm-Time: 8:00:00 AM\r\nX-Alarm-Mode: 1\r\n\r\n" + content);
     }
 
-    void replaceKeepsTheFile()
+    // The file is replaced by a new one; what the report shows of it stays: the arrival
+    // time (here an hour before now, as after a take-over long ago) and the permissions.
+    void replaceKeepsArrivalTimeAndPermissions()
     {
         const QString path = writeMessage("A: 1\n\nbody");
-        struct stat before {};
-        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
-        const QDateTime created = fileCreationTime(path);
+        const QByteArray name = QFile::encodeName(path);
+        const struct timespec anHourAgo = {::time(nullptr) - 3600, 0};
+        const struct timespec times[2] = {anHourAgo, anHourAgo};
+        QCOMPARE(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+        QCOMPARE(::chmod(name.constData(), 0640), 0);
+        const QDateTime arrived = fileCreationTime(path);
+        QCOMPARE(arrived.toSecsSinceEpoch(), qint64(anHourAgo.tv_sec));
+
         QVERIFY(replaceHeaderBlock(path, "B: 2\nA: 1"));
         QCOMPARE(contentOf(path), QByteArray("B: 2\nA: 1\n\nbody"));
         QVERIFY(replaceHeaderBlock(path, "A: 1\n\nB: 2\n")); // an empty line would end the block
         QCOMPARE(contentOf(path), QByteArray("A: 1\nB: 2\n\nbody"));
+        QCOMPARE(fileCreationTime(path), arrived);
         struct stat after {};
-        QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
-        QCOMPARE(after.st_ino, before.st_ino);
-        QCOMPARE(fileCreationTime(path), created);
+        QCOMPARE(::stat(name.constData(), &after), 0);
+        QCOMPARE(after.st_mode & 07777, mode_t(0640));
+        // Nothing is left beside it.
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("m.eml")});
         QVERIFY(!replaceHeaderBlock(test::temporaryRoot() + QStringLiteral("/none.eml"), "A: 1\n"));
         QVERIFY(!QFile::exists(test::temporaryRoot() + QStringLiteral("/none.eml")));
+    }
+
+    // A process killed at any moment of a rewrite leaves the old file or a new one whole.
+    void killedRewriteLeavesOldOrNew()
+    {
+        QByteArray body;
+        body.reserve(24 << 20);
+        quint32 seed = 7;
+        for (int i = 0; i < (24 << 20) / 4; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            body.append(reinterpret_cast<const char *>(&seed), 4);
+        }
+        const QByteArray original = "From: a@example.org\nSubject: big\n\n" + body;
+        // In memory where possible: without a disk's flush the copying, the part a kill can
+        // tear, takes most of each rewrite.
+        QTemporaryDir memory(QStringLiteral("/dev/shm/mailwick-XXXXXX"));
+        const QString folder = memory.isValid() ? memory.path() : test::temporaryRoot();
+        const QString path = test::writeTestFile(folder + QStringLiteral("/killed/m.eml"), original);
+        const QByteArray bodyHash = QCryptographicHash::hash(body, QCryptographicHash::Sha1);
+        const QRegularExpression rewritten(QStringLiteral(
+            "^X-Alarm-Time: \\d+x*\nX-Alarm-Mode: 1\nFrom: a@example.org\nSubject: big\n$"));
+
+        // Kills spread over the length of one rewrite, counted from the end of the last one.
+        qint64 rewriteMs = 0;
+        constexpr int kKills = 16;
+        for (int k = 0; k < kKills; ++k) {
+            QProcess worker;
+            worker.start(QStringLiteral(REWRITE_WORKER), {path});
+            QVERIFY(worker.waitForStarted());
+            QElapsedTimer clock;
+            for (int done = 0; done < 2; ++done) {
+                while (!worker.canReadLine())
+                    QVERIFY2(worker.waitForReadyRead(30000), worker.readAllStandardError().constData());
+                worker.readLine();
+                if (done == 0)
+                    clock.start();
+                else if (k == 0)
+                    rewriteMs = clock.elapsed();
+            }
+            const int delayMs = int(rewriteMs * k / kKills);
+            QTest::qWait(delayMs);
+            worker.kill();
+            QVERIFY(worker.waitForFinished());
+            QCOMPARE(worker.exitStatus(), QProcess::CrashExit); // killed mid-work, not failed
+
+            const QByteArray now = contentOf(path);
+            const auto end = findHeaderEnd(now);
+            QVERIFY2(end.has_value(), qPrintable(QStringLiteral("after %1 ms").arg(delayMs)));
+            const QByteArray block = now.left(end->blockEnd);
+            QVERIFY2(now == original || rewritten.match(QString::fromLatin1(block)).hasMatch(),
+                     block.left(200).constData());
+            QCOMPARE(now.size() - end->bodyStart, body.size());
+            QCOMPARE(QCryptographicHash::hash(QByteArrayView(now).sliced(end->bodyStart),
+                                              QCryptographicHash::Sha1),
+                     bodyHash);
+        }
     }
 
     void timeFormatWithoutZone_data()
@@ -207,7 +281,7 @@ private slots:
     void arrivalTime()
     {
         const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
-        const QString path = writeMessage("A: 1\n\n");
+        const QString path = test::writeTestFile(test::temporaryRoot() + QStringLiteral("/arrival/m.eml"), "A: 1\n\n");
         const QDateTime created = fileCreationTime(path);
         QVERIFY(created >= before && created <= QDateTime::currentDateTime().addSecs(2));
         QCOMPARE(created.timeSpec(), Qt::LocalTime);

@@ -5,19 +5,42 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace mailwick {
 
-QDateTime fileCreationTime(const QString &path)
+namespace {
+
+bool arrivalStampAt(int dirFd, const char *name, int flags, struct timespec &stamp)
 {
     struct statx info {};
-    if (path.isEmpty()
-        || ::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_STATX_SYNC_AS_STAT,
-                   STATX_BTIME | STATX_MTIME, &info) != 0)
+    if (::statx(dirFd, name, flags | AT_STATX_SYNC_AS_STAT, STATX_BTIME | STATX_MTIME, &info) != 0)
+        return false;
+    struct statx_timestamp chosen = info.stx_mtime;
+    const auto earlier = [](const statx_timestamp &a, const statx_timestamp &b) {
+        return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+    };
+    if ((info.stx_mask & STATX_BTIME) && earlier(info.stx_btime, chosen))
+        chosen = info.stx_btime;
+    stamp.tv_sec = chosen.tv_sec;
+    stamp.tv_nsec = chosen.tv_nsec;
+    return true;
+}
+
+} // namespace
+
+QDateTime fileCreationTime(const QString &path)
+{
+    struct timespec stamp {};
+    if (path.isEmpty() || !arrivalStampAt(AT_FDCWD, QFile::encodeName(path).constData(), 0, stamp))
         return {};
-    const struct statx_timestamp &stamp = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime;
     const qint64 ms = qint64(stamp.tv_sec) * 1000 + stamp.tv_nsec / 1000000;
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+}
+
+bool arrivalStamp(int fd, struct timespec &stamp)
+{
+    return arrivalStampAt(fd, "", AT_EMPTY_PATH, stamp);
 }
 
 QString timeFormatWithoutZone(const QString &format)

@@ -4,10 +4,16 @@
 #include "TextDecoding.h"
 #include "TextHelpers.h"
 
+#include "ArrivalTime.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mailwick {
@@ -63,11 +69,70 @@ QByteArray normalisedBlock(QByteArrayView block, LineEnd style)
     return result;
 }
 
-bool writeAll(QFile &file, const QByteArray &content)
+// A header block longer than this is no header block a mail program wrote: the file reads as
+// one without an empty line (no fields; a rewrite keeps all of it as body).
+constexpr qsizetype kMaxHeaderBlock = 1 << 20;
+
+struct ScannedHeader {
+    bool found = false;       // the file has an empty line within the bound
+    QByteArray block;         // the header lines with their line ends
+    qint64 bodyStart = 0;     // the first byte after the empty line
+    LineEnd style = LineEnd::Lf; // that of the file's first line end
+};
+
+// The header block of the open file, read line by line with bounded memory.
+ScannedHeader scanHeader(QIODevice &file)
 {
-    if (!file.seek(0) || file.write(content) != content.size() || !file.flush())
-        return false;
-    return file.resize(content.size()) && ::fsync(file.handle()) == 0;
+    ScannedHeader header;
+    LineReader reader(file, 64 * 1024, kMaxHeaderBlock);
+    QByteArrayView line;
+    bool first = true;
+    while (reader.next(line)) {
+        if (first && reader.lineEndedWithCr())
+            header.style = LineEnd::CrLf;
+        first = false;
+        if (reader.lineWasCut() || header.block.size() > kMaxHeaderBlock)
+            break;
+        if (line.isEmpty() && reader.lineEnd() > reader.lineStart()) {
+            header.found = true;
+            header.bodyStart = reader.lineEnd();
+            return header;
+        }
+        header.block.append(line);
+        header.block.append(reader.lineEndedWithCr() ? "\r\n" : "\n");
+    }
+    header.block.clear();
+    return header;
+}
+
+bool writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Copies the rest of the source, from its current position, in bounded blocks.
+bool copyRest(QFile &source, int fd)
+{
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = source.read(chunk.data(), chunk.size());
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (!writeAll(fd, chunk.constData(), got))
+            return false;
+    }
 }
 
 } // namespace
@@ -98,16 +163,7 @@ QByteArray readHeaderBlock(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {};
-    LineReader reader(file, 64 * 1024);
-    QByteArray block;
-    QByteArrayView line;
-    while (reader.next(line)) {
-        if (line.isEmpty())
-            return block;
-        block.append(line);
-        block.append(reader.lineEndedWithCr() ? "\r\n" : "\n");
-    }
-    return {};
+    return scanHeader(file).block;
 }
 
 QString headerField(QByteArrayView block, const QString &name)
@@ -153,30 +209,54 @@ QByteArray setHeaderField(QByteArrayView block, const QString &name, const QStri
 
 bool replaceHeaderBlock(const QString &path, QByteArrayView block)
 {
-    // Rewritten in place rather than replaced by a new file: the file's creation time is the
-    // message's arrival time, and a new file would lose it.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+    // The new file is written beside the old one and renamed over it, so a crash at any
+    // moment leaves the old file or the new one, never a mix. A link is not followed: the
+    // program writes only files of its own.
+    const QByteArray name = QFile::encodeName(path);
+    const int oldFd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (oldFd < 0)
         return false;
-    const QByteArray old = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QFile old;
+    struct stat oldInfo {};
+    struct timespec arrival {};
+    if (::fstat(oldFd, &oldInfo) != 0 || !S_ISREG(oldInfo.st_mode) || !arrivalStamp(oldFd, arrival)
+        || !old.open(oldFd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(oldFd);
+        return false;
+    }
+
+    const ScannedHeader header = scanHeader(old);
+    const LineEnd style = header.style;
+    if (!old.seek(header.bodyStart))
         return false;
 
-    const std::optional<HeaderEnd> end = findHeaderEnd(old);
-    const QByteArrayView body = end ? QByteArrayView(old).sliced(end->bodyStart) : QByteArrayView(old);
-    const LineEnd style = lineEndStyle(old);
-
-    QByteArray content = normalisedBlock(block, style);
-    content.reserve(content.size() + 2 + body.size());
-    content.append(lineEndBytes(style));
-    content.append(body);
-    if (content == old)
-        return true;
-    if (writeAll(file, content))
-        return true;
-    // Put the old bytes back: they fitted before, so they fit again.
-    writeAll(file, old);
-    return false;
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    QByteArray temporary = folder + "/." + QFile::encodeName(QFileInfo(path).fileName()) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    QByteArray head = normalisedBlock(block, style);
+    head.append(lineEndBytes(style));
+    // The new file keeps the old one's permissions and, as its modification time, the old
+    // arrival time, which the arrival-time reading prefers to the new creation time.
+    const struct timespec times[2] = {{0, UTIME_OMIT}, arrival};
+    bool written = writeAll(fd, head.constData(), head.size()) && copyRest(old, fd)
+                   && ::fchmod(fd, oldInfo.st_mode & 07777) == 0 && ::futimens(fd, times) == 0
+                   && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    // The path must still name the file that was read, or another writer's work would be lost.
+    struct stat now {};
+    if (!written || ::lstat(name.constData(), &now) != 0 || now.st_dev != oldInfo.st_dev
+        || now.st_ino != oldInfo.st_ino || ::rename(temporary.constData(), name.constData()) != 0) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd); // the rename itself survives a crash
+        ::close(folderFd);
+    }
+    return true;
 }
 
 } // namespace mailwick

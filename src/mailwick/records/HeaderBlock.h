@@ -33,7 +33,8 @@ struct HeaderEnd {
 std::optional<HeaderEnd> findHeaderEnd(QByteArrayView data);
 
 // The header block of the file; empty when the file is missing, unreadable or has no empty
-// line (then the file has no fields for the alarm editor).
+// line (then the file has no fields for the alarm editor). Read with bounded memory: a block
+// over a megabyte, or a line over that, counts as no header block.
 QByteArray readHeaderBlock(const QString &path);
 
 // The value of the first line whose name (the text before its first colon) equals the name
@@ -45,10 +46,12 @@ QString headerField(QByteArrayView block, const QString &name);
 // "name: value" as its first line. Line ends follow the block's own style.
 QByteArray setHeaderField(QByteArrayView block, const QString &name, const QString &value);
 
-// Rewrites the file as the block, an empty line and the body that followed the file's first
-// empty line (the whole file when it has none). The file stays the same file (its arrival
-// time is kept), its line-end style is kept and the body is written back byte for byte.
-// False, with the file as it was, when it cannot be read or written.
+// Rewrites the file as the block, an empty line and the body that followed the file's header
+// block (the whole file when readHeaderBlock finds none). The new file is written beside the
+// old one and renamed over it, so a crash leaves one or the other whole; it keeps the old
+// file's permissions, arrival time (fileCreationTime), line-end style and body, byte for
+// byte, copied in bounded blocks. False, with the file as it was, when it cannot be read or
+// written, or when the path is a link or no regular file.
 bool replaceHeaderBlock(const QString &path, QByteArrayView block);
 
 } // namespace mailwick
