@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 
@@ -103,6 +104,22 @@ private slots:
         QCOMPARE(takeOverMessageFile(path, QStringLiteral("MSG")), path);
         QCOMPARE(QDir(messagesFolder()).entryList(QDir::Files), QStringList{"message_7.MSG"});
         QCOMPARE(contentOf(messagesFolder() + QStringLiteral("message_7.MSG")), QByteArray("seven"));
+    }
+
+    // A message path that is a link is not taken over: nothing is copied through it and
+    // neither the link nor its target is deleted.
+    void linkedMessageStays()
+    {
+        const QString secret = test::writeTestFile(test::temporaryRoot() + QStringLiteral("/private/secret"),
+                                                   "From: not for the report\n");
+        const QString link = incoming(QStringLiteral("link.eml"));
+        QDir().mkpath(QFileInfo(link).absolutePath());
+        QFile::remove(link);
+        QVERIFY(QFile::link(secret, link));
+        QCOMPARE(takeOverMessageFile(link, QStringLiteral("MSG")), link);
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(contentOf(secret), QByteArray("From: not for the report\n"));
+        QVERIFY(QDir(messagesFolder()).entryList(QDir::Files).isEmpty());
     }
 
     void trailingBlankOfARequestPath()

@@ -97,9 +97,18 @@ QString takeOverMessageFile(const QString &path, const QString &extension)
     if (!FileExists(path) || isInMessagesFolder(path))
         return path;
 
-    QFile source(fileSystemPath(path));
-    if (!source.open(QIODevice::ReadOnly))
+    // A link is left where it is, and so is what it points at: copying through it would put
+    // any file the link names (a key, a password file) into the messages folder, and the
+    // delete would remove the link the mail program made. The notification still shows.
+    const QByteArray sourceName = QFile::encodeName(fileSystemPath(path));
+    const int sourceFd = ::open(sourceName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (sourceFd < 0)
         return path;
+    QFile source(fileSystemPath(path));
+    if (!source.open(sourceFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(sourceFd);
+        return path;
+    }
     QString target;
     const int fd = createNumberedFile(folder, QLatin1Char('.') + usableMessageExtension(extension), target);
     if (fd < 0)
@@ -112,7 +121,7 @@ QString takeOverMessageFile(const QString &path, const QString &extension)
         return path;
     }
     // A failed delete leaves a duplicate; the dialog goes on with the copy either way.
-    QFile::remove(source.fileName());
+    ::unlink(sourceName.constData());
     return target;
 }
 
