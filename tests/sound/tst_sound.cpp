@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -434,6 +435,32 @@ private slots:
         QCOMPARE(driver.exitCode(), 0);
         QCOMPARE(driver.readAllStandardOutput().trimmed(), QByteArray("quiet"));
         QCOMPARE(driver.readAllStandardError(), QByteArray());
+    }
+
+    // A link where the cached chime belongs is replaced by the chime; its target is never
+    // written (it may be any file of the user's).
+    void cachedChimeNeverWrittenThroughLink()
+    {
+        QTemporaryDir folder;
+        const QString victim = test::writeTestFile(folder.path() + QStringLiteral("/victim.txt"), "keep me");
+        const QString chime = folder.path() + QStringLiteral("/cache/mailwick/AOL.wav");
+        QVERIFY(QDir().mkpath(QFileInfo(chime).absolutePath()));
+        QVERIFY(QFile::link(victim, chime));
+
+        QProcess driver;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), folder.path() + QStringLiteral("/cache"));
+        environment.insert(QStringLiteral("PULSE_SERVER"), "unix:" + folder.path() + "/none");
+        driver.setProcessEnvironment(environment);
+        driver.start(QStringLiteral(SOUND_DRIVER), {QStringLiteral("builtin")});
+        QVERIFY(driver.waitForFinished(20000));
+        QCOMPARE(driver.exitCode(), 0);
+
+        QCOMPARE(test::contentOf(victim), QByteArray("keep me"));
+        QVERIFY(!QFileInfo(chime).isSymLink());
+        QCOMPARE(fileBytes(chime), builtInWave());
+        QCOMPARE(QDir(QFileInfo(chime).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("AOL.wav")});
     }
 
 private:

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <canberra.h>
@@ -17,13 +16,35 @@
 #include <optional>
 #include <thread>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace mailwick {
 
 namespace {
 
 const char kBuiltInResource[] = ":/sounds/AOL.wav";
 
-// Writes the built-in chime to the cache folder unless the same bytes are there already.
+bool sameBytes(const QByteArray &name, const QByteArray &sound)
+{
+    // A link is not read through: it is replaced below like any stranger in the chime's place.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    QFile file;
+    const bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == sound.size()
+                      && file.open(fd, QIODevice::ReadOnly) && file.readAll() == sound;
+    file.close();
+    ::close(fd);
+    return same;
+}
+
+// Writes the built-in chime to the cache folder unless the same bytes are there already. The
+// file is written beside its name and renamed over it: another process never sees half a
+// file, and a link in its place is replaced, never written through.
 bool writeBuiltInSound(const QString &path)
 {
     initMailwickResources();
@@ -31,15 +52,31 @@ bool writeBuiltInSound(const QString &path)
     if (!resource.open(QIODevice::ReadOnly))
         return false;
     const QByteArray sound = resource.readAll();
-
-    QFile existing(path);
-    if (existing.size() == sound.size() && existing.open(QIODevice::ReadOnly)
-        && existing.readAll() == sound)
+    const QByteArray name = QFile::encodeName(path);
+    if (sameBytes(name, sound))
         return true;
 
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path); // another process never sees half a file
-    return file.open(QIODevice::WriteOnly) && file.write(sound) == sound.size() && file.commit();
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
+    QByteArray temporary = QFile::encodeName(folder) + "/.chime-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    qint64 done = 0;
+    while (done < sound.size()) {
+        const ssize_t n = ::write(fd, sound.constData() + done, size_t(sound.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    const bool written = done == sound.size() && ::fchmod(fd, 0644) == 0;
+    if (::close(fd) != 0 || !written || ::rename(temporary.constData(), name.constData()) != 0) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
 }
 
 struct Request {
@@ -89,7 +126,8 @@ private:
             }
             QString path = request.path;
             if (request.builtIn) {
-                if (!builtInWritten_ || !QFileInfo::exists(builtInSoundPath()))
+                const QFileInfo written(builtInSoundPath());
+                if (!builtInWritten_ || !written.isFile() || written.isSymLink())
                     builtInWritten_ = writeBuiltInSound(builtInSoundPath());
                 path = builtInWritten_ ? builtInSoundPath() : QString();
             }
