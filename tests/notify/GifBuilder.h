@@ -100,6 +100,34 @@ inline QByteArray buildGif(const QList<GifFrameSpec> &frames, std::optional<int>
     return b;
 }
 
+// A GIF of count copies of one frame, built by repeating its bytes (fast for huge counts).
+inline QByteArray repeatedFrames(int count, const GifFrameSpec &frame = {1, 0, 0, 1, 1, 1})
+{
+    const QByteArray one = buildGif({frame}, 0, frame.width, frame.height);
+    const qsizetype first = one.indexOf(QByteArray::fromHex("21F904"));
+    const QByteArray body = one.mid(first, one.size() - 1 - first);
+    QByteArray b = one.left(first);
+    b.reserve(first + body.size() * count + 1);
+    for (int i = 0; i < count; ++i)
+        b.append(body);
+    b.append(char(0x3B));
+    return b;
+}
+
+// The GIF with a comment of the given size (in sub-blocks of 255) inserted at pos.
+inline QByteArray withComment(const QByteArray &gif, qsizetype pos, qsizetype size)
+{
+    QByteArray comment = QByteArray::fromHex("21FE");
+    comment.reserve(size + size / 255 + 4);
+    for (qsizetype left = size; left > 0; left -= 255) {
+        const int n = int(qMin<qsizetype>(left, 255));
+        comment.append(char(n));
+        comment.append(QByteArray(n, 'c'));
+    }
+    comment.append(char(0));
+    return gif.left(pos) + comment + gif.mid(pos);
+}
+
 // The three frames of 10, 20 and 30 hundredths; the second at left 3, top 2.
 inline QList<GifFrameSpec> threeFrames()
 {

@@ -10,6 +10,8 @@
 #include <QImageReader>
 #include <QPointer>
 
+#include <sys/resource.h>
+
 using namespace mailwick;
 using namespace mailwick::test;
 
@@ -276,6 +278,38 @@ private slots:
         QTRY_VERIFY(!window);
     }
 
+    // Hostile files: what every frame repeats stays small, and a file beyond a bound is
+    // refused whole rather than cut and decoded without end.
+    void hostileFilesAreBounded_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<int>("frames");
+        const QByteArray three = buildGif(threeFrames(), 0);
+        const qsizetype firstFrame = three.indexOf(QByteArray::fromHex("21F904"));
+        QTest::addRow("8 MB comment before the first frame")
+            << withComment(three, firstFrame, 8 << 20) << false << 3;
+        QTest::addRow("frame count at the bound") << repeatedFrames(kMaxGifFrames) << false << kMaxGifFrames;
+        QTest::addRow("one frame more") << repeatedFrames(kMaxGifFrames + 1) << true << 0;
+        QTest::addRow("500,000 tiny frames") << repeatedFrames(500000) << true << 0;
+        const qsizetype image = three.indexOf(char(0x2C), firstFrame);
+        QTest::addRow("comment of 5 MB inside a frame") << withComment(three, image, 5 << 20) << true << 0;
+        QByteArray vast = three;
+        vast[image + 5] = vast[image + 6] = vast[image + 7] = vast[image + 8] = char(0xFF);
+        QTest::addRow("frame claiming 65535 x 65535") << vast << true << 0;
+        QTest::addRow("frames over the pixel budget")
+            << repeatedFrames(40, {1, 0, 0, 512, 512, 1}) << true << 0;
+    }
+    void hostileFilesAreBounded()
+    {
+        QFETCH(QByteArray, file);
+        const CutGif cut = cutAnimatedGif(file);
+        QTEST(cut.refused, "refused");
+        QTEST(int(cut.frames.size()), "frames");
+        for (const GifFrame &frame : cut.frames)
+            QVERIFY2(frame.gif.size() < 4096, qPrintable(QString::number(frame.gif.size())));
+    }
+
     void windowClosesWithoutAPicture_data()
     {
         QTest::addColumn<QString>("name");
@@ -291,6 +325,10 @@ private slots:
         QTest::addRow("still GIF")
             << QStringLiteral("still.gif")
             << QByteArray::fromHex("47494638396101000100800000000000FFFFFF2C00000000010001000002024401003B") << true;
+        QTest::addRow("500,000 frames") << QStringLiteral("bomb.gif") << repeatedFrames(500000) << false;
+        QTest::addRow("8 MB comment")
+            << QStringLiteral("comment.gif") << withComment(good, good.indexOf(QByteArray::fromHex("21F904")), 8 << 20)
+            << true;
     }
     void windowClosesWithoutAPicture()
     {
@@ -303,8 +341,15 @@ private slots:
             if (!bytes.isNull())
                 writeFile(name, bytes);
         }
+        const auto peakKb = [] {
+            struct rusage usage {};
+            ::getrusage(RUSAGE_SELF, &usage);
+            return qint64(usage.ru_maxrss);
+        };
+        const qint64 before = peakKb();
         QPointer<animationF> window = new animationF;
         QCOMPARE(window->LoadAniGif(path), plays);
+        QVERIFY2(peakKb() - before < 100 * 1024, qPrintable(QString::number(peakKb() - before)));
         window->show();
         if (plays) {
             QVERIFY(window->isVisible());

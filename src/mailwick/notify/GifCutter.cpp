@@ -46,7 +46,7 @@ qsizetype skipSubBlocks(const QByteArray &b, qsizetype pos)
 // blocks before it; -1 when the walk meets anything else first. A file without a looping
 // extension has its colour table right before that block, so a marker search alone would
 // miss it unless the last colour happens to end in 00.
-qsizetype firstControlByWalking(const QByteArray &b)
+qsizetype firstControlByWalking(const QByteArray &b, qsizetype &tableEnd)
 {
     if (!isGif(b))
         return -1;
@@ -54,6 +54,7 @@ qsizetype firstControlByWalking(const QByteArray &b)
     const int packed = byteAt(b, 10);
     if (packed & 0x80)
         pos += 3 * (qsizetype(1) << ((packed & 7) + 1));
+    tableEnd = pos;
     while (pos + 1 < b.size() && byteAt(b, pos) == 0x21) {
         if (byteAt(b, pos + 1) == 0xF9)
             return pos;
@@ -79,7 +80,7 @@ qsizetype imageDescriptor(const QByteArray &blocks)
 // One frame as a GIF of its own: the common header (which ends with the 21 of the frame's
 // control extension) and the frame's blocks from the F9 on. The frame becomes its own
 // logical screen at 0, 0, and its offset is returned beside it.
-bool makeFrame(const QByteArray &header, QByteArray blocks, GifFrame &frame)
+bool makeFrame(const QByteArray &header, QByteArray blocks, GifFrame &frame, qint64 &pixels)
 {
     // F9, size, flags, delay (2), ...
     if (blocks.size() < 5)
@@ -99,6 +100,7 @@ bool makeFrame(const QByteArray &header, QByteArray blocks, GifFrame &frame)
     }
     if (blocks.endsWith(kTrailer))
         blocks.chop(1);
+    pixels = isGif(head) ? qint64(word(head, 6)) * word(head, 8) : 0;
     frame.gif = head + blocks + kTrailer;
     return true;
 }
@@ -124,33 +126,58 @@ CutGif cutAnimatedGif(const QByteArray &file)
     CutGif cut;
     cut.repeatCount = gifRepeatCount(file);
 
-    qsizetype control = firstControlByWalking(file);
+    qsizetype tableEnd = -1;
+    qsizetype control = firstControlByWalking(file, tableEnd);
+    // Only the screen descriptor and colour table are repeated in every frame.
+    QByteArray header = control >= 0 ? file.left(tableEnd) + '\x21' : QByteArray();
     if (control < 0) {
         const qsizetype marker = file.indexOf(kFrameMarker);
-        if (marker >= 0)
+        if (marker >= 0) {
             control = marker + 1;
+            header = file.left(control + 1);
+        }
     }
     if (control < 0) {
-        if (!file.isEmpty())
+        if (file.size() > kMaxGifFrameBytes
+            || (isGif(file) && qint64(word(file, 6)) * word(file, 8) > kMaxGifPixels))
+            cut.refused = true;
+        else if (!file.isEmpty())
             cut.frames.append(GifFrame{file, 0, 0, 0});
         return cut;
     }
+    if (header.size() > kMaxGifHeaderBytes) {
+        cut.refused = true;
+        return cut;
+    }
 
-    const QByteArray header = file.left(control + 1);
+    qint64 pixels = 0;
+    const auto add = [&](qsizetype from, qsizetype to) {
+        if (to - from > kMaxGifFrameBytes)
+            return false;
+        GifFrame frame;
+        qint64 framePixels = 0;
+        if (makeFrame(header, file.mid(from, to - from), frame, framePixels)) {
+            pixels += framePixels;
+            cut.frames.append(frame);
+        }
+        return cut.frames.size() <= kMaxGifFrames && pixels <= kMaxGifPixels;
+    };
     qsizetype start = control + 1; // the F9 of the frame's control extension
+    bool withinBounds = true;
     for (;;) {
         const qsizetype next = file.indexOf(kFrameMarker, start + 1);
         if (next < 0)
             break;
-        GifFrame frame;
-        if (makeFrame(header, file.mid(start, next + 1 - start), frame))
-            cut.frames.append(frame);
+        withinBounds = add(start, next + 1);
+        if (!withinBounds)
+            break;
         start = next + 2;
     }
-    if (start + 2 < file.size()) {
-        GifFrame frame;
-        if (makeFrame(header, file.mid(start), frame))
-            cut.frames.append(frame);
+    if (withinBounds && start + 2 < file.size())
+        withinBounds = add(start, file.size());
+    if (!withinBounds) {
+        cut.frames.clear();
+        cut.refused = true;
     }
     return cut;
 }

@@ -108,6 +108,11 @@ bool animationF::LoadAniGif(const QString &path)
     if (file.size() <= kLargestGif && file.open(QIODevice::ReadOnly))
         bytes = file.readAll();
     const CutGif cut = cutAnimatedGif(bytes);
+    bytes.clear();
+    if (cut.refused) {
+        closeForGood();
+        return false;
+    }
 
     FramePicture *first = AnimatedGIF.first();
     QList<int> delays;

@@ -42,7 +42,8 @@ public:
     QList<FramePicture *> AnimatedGIF;
 
     // Cuts the file into frames and starts the animation. An empty path, a missing file or
-    // a file without a single readable frame closes the window; returns false then.
+    // a file without a single readable frame, or one the cutter refuses (too many frames,
+    // frames too large), closes the window; returns false then.
     bool LoadAniGif(const QString &path);
 
     const FrameCycle &cycle() const { return m_cycle; }
