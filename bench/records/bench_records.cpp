@@ -15,6 +15,8 @@
 #include <functional>
 #include <vector>
 
+#include <sys/resource.h>
+
 using namespace mailwick;
 
 namespace {
@@ -42,6 +44,13 @@ QByteArray makeMessage(qint64 megabytes, const char *eol)
         message += chunk + end;
     }
     return message + "--b1--" + end;
+}
+
+long long peakMegabytes()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
 }
 
 void measure(const char *name, int rounds, const std::function<void()> &work)
@@ -95,5 +104,24 @@ int main(int argc, char **argv)
         std::printf("  (reading the %lld bytes in one go: %.2f ms)\n", static_cast<long long>(size),
                     timer.nsecsElapsed() / 1e6);
     }
+
+    // A gigabyte without a single line end (sparse: no disk space), read by each rule.
+    const QString huge = dir.path() + QStringLiteral("/no-line-ends.eml");
+    {
+        QFile file(huge);
+        file.open(QIODevice::WriteOnly);
+        file.write("Subject: first\n");
+        file.resize(qint64(1) << 30);
+    }
+    std::printf("1 GB without line ends (peak memory of the process before: %lld MB):\n", peakMegabytes());
+    QString sink;
+    measure("modern dialog rule", 1, [&] { sink = readModernDialogFields(huge).predmet; });
+    measure("list rule", 1, [&] { sink = readListFields(huge).subject; });
+    measure("read header block", 1, [&] { sink = QString::fromLatin1(readHeaderBlock(huge)); });
+    measure("set alarm fields and rewrite", 1, [&] {
+        replaceHeaderBlock(huge, setHeaderField(readHeaderBlock(huge), QStringLiteral("X-Alarm-Mode"),
+                                                QStringLiteral("1")));
+    });
+    std::printf("  peak memory of the process after: %lld MB\n", peakMegabytes());
     return 0;
 }
