@@ -11,6 +11,7 @@
 #include "platform/PreviousInstance.h"
 #include "platform/WindowHook.h"
 #include "platform/X11HandOver.h"
+#include "report/reportF.h"
 #include "settings/optionsF.h"
 
 #include <QApplication>
@@ -78,6 +79,14 @@ int serveNotification(QApplication &app, const NotificationSwitches &switches)
     return app.exec();
 }
 
+// "-Report" shows the report window, "-Schedule" loads it hidden to fire reminders; the
+// process lives while it holds the window, shown or hidden.
+int serveReport(QApplication &app, bool shown)
+{
+    reportF::open(shown);
+    return app.exec();
+}
+
 } // namespace
 
 int startUp(int &argc, char **argv)
@@ -111,6 +120,7 @@ int startUp(int &argc, char **argv)
     // The process lives while it holds a window, shown or hidden, not while one is visible.
     QApplication::setQuitOnLastWindowClosed(false);
     setLastWindowGoneHandler([] { QApplication::quit(); });
+    windowOpeners().report = [] { reportF::open(true); };
     setHandOverHandler([] {
         ClassNewMail::open({}, {}, {}, {}, {}, {}, OptionHandOver, {});
     });
@@ -126,6 +136,10 @@ int startUp(int &argc, char **argv)
         return serveNotification(app, switches);
     case StartAction::Embedding:
         return serveEmbedding();
+    case StartAction::Report:
+        return serveReport(app, true);
+    case StartAction::Schedule:
+        return serveReport(app, false);
     case StartAction::About:
         windowOpeners().about();
         return app.exec();
@@ -135,8 +149,6 @@ int startUp(int &argc, char **argv)
     case StartAction::Options:
         showOptions();
         return app.exec();
-    case StartAction::Report:
-    case StartAction::Schedule:
     case StartAction::Nothing:
         // These windows come later; until then the process ends without one.
         return 0;

@@ -1,0 +1,237 @@
+#include "ReportModel.h"
+
+#include "ReportFields.h"
+#include "records/EncodedWords.h"
+
+#include <QFile>
+#include <QFont>
+
+#include <algorithm>
+#include <climits>
+
+namespace mailwick {
+
+namespace {
+
+const char *const kCaptions[ReportModel::ColumnCount] = {
+    "> LOCAL TIME", "Topic", "Sender", "Sent", "Recipient(s)", "Alarm",
+};
+
+// The time of day to the second; a cell without a time after every time.
+int timeKey(const QTime &time)
+{
+    return time.isValid() ? time.msecsSinceStartOfDay() / 1000 : INT_MAX;
+}
+
+} // namespace
+
+ReportModel::ReportModel(QString folder, QObject *parent)
+    : QAbstractTableModel(parent), m_folder(std::move(folder))
+{
+}
+
+ReportModel::~ReportModel() = default;
+
+int ReportModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ReportModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString ReportModel::key(const ReportRow &row) const
+{
+    return m_folder + QFile::decodeName(row.fileName);
+}
+
+QString ReportModel::key(int position) const
+{
+    return key(rowAt(position));
+}
+
+ReportRow *ReportModel::findName(const QByteArray &fileName) const
+{
+    return m_byName.value(fileName, nullptr);
+}
+
+ReportRow *ReportModel::findKey(const QString &key) const
+{
+    if (!key.startsWith(m_folder))
+        return nullptr;
+    return findName(QFile::encodeName(key.mid(m_folder.size())));
+}
+
+QString ReportModel::shownText(const ReportRow &row, int column) const
+{
+    switch (column) {
+    case TimeColumn: return row.arrival.isValid() ? reportTimeText(row.arrival) : QString();
+    case TopicColumn: return decodeEncodedWords(row.subject);
+    case SenderColumn: return decodeEncodedWords(row.sender);
+    case SentColumn: return row.sent.isValid() ? reportTimeText(row.sent) : kNoDate;
+    case RecipientsColumn: return decodeEncodedWords(row.recipients);
+    case AlarmColumn: return row.alarmText;
+    default: return {};
+    }
+}
+
+QVariant ReportModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
+        return {};
+    const ReportRow &row = *m_rows[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return shownText(row, index.column());
+    case Qt::ToolTipRole:
+        return QStringLiteral("Date Sent: ") + decodeEncodedWords(row.date);
+    case Qt::FontRole: {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    case Qt::DecorationRole:
+        if (index.column() == TimeColumn)
+            return m_icon;
+        return {};
+    case Qt::UserRole: // the row key
+        return key(row);
+    default:
+        return {};
+    }
+}
+
+QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
+        && section < ColumnCount)
+        return QString::fromLatin1(kCaptions[section]);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool ReportModel::lessThan(const ReportRow &a, const ReportRow &b) const
+{
+    if (m_sortColumn == TimeColumn)
+        return timeKey(a.arrival) < timeKey(b.arrival);
+    if (m_sortColumn == SentColumn)
+        return timeKey(a.sent) < timeKey(b.sent);
+    return shownText(a, m_sortColumn).compare(shownText(b, m_sortColumn), Qt::CaseInsensitive) < 0;
+}
+
+void ReportModel::renumber(int from)
+{
+    for (size_t i = size_t(from); i < m_rows.size(); ++i)
+        m_rows[i]->position = int(i);
+}
+
+void ReportModel::reorder(const std::vector<std::unique_ptr<ReportRow>>::iterator sortedFrom)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<const ReportRow *> rowsBefore;
+    rowsBefore.reserve(size_t(before.size()));
+    for (const QModelIndex &index : before)
+        rowsBefore.push_back(m_rows[size_t(index.row())].get());
+
+    const auto order = [this](const std::unique_ptr<ReportRow> &a, const std::unique_ptr<ReportRow> &b) {
+        return m_ascending ? lessThan(*a, *b) : lessThan(*b, *a);
+    };
+    // The rows from sortedFrom on are sorted, then merged into the sorted rows before them.
+    // Equal keys keep the order they had.
+    std::stable_sort(sortedFrom, m_rows.end(), order);
+    std::inplace_merge(m_rows.begin(), sortedFrom, m_rows.end(), order);
+    renumber();
+
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after.append(index(rowsBefore[size_t(i)]->position, before[i].column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ReportModel::addRows(std::vector<std::unique_ptr<ReportRow>> rows)
+{
+    std::erase_if(rows, [this](const std::unique_ptr<ReportRow> &row) {
+        return !row || m_byName.contains(row->fileName);
+    });
+    if (rows.empty())
+        return;
+    const int first = int(m_rows.size());
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    for (auto &row : rows) {
+        m_byName.insert(row->fileName, row.get());
+        m_rows.push_back(std::move(row));
+    }
+    renumber(first);
+    endInsertRows();
+    reorder(m_rows.begin() + first);
+}
+
+void ReportModel::removePositions(std::vector<int> positions)
+{
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    // Contiguous runs from the last to the first, each one signal.
+    size_t end = positions.size();
+    while (end > 0) {
+        size_t begin = end - 1;
+        while (begin > 0 && positions[begin - 1] == positions[begin] - 1)
+            --begin;
+        const int from = positions[begin];
+        const int to = positions[end - 1];
+        if (from >= 0 && to < int(m_rows.size())) {
+            beginRemoveRows({}, from, to);
+            for (int i = from; i <= to; ++i)
+                m_byName.remove(m_rows[size_t(i)]->fileName);
+            m_rows.erase(m_rows.begin() + from, m_rows.begin() + to + 1);
+            endRemoveRows();
+        }
+        end = begin;
+    }
+    if (!positions.empty())
+        renumber(std::max(0, positions.front()));
+}
+
+void ReportModel::removeKeys(const QStringList &keys)
+{
+    std::vector<int> positions;
+    for (const QString &k : keys) {
+        if (const ReportRow *row = findKey(k))
+            positions.push_back(row->position);
+    }
+    removePositions(std::move(positions));
+}
+
+void ReportModel::sortBy(int column, bool ascending)
+{
+    if (column < 0 || column >= ColumnCount)
+        return;
+    m_sortColumn = column;
+    m_ascending = ascending;
+    reorder(m_rows.begin());
+}
+
+bool ReportModel::setAlarmMode(const QString &key, qint16 mode)
+{
+    ReportRow *row = findKey(key);
+    if (!row)
+        return false;
+    row->alarmMode = mode;
+    return true;
+}
+
+bool ReportModel::setAlarmText(const QString &key, const QString &text)
+{
+    ReportRow *row = findKey(key);
+    if (!row)
+        return false;
+    row->alarmText = text;
+    const QModelIndex cell = index(row->position, AlarmColumn);
+    emit dataChanged(cell, cell, {Qt::DisplayRole});
+    return true;
+}
+
+} // namespace mailwick

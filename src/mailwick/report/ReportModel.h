@@ -1,0 +1,104 @@
+#pragma once
+
+// The report list: one row per kept message file, in display order. Rows live in a vector
+// kept in the order of the current sort, with a hash from file name to row, so finding,
+// adding and pruning cost in proportion to the files, not files times rows.
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QHash>
+#include <QIcon>
+#include <QString>
+#include <QTime>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace mailwick {
+
+struct ReportRow {
+    QByteArray fileName; // in the messages folder; the row key is folder + name
+    QTime arrival;       // invalid: the arrival time could not be read
+    QString subject;     // fields as read from the file; shown decoded
+    QString sender;
+    QString recipients;
+    QString date;        // "Date" as read: the tool tip, and the sent time comes from it
+    QTime sent;          // invalid: "No Date"
+    QString alarmText;   // Alarm column: a time, or "--"
+    qint16 alarmMode = 0; // the row tag
+    qint16 alarmInterval = 0;
+    int position = 0;    // index in display order
+    quint32 seenInScan = 0;
+};
+
+class ReportModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { TimeColumn, TopicColumn, SenderColumn, SentColumn, RecipientsColumn, AlarmColumn, ColumnCount };
+
+    explicit ReportModel(QString folder, QObject *parent = nullptr);
+    ~ReportModel() override;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    const QString &folder() const { return m_folder; }
+    QString key(const ReportRow &row) const;
+    QString key(int position) const;
+    const ReportRow &rowAt(int position) const { return *m_rows[size_t(position)]; }
+    ReportRow *findName(const QByteArray &fileName) const;
+    // The row of a key (the full path), or null when it is not listed.
+    ReportRow *findKey(const QString &key) const;
+    // Column text as shown: header fields decoded, times formatted.
+    QString shownText(const ReportRow &row, int column) const;
+
+    // New rows take their places by the current sort.
+    void addRows(std::vector<std::unique_ptr<ReportRow>> rows);
+    void removePositions(std::vector<int> positions);
+    void removeKeys(const QStringList &keys);
+    template<typename Predicate>
+    void removeWhere(Predicate unwanted)
+    {
+        std::vector<int> positions;
+        for (const auto &row : m_rows) {
+            if (unwanted(*row))
+                positions.push_back(row->position);
+        }
+        removePositions(std::move(positions));
+    }
+    template<typename Visit>
+    void forEachRow(Visit visit) const
+    {
+        for (const auto &row : m_rows)
+            visit(*row);
+    }
+
+    // Sorts by the column and keeps that order for rows added later. Time columns sort by
+    // the time of day; a cell without a time sorts after every time ascending.
+    void sortBy(int column, bool ascending);
+    int sortColumn() const { return m_sortColumn; }
+    bool sortAscending() const { return m_ascending; }
+
+    // The alarm state of a listed row, changed later by its key; false when the row is gone.
+    bool setAlarmMode(const QString &key, qint16 mode);
+    bool setAlarmText(const QString &key, const QString &text);
+
+    void setRowIcon(const QIcon &icon) { m_icon = icon; }
+
+private:
+    bool lessThan(const ReportRow &a, const ReportRow &b) const;
+    void renumber(int from = 0);
+    void reorder(const std::vector<std::unique_ptr<ReportRow>>::iterator sortedFrom);
+
+    QString m_folder; // ends in "/"
+    std::vector<std::unique_ptr<ReportRow>> m_rows;
+    QHash<QByteArray, ReportRow *> m_byName;
+    int m_sortColumn = TopicColumn;
+    bool m_ascending = false;
+    QIcon m_icon;
+};
+
+} // namespace mailwick

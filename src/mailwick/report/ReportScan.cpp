@@ -1,0 +1,173 @@
+#include "ReportScan.h"
+
+#include "ReportFields.h"
+#include "ReportModel.h"
+#include "records/ArrivalTime.h"
+#include "records/FileTests.h"
+#include "records/MessageFields.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace mailwick {
+
+namespace {
+
+bool endsWithExtension(const char *name, size_t length, const QByteArray &dotExtension)
+{
+    const size_t n = size_t(dotExtension.size());
+    if (length < n)
+        return false;
+    return qstrnicmp(name + length - n, dotExtension.constData(), qsizetype(n)) == 0;
+}
+
+std::unique_ptr<ReportRow> readRow(const QString &folder, const QByteArray &name)
+{
+    const QString path = folder + QFile::decodeName(name);
+    // The file may have gone since the listing.
+    if (!FileExists(path))
+        return nullptr;
+    const ListFields fields = readListFields(path);
+    auto row = std::make_unique<ReportRow>();
+    row->fileName = name;
+    row->arrival = fileCreationTime(path).time();
+    row->subject = fields.subject;
+    row->sender = fields.sender;
+    row->recipients = fields.recipients;
+    row->date = fields.date;
+    row->sent = sentTime(fields.date);
+    row->alarmText = alarmColumnText(fields.alarmTime);
+    row->alarmMode = fields.alarmMode;
+    row->alarmInterval = fields.alarmInterval;
+    return row;
+}
+
+} // namespace
+
+std::optional<std::vector<QByteArray>> listMessageFiles(const QString &folder, const QString &extension)
+{
+    const QByteArray encodedFolder = QFile::encodeName(folder);
+    DIR *dir = ::opendir(encodedFolder.constData());
+    if (!dir)
+        return std::nullopt;
+    const QByteArray dotExtension = '.' + QFile::encodeName(extension);
+    std::vector<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const size_t length = std::strlen(entry->d_name);
+        if (!endsWithExtension(entry->d_name, length, dotExtension))
+            continue;
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat info {};
+            regular = ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+        }
+        if (regular)
+            names.emplace_back(entry->d_name, qsizetype(length));
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ReportScan::ReportScan(ReportModel *model, QString extension, QObject *parent)
+    : QObject(parent), m_model(model), m_extension(std::move(extension))
+{
+    m_slice.setSingleShot(true);
+    m_slice.setInterval(0);
+    connect(&m_slice, &QTimer::timeout, this, [this] { readFor(kSliceMs); });
+}
+
+void ReportScan::scan()
+{
+    const quint32 scanNumber = ++m_scanNumber;
+    const std::optional<std::vector<QByteArray>> files =
+        listMessageFiles(m_model->folder(), m_extension);
+    if (!files) {
+        // No folder: drop the rows whose file is gone and leave the list as it is.
+        m_model->removeWhere([this](const ReportRow &row) { return !FileExists(m_model->key(row)); });
+        return;
+    }
+
+    std::vector<QByteArray> listed; // rows already in the list whose file is still there
+    for (const QByteArray &name : *files) {
+        if (ReportRow *row = m_model->findName(name)) {
+            row->seenInScan = scanNumber;
+            if (m_alarmCheck)
+                listed.push_back(name);
+        } else if (!m_pendingNames.contains(name)) {
+            m_pending.push_back(name);
+            m_pendingNames.insert(name);
+        }
+    }
+    m_model->removeWhere([scanNumber](const ReportRow &row) { return row.seenInScan != scanNumber; });
+
+    readFor(kSliceMs);
+    runAlarmChecks(std::move(listed));
+}
+
+void ReportScan::runAlarmChecks(std::vector<QByteArray> names)
+{
+    if (names.empty())
+        return;
+    std::vector<std::pair<int, QByteArray>> inRowOrder;
+    inRowOrder.reserve(names.size());
+    for (QByteArray &name : names) {
+        if (const ReportRow *row = m_model->findName(name))
+            inRowOrder.emplace_back(row->position, std::move(name));
+    }
+    std::sort(inRowOrder.begin(), inRowOrder.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+
+    // A check may wait for a notification to close; meanwhile anything may happen to the
+    // list, the window or this scan.
+    const QPointer<ReportScan> self(this);
+    const QPointer<ReportModel> model(m_model);
+    const AlarmCheck check = m_alarmCheck;
+    for (const auto &[position, name] : inRowOrder) {
+        if (!self || !model)
+            return;
+        const ReportRow *row = model->findName(name);
+        if (!row)
+            continue;
+        const QString key = model->key(*row);
+        if (!FileExists(key))
+            continue;
+        check(AlarmRow{key, row->alarmMode, row->alarmText, row->alarmInterval, row->sender,
+                       row->subject, row->recipients,
+                       model->shownText(*row, ReportModel::SentColumn), model});
+    }
+}
+
+void ReportScan::readFor(int budgetMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::unique_ptr<ReportRow>> batch;
+    while (!m_pending.empty() && (budgetMs < 0 || clock.elapsed() < budgetMs)) {
+        const QByteArray name = std::move(m_pending.front());
+        m_pending.pop_front();
+        m_pendingNames.remove(name);
+        if (m_model->findName(name))
+            continue;
+        if (auto row = readRow(m_model->folder(), name))
+            batch.push_back(std::move(row));
+    }
+    m_model->addRows(std::move(batch));
+    if (!m_pending.empty()) {
+        m_slice.start();
+    } else {
+        m_slice.stop();
+        emit readingFinished();
+    }
+}
+
+void ReportScan::finishReading()
+{
+    readFor(-1);
+}
+
+} // namespace mailwick

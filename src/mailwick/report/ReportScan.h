@@ -1,0 +1,78 @@
+#pragma once
+
+// Keeps the report list in step with the messages folder: drops rows whose file is gone,
+// runs the alarm check on the rows still there and reads each new file once, when it is
+// first listed. New files are read in slices from the event loop, so a folder of many
+// thousands of messages fills the list while the window goes on answering.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace mailwick {
+
+class ReportModel;
+
+// What the alarm check sees of one listed row. The list may change while a fired
+// notification waits (rows re-sorted, removed, the window closed): change the row later
+// through `list` by its key, and expect false back when it is gone.
+struct AlarmRow {
+    QString key;        // the message file path
+    qint16 mode = 0;    // the row tag
+    QString alarmText;  // the Alarm column
+    qint16 interval = 0; // minutes
+    QString sender;     // as read from the file
+    QString subject;
+    QString recipients;
+    QString sentText;   // the Sent column as shown
+    QPointer<ReportModel> list;
+};
+using AlarmCheck = std::function<void(const AlarmRow &row)>;
+
+// The file names in the folder that end in "." + extension (letter case aside), sorted by
+// name; regular files only. Nothing when the folder does not exist.
+std::optional<std::vector<QByteArray>> listMessageFiles(const QString &folder, const QString &extension);
+
+class ReportScan : public QObject {
+    Q_OBJECT
+public:
+    ReportScan(ReportModel *model, QString extension, QObject *parent = nullptr);
+
+    // One scan. New files are read for a short while at once, the rest from the event loop.
+    void scan();
+    // Reads the new files still waiting, all of them.
+    void finishReading();
+    bool reading() const { return !m_pending.empty(); }
+
+    // Called for every listed row whose file is still there, in row order; unset: nothing.
+    void setAlarmCheck(AlarmCheck check) { m_alarmCheck = std::move(check); }
+
+    // How long one slice of reading runs before the event loop gets its turn.
+    static constexpr int kSliceMs = 40;
+
+signals:
+    void readingFinished();
+
+private:
+    void readFor(int budgetMs);
+    void runAlarmChecks(std::vector<QByteArray> names);
+
+    ReportModel *m_model;
+    QString m_extension;
+    quint32 m_scanNumber = 0;
+    std::deque<QByteArray> m_pending; // new files in name order, not read yet
+    QSet<QByteArray> m_pendingNames;
+    QTimer m_slice;
+    AlarmCheck m_alarmCheck;
+};
+
+} // namespace mailwick

@@ -1,0 +1,666 @@
+#include "reportF.h"
+
+#include "ReportModel.h"
+#include "Resources.h"
+#include "app/ClassNewMail.h"
+#include "notify/ProcessLife.h"
+#include "notify/Twips.h"
+#include "notify/WindowOpeners.h"
+#include "platform/KeyPreview.h"
+#include "platform/ShiftKeys.h"
+#include "platform/WindowHook.h"
+#include "platform/WindowTag.h"
+#include "records/FileTests.h"
+#include "records/Folders.h"
+#include "settings/Settings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QScreen>
+#include <QToolBar>
+#include <QTreeView>
+#include <QUrl>
+
+namespace mailwick {
+
+namespace {
+
+QPointer<reportF> &theInstance()
+{
+    static QPointer<reportF> window;
+    return window;
+}
+
+constexpr int kCaptionTwips = 300;
+constexpr int kDefaultWidth = 9600;
+constexpr int kDefaultHeight = 6000;
+
+// Column widths, in column order, and the keys they are kept under.
+const std::array<SettingName, 6> kWidthSettings = {
+    setting::CTimeW, setting::CTopicW, setting::CSenderW,
+    setting::CSentW, setting::CRecipientsW, setting::CAlarmTimeW,
+};
+
+struct ToolbarEntry {
+    const char *key; // null: a separator
+    const char *toolTip;
+    const char *text; // shown only where the picture is missing
+};
+const ToolbarEntry kToolbar[] = {
+    {"re_notify", "Re-Notify (Enter)", "Re-Notify"},
+    {"dismiss", "Dismiss (Ctrl + D)", "Dismiss"},
+    {nullptr, nullptr, nullptr},
+    {"open_messages", "Open Message(s) (Shift + Enter)", "Open"},
+    {nullptr, nullptr, nullptr},
+    {"synchronize", "Synchronize (F5)", "Sync"},
+    {nullptr, nullptr, nullptr},
+    {"levo", "Resize Left [+Shift] (Alt + Shift/Ctrl + Left)", "<"},
+    {"desno", "Resize Right [+Shift] (Alt + Shift/Ctrl + Right)", ">"},
+    {"dole", "Resize Down [+Shift] (Alt + Shift/Ctrl + Down)", "v"},
+    {"gore", "Resize Up [+Shift] (Alt + Shift/Ctrl + Up)", "^"},
+    {"rasiri_sj", "Strech Vertically (F6)", "|"},
+    {"rasiri_iz", "Strech Horizontally (F7)", "-"},
+    {nullptr, nullptr, nullptr},
+    {"options", "Options", "Options"},
+    {"about", "About Mailwick (F1)", "?"},
+};
+
+// Header values may be junk; a width must be a positive number of twips.
+int storedWidth(const SettingName &name)
+{
+    const long long value = readWholeNumber(name);
+    return value > 0 && value <= 1000000 ? int(value) : 1000;
+}
+
+bool shiftHeld()
+{
+    return leftShiftDown() || rightShiftDown();
+}
+
+} // namespace
+
+reportF *reportF::instance()
+{
+    return theInstance();
+}
+
+reportF *reportF::open(bool show)
+{
+    reportF *window = theInstance();
+    if (!window)
+        window = new reportF;
+    if (show) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+    return window;
+}
+
+reportF::reportF(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    initMailwickResources();
+    setObjectName(QStringLiteral("reportF"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    theInstance() = this;
+    holdProcess(this);
+    load();
+}
+
+reportF::~reportF()
+{
+    RemoveHook(this);
+    if (theInstance() == this)
+        theInstance() = nullptr;
+}
+
+void reportF::load()
+{
+    // The title first: a hand-over finds the window by it, hidden or shown.
+    setWindowTitle(QStringLiteral("Bulletin Board"));
+    InstallHook(this);
+
+    // Controls kept for their names; the list is read from the folder directly.
+    auto *porukeFLB = new QListWidget(this);
+    porukeFLB->setObjectName(QStringLiteral("porukeFLB"));
+    porukeFLB->hide();
+    auto *informacijeL = new QLabel(this);
+    informacijeL->setObjectName(QStringLiteral("informacijeL"));
+    informacijeL->hide();
+    auto *slikaI = new QLabel(this);
+    slikaI->setObjectName(QStringLiteral("slikaI"));
+    slikaI->hide();
+
+    m_model = new ReportModel(messagesFolder(), this);
+    m_model->setRowIcon(QIcon(QStringLiteral(":/pictures/report/message.png")));
+
+    m_Timer.setObjectName(QStringLiteral("Timer"));
+    m_Timer.setInterval(59000);
+    connect(&m_Timer, &QTimer::timeout, this, &reportF::synchronize);
+    m_Timer.start();
+
+    m_rect = {0, 0, kDefaultWidth, kDefaultHeight};
+    m_rect.height = std::max(m_rect.height, kReportMinHeight);
+    m_rect.width = std::max(m_rect.width, kReportMinWidth);
+
+    buildCaptionBar();
+    buildToolbar();
+    for (QFrame *&border : m_borders) {
+        border = new QFrame(this);
+        border->setFrameStyle(QFrame::Box | QFrame::Plain);
+        border->setForegroundRole(QPalette::Dark);
+    }
+
+    m_Lista = new QTreeView(this);
+    m_Lista->setObjectName(QStringLiteral("Lista"));
+    m_Lista->setRootIsDecorated(false);
+    m_Lista->setUniformRowHeights(true);
+    m_Lista->setItemsExpandable(false);
+    m_Lista->setAllColumnsShowFocus(true);
+    m_Lista->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_Lista->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_Lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_Lista->setIconSize(QSize(16, 16));
+    m_Lista->setModel(m_model);
+    m_Lista->header()->setSectionsMovable(false);
+    m_Lista->header()->setStretchLastSection(false);
+    m_Lista->header()->setSectionsClickable(true);
+    m_Lista->header()->setSortIndicatorShown(true);
+    connect(m_Lista->header(), &QHeaderView::sectionClicked, this, [this](int section) {
+        headerClicked(section + 1);
+    });
+
+    for (int column = 0; column < ReportModel::ColumnCount; ++column) {
+        m_columnTwips[size_t(column)] = storedWidth(kWidthSettings[size_t(column)]);
+        m_Lista->header()->resizeSection(column, twipsToPixels(m_columnTwips[size_t(column)]));
+    }
+
+    m_scan = new ReportScan(m_model, messageFileExtension(), this);
+    m_sortAscending = true;
+    // The list opens sorted by subject from Z to A; rows that come later take their places.
+    m_model->sortBy(ReportModel::TopicColumn, false);
+    m_Lista->header()->setSortIndicator(ReportModel::TopicColumn, Qt::DescendingOrder);
+    m_scan->scan();
+
+    // Placement: a stored size below 1500 twips only moves the window.
+    const int left = int(readWholeNumber(setting::ReportLeft));
+    const long long top = readWholeNumber(setting::ReportTop);
+    const int width = int(readWholeNumber(setting::ReportWidth));
+    const int height = int(readWholeNumber(setting::ReportHeight));
+    m_rect.left = left;
+    m_rect.top = top >= -32768 && top <= 32767 ? int(top) : 0;
+    if (width >= 1500 && height >= 1500) {
+        m_rect.width = width;
+        m_rect.height = height;
+    }
+    placeTwips(m_rect);
+
+    const long long state = readWholeNumber(setting::ReportState);
+    if (state == 1) {
+        setWindowState(Qt::WindowMinimized);
+    } else if (state == 2) {
+        setWindowState(Qt::WindowMaximized);
+        setStepButtonsEnabled(false);
+    }
+
+    m_minimizeL->setToolTip(QStringLiteral("Minimize (Shift + F11)"));
+    m_restoreL->setToolTip(QStringLiteral("Restore (Shift + F9)"));
+    m_maximizeL->setToolTip(QStringLiteral("Maximize (Shift + F12)"));
+    m_closeL->setToolTip(QStringLiteral("Close (Ctrl + W)"));
+    m_Lista->setFocus();
+    setKeyPreview(this, [this](QKeyEvent *event) { return handleKey(event); });
+}
+
+void reportF::buildCaptionBar()
+{
+    m_barP = new QLabel(this);
+    m_barP->setObjectName(QStringLiteral("barP"));
+    m_barP->setAutoFillBackground(true);
+    m_barP->setBackgroundRole(QPalette::Dark);
+
+    m_captionL = new QLabel(QStringLiteral("b u l l e t i n   b o a r d"), m_barP);
+    m_captionL->setObjectName(QStringLiteral("captionL"));
+    QFont bold = m_captionL->font();
+    bold.setBold(true);
+    m_captionL->setFont(bold);
+
+    const auto makeLabel = [this](const char *name, const QString &text) {
+        auto *label = new QLabel(text, m_barP);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setAlignment(Qt::AlignCenter);
+        label->installEventFilter(this);
+        return label;
+    };
+    m_minimizeL = makeLabel("minimizeL", QStringLiteral("_"));
+    m_maximizeL = makeLabel("maximizeL", QString(QChar(0x25A1)));
+    m_restoreL = makeLabel("restoreL", QString(QChar(0x25A3)));
+    m_closeL = makeLabel("closeL", QString(QChar(0x00D7)));
+    m_barP->installEventFilter(this);
+    m_captionL->installEventFilter(this);
+    paintCaption(false);
+}
+
+void reportF::buildToolbar()
+{
+    m_Toolbar = new QToolBar(this);
+    m_Toolbar->setObjectName(QStringLiteral("Toolbar"));
+    m_Toolbar->setIconSize(QSize(16, 16));
+    m_Toolbar->setFocusPolicy(Qt::NoFocus);
+    size_t stepIndex = 0;
+    bool withoutPictures = false;
+    for (const ToolbarEntry &entry : kToolbar) {
+        if (!entry.key) {
+            m_Toolbar->addSeparator();
+            continue;
+        }
+        const QString key = QString::fromLatin1(entry.key);
+        const QPixmap picture(QStringLiteral(":/pictures/report/%1.png").arg(key));
+        QAction *action = m_Toolbar->addAction(QString::fromLatin1(entry.text));
+        if (!picture.isNull())
+            action->setIcon(QIcon(picture));
+        else
+            withoutPictures = true;
+        action->setObjectName(key);
+        action->setToolTip(QString::fromLatin1(entry.toolTip));
+        if (stepIndex < m_stepActions.size() && (key == QLatin1String("levo") || key == QLatin1String("desno")
+            || key == QLatin1String("dole") || key == QLatin1String("gore")
+            || key.startsWith(QLatin1String("rasiri"))))
+            m_stepActions[stepIndex++] = action;
+    }
+    if (withoutPictures)
+        m_Toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const auto on = [this](const char *key, auto slot) {
+        connect(m_Toolbar->findChild<QAction *>(QString::fromLatin1(key)), &QAction::triggered, this, slot);
+    };
+    on("re_notify", [this] { reNotify(); });
+    on("dismiss", [this] { dismiss(); });
+    on("open_messages", [this] { openMessages(); });
+    on("synchronize", [this] { synchronize(); });
+    on("levo", [this] { stepButton(WindowStep::GrowWest, WindowStep::ShrinkEastWest); });
+    on("desno", [this] { stepButton(WindowStep::GrowEast, WindowStep::ShrinkWestEast); });
+    on("dole", [this] { stepButton(WindowStep::GrowSouth, WindowStep::ShrinkNorthSouth); });
+    on("gore", [this] { stepButton(WindowStep::GrowNorth, WindowStep::ShrinkSouthNorth); });
+    on("rasiri_sj", [this] { step(WindowStep::StretchVertically); });
+    on("rasiri_iz", [this] { step(WindowStep::StretchHorizontally); });
+    on("options", [] {
+        if (windowOpeners().options)
+            windowOpeners().options();
+    });
+    on("about", [] {
+        if (windowOpeners().about)
+            windowOpeners().about();
+    });
+}
+
+void reportF::stepButton(WindowStep grow, WindowStep shrink)
+{
+    step(shiftHeld() ? shrink : grow);
+}
+
+void reportF::setStepButtonsEnabled(bool enabled)
+{
+    for (QAction *action : m_stepActions) {
+        if (action)
+            action->setEnabled(enabled);
+    }
+}
+
+TwipsRect reportF::rectTwips() const
+{
+    return m_rect;
+}
+
+void reportF::placeTwips(const TwipsRect &rect)
+{
+    m_rect = rect;
+    setGeometry(twipsToPixels(rect.left), twipsToPixels(rect.top), twipsToPixels(rect.width),
+                twipsToPixels(rect.height));
+}
+
+void reportF::syncTwipsFromPixels()
+{
+    // The user or the window manager may have moved or sized the window since.
+    if (windowState() != Qt::WindowNoState)
+        return;
+    if (twipsToPixels(m_rect.left) != x())
+        m_rect.left = pixelsToTwips(x());
+    if (twipsToPixels(m_rect.top) != y())
+        m_rect.top = pixelsToTwips(y());
+    if (twipsToPixels(m_rect.width) != width())
+        m_rect.width = pixelsToTwips(width());
+    if (twipsToPixels(m_rect.height) != height())
+        m_rect.height = pixelsToTwips(height());
+}
+
+void reportF::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    syncTwipsFromPixels();
+}
+
+void reportF::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    syncTwipsFromPixels();
+    if (!isMinimized())
+        relayout();
+}
+
+void reportF::relayout()
+{
+    const int w = width();
+    const int h = height();
+    const int bar = twipsToPixels(kCaptionTwips);
+    const int line = std::max(1, twipsToPixels(15));
+    m_barP->setGeometry(0, 0, w, bar);
+    m_captionL->adjustSize();
+    m_captionL->move((w - m_captionL->width()) / 2, (bar - m_captionL->height()) / 2);
+    int right = w - 2;
+    for (QLabel *label : {m_closeL, m_restoreL, m_maximizeL, m_minimizeL}) {
+        label->setGeometry(right - bar, 1, bar, bar - 2);
+        right -= bar + 1;
+    }
+    const int toolbarHeight = m_Toolbar->sizeHint().height();
+    m_Toolbar->setGeometry(line, bar, w - 2 * line, toolbarHeight);
+    const int margin = std::max(1, twipsToPixels(20));
+    const int top = bar + toolbarHeight;
+    m_Lista->setGeometry(margin, top, w - 2 * margin, std::max(0, h - top - margin));
+    m_borders[0]->setGeometry(0, 0, line, h);
+    m_borders[1]->setGeometry(w - line, 0, line, h);
+    m_borders[2]->setGeometry(0, h - line, w, line);
+}
+
+void reportF::paintCaption(bool pressed)
+{
+    QPalette palette = m_barP->palette();
+    const QColor text = pressed ? palette.color(QPalette::WindowText) : palette.color(QPalette::ToolTipBase);
+    for (QLabel *label : {m_captionL, m_minimizeL, m_restoreL, m_maximizeL, m_closeL}) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, text);
+        label->setPalette(p);
+    }
+}
+
+bool reportF::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool onLabel = watched == m_minimizeL || watched == m_restoreL || watched == m_maximizeL
+                         || watched == m_closeL;
+    const bool onBar = watched == m_barP || watched == m_captionL;
+    if (!onLabel && !onBar)
+        return QWidget::eventFilter(watched, event);
+    const auto mouse = [event] { return static_cast<QMouseEvent *>(event); };
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (onLabel) {
+            static_cast<QLabel *>(watched)->setFrameStyle(QFrame::Box | QFrame::Plain);
+        } else {
+            paintCaption(true);
+            if (mouse()->button() == Qt::LeftButton) {
+                m_dragFrom = mouse()->globalPosition().toPoint();
+                m_dragging = true;
+            }
+        }
+        return true;
+    case QEvent::MouseMove:
+        if (onBar && m_dragging && (mouse()->buttons() & Qt::LeftButton)
+            && windowState() == Qt::WindowNoState) {
+            const QPoint now = mouse()->globalPosition().toPoint();
+            const QPoint delta = now - m_dragFrom;
+            m_dragFrom = now;
+            TwipsRect r = m_rect;
+            r.left += pixelsToTwips(delta.x());
+            r.top += pixelsToTwips(delta.y());
+            placeTwips(r);
+        }
+        return onBar;
+    case QEvent::MouseButtonRelease:
+        if (onLabel) {
+            auto *label = static_cast<QLabel *>(watched);
+            label->setFrameStyle(QFrame::NoFrame);
+            if (label == m_minimizeL) {
+                minimizeWindow();
+            } else if (label == m_maximizeL) {
+                maximizeWindow();
+                setStepButtonsEnabled(false);
+            } else if (label == m_restoreL) {
+                restoreWindow();
+                setStepButtonsEnabled(true);
+            } else {
+                close();
+            }
+        } else {
+            m_dragging = false;
+            paintCaption(false);
+            m_Lista->setFocus();
+        }
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void reportF::minimizeWindow()
+{
+    setWindowState((windowState() & ~(Qt::WindowMaximized)) | Qt::WindowMinimized);
+}
+
+void reportF::restoreWindow()
+{
+    setWindowState(Qt::WindowNoState);
+    placeTwips(m_rect);
+}
+
+void reportF::maximizeWindow()
+{
+    setWindowState(Qt::WindowMaximized);
+    if (const QScreen *screen = this->screen())
+        setGeometry(screen->geometry()); // no window manager needed to fill the screen
+}
+
+void reportF::step(WindowStep which)
+{
+    if (windowState() != Qt::WindowNoState)
+        return;
+    const QRect screen = this->screen() ? this->screen()->geometry() : QRect();
+    placeTwips(applyStep(which, m_rect, pixelsToTwips(screen.width()), pixelsToTwips(screen.height())));
+}
+
+QStringList reportF::selectedKeys() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : m_Lista->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    QStringList keys;
+    for (const int row : rows)
+        keys.append(m_model->key(row));
+    return keys;
+}
+
+void reportF::reNotify()
+{
+    struct Request {
+        QString key, sender, subject, recipients, sent;
+    };
+    std::vector<Request> requests;
+    for (const QString &key : selectedKeys()) {
+        const ReportRow *row = m_model->findKey(key);
+        requests.push_back({key, row->sender, row->subject, row->recipients,
+                            m_model->shownText(*row, ReportModel::SentColumn)});
+    }
+    // One request object for the command; each call returns when its dialog has closed,
+    // and the list may change meanwhile.
+    ClassNewMail request;
+    const QPointer<ReportModel> model(m_model);
+    for (const Request &r : requests) {
+        if (!model || !model->findKey(r.key))
+            continue;
+        request.NovaPoruka(QString(), r.sender, r.subject, r.recipients, r.sent, r.key, OptionArguments, QString());
+    }
+}
+
+void reportF::dismiss()
+{
+    const QStringList keys = selectedKeys();
+    for (qsizetype i = keys.size() - 1; i >= 0; --i) {
+        const QString &key = keys[i];
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window != this && windowTag(window).compare(key, Qt::CaseInsensitive) == 0)
+                window->close();
+        }
+        if (FileExists(key))
+            QFile::remove(fileSystemPath(key));
+    }
+    m_model->removeKeys(keys);
+}
+
+void reportF::openMessages()
+{
+    for (const QString &key : selectedKeys()) {
+        if (FileExists(key))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(fileSystemPath(key)));
+    }
+}
+
+void reportF::synchronize()
+{
+    m_scan->scan();
+}
+
+void reportF::headerClicked(int column)
+{
+    m_sortAscending = !m_sortAscending;
+    if (column < 1 || column > 5)
+        return; // the Alarm column does not sort
+    m_model->sortBy(column - 1, m_sortAscending);
+    m_Lista->header()->setSortIndicator(column - 1, m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+bool reportF::handleKey(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const bool shift = mods & Qt::ShiftModifier;
+    const bool ctrl = mods & Qt::ControlModifier;
+    const bool alt = mods & Qt::AltModifier;
+    const int key = event->key();
+
+    // Keys of the window.
+    if (!shift && !ctrl && !alt) {
+        switch (key) {
+        case Qt::Key_F6: step(WindowStep::StretchVertically); return true;
+        case Qt::Key_F7: step(WindowStep::StretchHorizontally); return true;
+        case Qt::Key_F1:
+            if (windowOpeners().about)
+                windowOpeners().about();
+            return true;
+        default: break;
+        }
+    }
+    if (shift && !ctrl && !alt) {
+        switch (key) {
+        case Qt::Key_F9: restoreWindow(); return true;
+        case Qt::Key_F11: minimizeWindow(); return true;
+        case Qt::Key_F12: maximizeWindow(); return true;
+        default: break;
+        }
+    }
+    if (ctrl && !alt && !shift && key == Qt::Key_W) {
+        close();
+        return true;
+    }
+
+    // Keys of the list: only while it holds a row.
+    if (m_model->rowCount() == 0)
+        return false;
+    if (alt) {
+        static const struct {
+            int key;
+            WindowStep move, grow, shrink;
+        } arrows[] = {
+            {Qt::Key_Left, WindowStep::MoveLeft, WindowStep::GrowWest, WindowStep::ShrinkEastWest},
+            {Qt::Key_Right, WindowStep::MoveRight, WindowStep::GrowEast, WindowStep::ShrinkWestEast},
+            {Qt::Key_Up, WindowStep::MoveUp, WindowStep::GrowNorth, WindowStep::ShrinkSouthNorth},
+            {Qt::Key_Down, WindowStep::MoveDown, WindowStep::GrowSouth, WindowStep::ShrinkNorthSouth},
+        };
+        for (const auto &arrow : arrows) {
+            if (arrow.key == key) {
+                // Shift before Ctrl: Alt + Shift + Ctrl acts as Alt + Shift.
+                step(shift ? arrow.grow : ctrl ? arrow.shrink : arrow.move);
+                return true;
+            }
+        }
+        return false;
+    }
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (ctrl)
+            return false;
+        if (shift)
+            openMessages();
+        else
+            reNotify();
+        return true;
+    case Qt::Key_D:
+        if (!ctrl || shift)
+            return false;
+        dismiss();
+        return true;
+    case Qt::Key_Delete:
+        if (ctrl || shift)
+            return false;
+        dismiss();
+        return true;
+    case Qt::Key_F5:
+        synchronize();
+        return true;
+    case Qt::Key_A:
+        if (!ctrl || shift)
+            return false;
+        m_Lista->selectAll();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void reportF::saveOnClose()
+{
+    if (m_saved)
+        return;
+    m_saved = true;
+    RemoveHook(this);
+    for (int column = 0; column < ReportModel::ColumnCount; ++column) {
+        const int pixels = m_Lista->header()->sectionSize(column);
+        int &twips = m_columnTwips[size_t(column)];
+        if (twipsToPixels(twips) != pixels)
+            twips = pixelsToTwips(pixels);
+        writeSetting(kWidthSettings[size_t(column)], QString::number(twips));
+    }
+    const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+    if (state == 0) {
+        syncTwipsFromPixels();
+        writeSetting(setting::ReportLeft, QString::number(m_rect.left));
+        writeSetting(setting::ReportTop, QString::number(m_rect.top));
+        writeSetting(setting::ReportWidth, QString::number(m_rect.width));
+        writeSetting(setting::ReportHeight, QString::number(m_rect.height));
+    }
+    writeSetting(setting::ReportState, QString::number(state));
+    if (theInstance() == this)
+        theInstance() = nullptr;
+}
+
+void reportF::closeEvent(QCloseEvent *event)
+{
+    saveOnClose();
+    QWidget::closeEvent(event);
+}
+
+} // namespace mailwick

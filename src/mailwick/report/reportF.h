@@ -1,0 +1,99 @@
+#pragma once
+
+// The report window, "Bulletin Board": every kept message, rescanned every 59 seconds, with
+// commands to notify again, dismiss, open, move and resize. One per process; loaded hidden it
+// keeps scanning (and so firing reminders) without being seen.
+
+#include "ReportScan.h"
+#include "WindowSteps.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+
+class QAction;
+class QLabel;
+class QToolBar;
+class QTreeView;
+class QFrame;
+
+namespace mailwick {
+
+class ReportModel;
+
+class reportF : public QWidget {
+    Q_OBJECT
+public:
+    // The process's report window, or null.
+    static reportF *instance();
+    // Loads the window when there is none; shows it when asked to.
+    static reportF *open(bool show);
+
+    explicit reportF(QWidget *parent = nullptr);
+    ~reportF() override;
+
+    ReportModel *model() const { return m_model; }
+    ReportScan *scanner() const { return m_scan; }
+    QTreeView *list() const { return m_Lista; }
+    QToolBar *toolbar() const { return m_Toolbar; }
+    QTimer *timer() { return &m_Timer; }
+    TwipsRect rectTwips() const;
+
+    // Commands, on the selected rows where they act on rows.
+    void reNotify();
+    void dismiss();
+    void openMessages();
+    void synchronize();
+    void step(WindowStep step); // only in the normal state
+    void headerClicked(int column);
+    void minimizeWindow();
+    void restoreWindow();
+    void maximizeWindow();
+
+    // The keys of both tables; true when used.
+    bool handleKey(QKeyEvent *event);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void load();
+    void buildToolbar();
+    void buildCaptionBar();
+    void relayout();
+    void placeTwips(const TwipsRect &rect);
+    void syncTwipsFromPixels();
+    void setStepButtonsEnabled(bool enabled);
+    void paintCaption(bool pressed);
+    void stepButton(WindowStep grow, WindowStep shrink);
+    QStringList selectedKeys() const;
+    void saveOnClose();
+
+    ReportModel *m_model = nullptr;
+    ReportScan *m_scan = nullptr;
+    QTreeView *m_Lista = nullptr;
+    QToolBar *m_Toolbar = nullptr;
+    QLabel *m_barP = nullptr;
+    QLabel *m_captionL = nullptr;
+    QLabel *m_minimizeL = nullptr;
+    QLabel *m_restoreL = nullptr;
+    QLabel *m_maximizeL = nullptr;
+    QLabel *m_closeL = nullptr;
+    std::array<QFrame *, 3> m_borders{}; // left, right, bottom
+    std::array<QAction *, 6> m_stepActions{}; // toolbar buttons 8 to 13
+    QTimer m_Timer;
+
+    TwipsRect m_rect;
+    std::array<int, 6> m_columnTwips{};
+    bool m_sortAscending = true; // one toggle for every column
+    QPoint m_dragFrom;
+    bool m_dragging = false;
+    bool m_saved = false;
+};
+
+} // namespace mailwick

@@ -1,0 +1,331 @@
+// The report list without its window: fields of a row, the scan, the sort and the steps.
+#include "TestEnvironment.h"
+#include "records/Folders.h"
+#include "report/ReportFields.h"
+#include "report/ReportModel.h"
+#include "report/ReportScan.h"
+#include "report/WindowSteps.h"
+
+#include <QDir>
+#include <QFile>
+
+Q_DECLARE_METATYPE(mailwick::TwipsRect)
+
+using namespace mailwick;
+using namespace mailwick::test;
+
+namespace {
+
+QByteArray message(const QByteArray &headers, const QByteArray &body = "Hello\r\n")
+{
+    return headers + "\r\n" + body;
+}
+
+QString put(const QString &name, const QByteArray &content)
+{
+    return writeTestFile(messagesFolder() + name, content);
+}
+
+std::unique_ptr<ReportRow> row(const char *name, const QString &subject, QTime sent, QTime arrival = {})
+{
+    auto r = std::make_unique<ReportRow>();
+    r->fileName = name;
+    r->subject = subject;
+    r->sent = sent;
+    r->arrival = arrival;
+    r->alarmText = kNoAlarm;
+    return r;
+}
+
+QStringList column(const ReportModel &model, int column)
+{
+    QStringList texts;
+    for (int i = 0; i < model.rowCount(); ++i)
+        texts << model.shownText(model.rowAt(i), column);
+    return texts;
+}
+
+QStringList names(const ReportModel &model)
+{
+    QStringList list;
+    for (int i = 0; i < model.rowCount(); ++i)
+        list << QString::fromLatin1(model.rowAt(i).fileName);
+    return list;
+}
+
+} // namespace
+
+class ReportListTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { clearSettingsAndData(); }
+
+    void sentTimeToken_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QTime>("time");
+        QTest::addRow("mail date") << "Tue, 14 Dec 2004 14:05:33 +0100" << QTime(14, 5, 33);
+        QTest::addRow("two blanks before the time") << "Tue, 14 Dec 2004  09:05:00 +0100" << QTime(9, 5);
+        QTest::addRow("no date") << "" << QTime();
+        QTest::addRow("date without time") << "Tue, 14 Dec 2004" << QTime();
+        QTest::addRow("short piece with colon") << "at 9:05" << QTime();
+        QTest::addRow("first piece with colon is no time") << "Re:re:x 10:00:00" << QTime();
+        QTest::addRow("twelve-hour piece") << "Mon 2:45:00 PM" << QTime(2, 45);
+    }
+    void sentTimeToken()
+    {
+        QFETCH(QString, date);
+        QFETCH(QTime, time);
+        QCOMPARE(sentTime(date), time);
+    }
+
+    void alarmColumn_data()
+    {
+        QTest::addColumn<QString>("alarmTime");
+        QTest::addColumn<QString>("shown");
+        QTest::addRow("time") << "14:30" << "14:30";
+        QTest::addRow("twelve-hour time") << "2:45:00 PM" << "2:45:00 PM";
+        QTest::addRow("iso date") << "2004-12-14" << "2004-12-14";
+        QTest::addRow("empty") << "" << "--";
+        QTest::addRow("word") << "soon" << "--";
+        QTest::addRow("hour out of range") << "25:00" << "--";
+    }
+    void alarmColumn()
+    {
+        QFETCH(QString, alarmTime);
+        QTEST(alarmColumnText(alarmTime), "shown");
+    }
+
+    // One file of each kind the list rule tells apart.
+    void scanReadsRows()
+    {
+        put("message_1.MSG", message("From: Ann <ann@example.org>\r\nTo: bob@example.org\r\n"
+                                     "Subject: First\r\nDate: Tue, 14 Dec 2004 14:05:33 +0100\r\n"
+                                     "X-Alarm-Mode: 3\r\nX-Alarm-Time: 14:30\r\nX-Alarm-Interval: 15\r\n",
+                                     "Subject: from the body\r\n"));
+        put("message_2.msg", message("from: lower@example.org\r\nFrom:nospace@example.org\r\n"
+                                     "Subject: =?UTF-8?B?w5xiZXI=?=\r\n"));
+        put("message_3.eml", message("Subject: other extension\r\n"));
+        QDir().mkpath(messagesFolder() + "folder.MSG");
+
+        ReportModel model(messagesFolder());
+        ReportScan scan(&model, QStringLiteral("MSG"));
+        scan.scan();
+        scan.finishReading();
+        QCOMPARE(model.rowCount(), 2);
+
+        const ReportRow *first = model.findName("message_1.MSG");
+        QVERIFY(first);
+        QCOMPARE(model.key(*first), messagesFolder() + "message_1.MSG");
+        QCOMPARE(first->subject, QStringLiteral("from the body")); // the last matching line wins
+        QCOMPARE(first->sender, QStringLiteral("Ann <ann@example.org>"));
+        QCOMPARE(first->alarmMode, qint16(3));
+        QCOMPARE(first->alarmInterval, qint16(15));
+        QCOMPARE(model.shownText(*first, ReportModel::AlarmColumn), QStringLiteral("14:30"));
+        QCOMPARE(model.shownText(*first, ReportModel::SentColumn), reportTimeText(QTime(14, 5, 33)));
+        QVERIFY(!model.shownText(*first, ReportModel::TimeColumn).isEmpty());
+        const QModelIndex cell = model.index(first->position, ReportModel::TopicColumn);
+        QCOMPARE(model.data(cell, Qt::ToolTipRole).toString(),
+                 QStringLiteral("Date Sent: Tue, 14 Dec 2004 14:05:33 +0100"));
+        QVERIFY(model.data(cell, Qt::FontRole).value<QFont>().bold());
+
+        const ReportRow *second = model.findName("message_2.msg");
+        QVERIFY(second);
+        QCOMPARE(second->sender, QString()); // neither lower case nor a missing blank counts
+        QCOMPARE(second->alarmMode, qint16(0));
+        QCOMPARE(model.shownText(*second, ReportModel::AlarmColumn), QStringLiteral("--"));
+        QCOMPARE(model.shownText(*second, ReportModel::SentColumn), QStringLiteral("No Date"));
+        QCOMPARE(model.shownText(*second, ReportModel::TopicColumn), QString::fromUtf8("Über"));
+        QCOMPARE(second->subject, QStringLiteral("=?UTF-8?B?w5xiZXI=?=")); // kept raw
+    }
+
+    void scanFollowsTheFolder()
+    {
+        ReportModel model(messagesFolder());
+        ReportScan scan(&model, QStringLiteral("MSG"));
+        scan.scan(); // no folder yet
+        QCOMPARE(model.rowCount(), 0);
+
+        const QString a = put("message_1.MSG", message("Subject: A\r\n"));
+        put("message_2.MSG", message("Subject: B\r\n"));
+        scan.scan();
+        scan.finishReading();
+        QCOMPARE(model.rowCount(), 2);
+
+        // A listed file is not read again; a removed one drops its row; a new one comes in.
+        writeTestFile(a, message("Subject: changed\r\n"));
+        QFile::remove(messagesFolder() + "message_2.MSG");
+        put("message_3.MSG", message("Subject: C\r\n"));
+        scan.scan();
+        scan.finishReading();
+        QCOMPARE(names(model), QStringList({"message_3.MSG", "message_1.MSG"}));
+        QCOMPARE(model.findName("message_1.MSG")->subject, QStringLiteral("A"));
+
+        // The folder gone: the rows whose file is gone go with it.
+        QDir(messagesFolder()).removeRecursively();
+        scan.scan();
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    // Many new files: the first slice of reading comes at once, the rest from the event loop.
+    void newFilesAreReadInSlices()
+    {
+        for (int i = 1; i <= 3000; ++i)
+            put(QStringLiteral("message_%1.MSG").arg(i), message("Subject: s\r\n"));
+        ReportModel model(messagesFolder());
+        ReportScan scan(&model, QStringLiteral("MSG"));
+        scan.scan();
+        QVERIFY(model.rowCount() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!scan.reading(), 60000);
+        QCOMPARE(model.rowCount(), 3000);
+        // A rescan meanwhile does not list a file twice.
+        scan.scan();
+        QCOMPARE(model.rowCount(), 3000);
+    }
+
+    void alarmCheckSeam()
+    {
+        put("message_1.MSG", message("Subject: B\r\nX-Alarm-Mode: 1\r\nX-Alarm-Time: 9:00\r\n"));
+        put("message_2.MSG", message("Subject: A\r\n"));
+        put("message_3.MSG", message("Subject: C\r\n"));
+        auto model = std::make_unique<ReportModel>(messagesFolder());
+        ReportScan scan(model.get(), QStringLiteral("MSG"));
+        QStringList seen;
+        scan.setAlarmCheck([&](const AlarmRow &row) { seen << QFileInfo(row.key).fileName(); });
+        scan.scan();
+        scan.finishReading();
+        QVERIFY(seen.isEmpty()); // not in the scan that lists them
+
+        scan.scan();
+        // Row order: by subject from Z to A.
+        QCOMPARE(seen, QStringList({"message_3.MSG", "message_1.MSG", "message_2.MSG"}));
+
+        // A check that waits while the list changes: it finds its row by key later, and the
+        // scan skips a row removed meanwhile.
+        seen.clear();
+        scan.setAlarmCheck([&](const AlarmRow &row) {
+            seen << QFileInfo(row.key).fileName();
+            if (row.key.endsWith("message_3.MSG")) {
+                QCOMPARE(row.subject, QStringLiteral("C"));
+                row.list->sortBy(ReportModel::TopicColumn, true);
+                row.list->removeKeys({messagesFolder() + "message_1.MSG"});
+                QVERIFY(row.list->setAlarmMode(row.key, 0));
+                QVERIFY(row.list->setAlarmText(row.key, "10:15"));
+                QVERIFY(!row.list->setAlarmMode(messagesFolder() + "message_1.MSG", 0));
+            }
+        });
+        scan.scan();
+        QCOMPARE(seen, QStringList({"message_3.MSG", "message_2.MSG"}));
+        const ReportRow *third = model->findName("message_3.MSG");
+        QCOMPARE(third->alarmMode, qint16(0));
+        QCOMPARE(model->shownText(*third, ReportModel::AlarmColumn), QStringLiteral("10:15"));
+
+        // The list goes away while a check waits: the scan ends quietly.
+        int calls = 0;
+        scan.setAlarmCheck([&](const AlarmRow &) {
+            ++calls;
+            model.reset();
+        });
+        scan.scan();
+        QCOMPARE(calls, 1);
+    }
+
+    void sortOrder_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QStringList>("order");
+        // a: 10:00 "beta"; b: 9:05 "Alpha"; c: no time "gamma"; d: 8:00 on another day.
+        QTest::addRow("time ascending, by time of day") << int(ReportModel::SentColumn) << true
+                                                        << QStringList{"d", "b", "a", "c"};
+        QTest::addRow("time descending, no time first") << int(ReportModel::SentColumn) << false
+                                                        << QStringList{"c", "a", "b", "d"};
+        QTest::addRow("arrival ascending") << int(ReportModel::TimeColumn) << true
+                                           << QStringList{"b", "a", "d", "c"};
+        QTest::addRow("text ascending, case aside") << int(ReportModel::TopicColumn) << true
+                                                    << QStringList{"b", "a", "d", "c"};
+        QTest::addRow("text descending") << int(ReportModel::TopicColumn) << false
+                                         << QStringList{"c", "d", "a", "b"};
+    }
+    void sortOrder()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, ascending);
+        QFETCH(QStringList, order);
+        ReportModel model(messagesFolder());
+        std::vector<std::unique_ptr<ReportRow>> rows;
+        rows.push_back(row("a", "beta", QTime(10, 0), QTime(9, 30)));
+        rows.push_back(row("b", "Alpha", QTime(9, 5), QTime(9, 5)));
+        rows.push_back(row("c", "gamma", QTime()));
+        rows.push_back(row("d", "Beta2", QTime(8, 0), QTime(23, 0)));
+        rows[0]->alarmMode = 3;
+        model.addRows(std::move(rows));
+        model.sortBy(column, ascending);
+        QCOMPARE(names(model), order);
+        QCOMPARE(model.findName("a")->alarmMode, qint16(3)); // the tag goes with its row
+    }
+
+    // Rows that come later take their places by the current sort, times by time.
+    void newRowsTakeTheirPlaces()
+    {
+        ReportModel model(messagesFolder());
+        model.sortBy(ReportModel::SentColumn, true);
+        std::vector<std::unique_ptr<ReportRow>> first;
+        first.push_back(row("a", "", QTime(10, 0)));
+        first.push_back(row("b", "", QTime(9, 5)));
+        model.addRows(std::move(first));
+        QPersistentModelIndex selected = model.index(1, 0); // "a"
+        std::vector<std::unique_ptr<ReportRow>> later;
+        later.push_back(row("c", "", QTime(9, 30)));
+        later.push_back(row("d", "", QTime()));
+        later.push_back(row("e", "", QTime(8, 0)));
+        model.addRows(std::move(later));
+        QCOMPARE(names(model), QStringList({"e", "b", "c", "a", "d"}));
+        QCOMPARE(selected.row(), 3);
+        QCOMPARE(column(model, ReportModel::SentColumn).last(), QStringLiteral("No Date"));
+
+        model.removeKeys({messagesFolder() + "b", messagesFolder() + "a", messagesFolder() + "x"});
+        QCOMPARE(names(model), QStringList({"e", "c", "d"}));
+        QVERIFY(!selected.isValid());
+        QCOMPARE(model.findName("d")->position, 2);
+    }
+
+    void steps_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<TwipsRect>("before");
+        QTest::addColumn<TwipsRect>("after");
+        const TwipsRect r{1000, 2000, 9000, 6000};
+        QTest::addRow("move left") << int(WindowStep::MoveLeft) << r << TwipsRect{920, 2000, 9000, 6000};
+        QTest::addRow("move down") << int(WindowStep::MoveDown) << r << TwipsRect{1000, 2080, 9000, 6000};
+        QTest::addRow("grow west") << int(WindowStep::GrowWest) << r << TwipsRect{920, 2000, 9080, 6000};
+        QTest::addRow("grow north") << int(WindowStep::GrowNorth) << r << TwipsRect{1000, 1920, 9000, 6080};
+        QTest::addRow("grow east below limit") << int(WindowStep::GrowEast) << TwipsRect{0, 0, 20990, 6000}
+                                               << TwipsRect{0, 0, 21070, 6000};
+        QTest::addRow("grow east at limit") << int(WindowStep::GrowEast) << TwipsRect{0, 0, 21000, 6000}
+                                            << TwipsRect{0, 0, 21000, 6000};
+        QTest::addRow("shrink at minimum width") << int(WindowStep::ShrinkEastWest) << TwipsRect{0, 0, 6000, 6000}
+                                                 << TwipsRect{0, 0, 6000, 6000};
+        QTest::addRow("shrink just above minimum") << int(WindowStep::ShrinkEastWest) << TwipsRect{0, 0, 6010, 6000}
+                                                   << TwipsRect{0, 0, 5930, 6000};
+        QTest::addRow("shrink west-east") << int(WindowStep::ShrinkWestEast) << r << TwipsRect{1080, 2000, 8920, 6000};
+        QTest::addRow("shrink north-south") << int(WindowStep::ShrinkNorthSouth) << r << TwipsRect{1000, 2080, 9000, 5920};
+        QTest::addRow("shrink south-north at minimum") << int(WindowStep::ShrinkSouthNorth)
+                                                       << TwipsRect{0, 0, 9000, 4000} << TwipsRect{0, 0, 9000, 4000};
+        QTest::addRow("stretch vertically") << int(WindowStep::StretchVertically) << r
+                                            << TwipsRect{1000, 0, 9000, 14400 - 800};
+        QTest::addRow("stretch horizontally") << int(WindowStep::StretchHorizontally) << r
+                                              << TwipsRect{0, 2000, 19200, 6000};
+    }
+    void steps()
+    {
+        QFETCH(int, step);
+        QFETCH(TwipsRect, before);
+        QFETCH(TwipsRect, after);
+        QCOMPARE(applyStep(WindowStep(step), before, 19200, 14400), after);
+    }
+};
+
+
+MAILWICK_TEST_MAIN(ReportListTest)
+#include "tst_reportlist.moc"
