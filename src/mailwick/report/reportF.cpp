@@ -204,9 +204,9 @@ void reportF::load()
 
     const long long state = readWholeNumber(setting::ReportState);
     if (state == 1) {
-        setWindowState(Qt::WindowMinimized);
+        minimizeWindow();
     } else if (state == 2) {
-        setWindowState(Qt::WindowMaximized);
+        maximizeWindow();
         setStepButtonsEnabled(false);
     }
 
@@ -327,7 +327,7 @@ void reportF::placeTwips(const TwipsRect &rect)
 void reportF::syncTwipsFromPixels()
 {
     // The user or the window manager may have moved or sized the window since.
-    if (windowState() != Qt::WindowNoState)
+    if (m_state != 0)
         return;
     if (twipsToPixels(m_rect.left) != x())
         m_rect.left = pixelsToTwips(x());
@@ -410,7 +410,7 @@ bool reportF::eventFilter(QObject *watched, QEvent *event)
         return true;
     case QEvent::MouseMove:
         if (onBar && m_dragging && (mouse()->buttons() & Qt::LeftButton)
-            && windowState() == Qt::WindowNoState) {
+            && m_state == 0) {
             const QPoint now = mouse()->globalPosition().toPoint();
             const QPoint delta = now - m_dragFrom;
             m_dragFrom = now;
@@ -446,19 +446,37 @@ bool reportF::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
+void reportF::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    // Changes made by the window manager; without one, the platform may drop a maximized
+    // state it never saw confirmed, and the window keeps the state it was given.
+    if (windowState() & Qt::WindowMinimized)
+        m_state = 1;
+    else if (windowState() & Qt::WindowMaximized)
+        m_state = 2;
+    else if (m_state == 1)
+        m_state = 0;
+}
+
 void reportF::minimizeWindow()
 {
+    m_state = 1;
     setWindowState((windowState() & ~(Qt::WindowMaximized)) | Qt::WindowMinimized);
 }
 
 void reportF::restoreWindow()
 {
+    m_state = 0;
     setWindowState(Qt::WindowNoState);
     placeTwips(m_rect);
 }
 
 void reportF::maximizeWindow()
 {
+    m_state = 2;
     setWindowState(Qt::WindowMaximized);
     if (const QScreen *screen = this->screen())
         setGeometry(screen->geometry()); // no window manager needed to fill the screen
@@ -466,7 +484,7 @@ void reportF::maximizeWindow()
 
 void reportF::step(WindowStep which)
 {
-    if (windowState() != Qt::WindowNoState)
+    if (m_state != 0)
         return;
     const QRect screen = this->screen() ? this->screen()->geometry() : QRect();
     placeTwips(applyStep(which, m_rect, pixelsToTwips(screen.width()), pixelsToTwips(screen.height())));
@@ -644,7 +662,7 @@ void reportF::saveOnClose()
             twips = pixelsToTwips(pixels);
         writeSetting(kWidthSettings[size_t(column)], QString::number(twips));
     }
-    const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+    const int state = m_state;
     if (state == 0) {
         syncTwipsFromPixels();
         writeSetting(setting::ReportLeft, QString::number(m_rect.left));

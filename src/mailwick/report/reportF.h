@@ -40,6 +40,8 @@ public:
     QToolBar *toolbar() const { return m_Toolbar; }
     QTimer *timer() { return &m_Timer; }
     TwipsRect rectTwips() const;
+    // 0 normal, 1 minimized, 2 maximized: the state the window was put in last.
+    int reportState() const { return m_state; }
 
     // Commands, on the selected rows where they act on rows.
     void reNotify();
@@ -59,6 +61,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -90,6 +93,7 @@ private:
 
     TwipsRect m_rect;
     std::array<int, 6> m_columnTwips{};
+    int m_state = 0;
     bool m_sortAscending = true; // one toggle for every column
     QPoint m_dragFrom;
     bool m_dragging = false;

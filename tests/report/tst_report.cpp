@@ -1,0 +1,369 @@
+// The report window driven as a person does: keys typed into the focused window, clicks on
+// its buttons, and a look at what the screen shows.
+#include "TestEnvironment.h"
+#include "X11Tools.h"
+#include "notify/Twips.h"
+#include "records/Folders.h"
+#include "report/ReportModel.h"
+#include "report/reportF.h"
+#include "settings/Settings.h"
+
+#include <QAction>
+#include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+#include "platform/WindowTag.h"
+
+using namespace mailwick;
+using namespace mailwick::test;
+
+namespace {
+
+QString put(const QString &name, const QByteArray &subject, const QByteArray &date = "Tue, 14 Dec 2004 14:05:33 +0100")
+{
+    return writeTestFile(messagesFolder() + name, "From: Ann <ann@example.org>\r\nTo: bob@example.org\r\nSubject: "
+                                                      + subject + "\r\nDate: " + date + "\r\n\r\nBody\r\n");
+}
+
+QString windowId(QWidget *w)
+{
+    return QString::number(w->winId());
+}
+
+void type(QWidget *w, const QString &key)
+{
+    pressKey(windowId(w), key);
+}
+
+QStringList subjects(const reportF &w)
+{
+    QStringList list;
+    for (int i = 0; i < w.model()->rowCount(); ++i)
+        list << w.model()->rowAt(i).subject;
+    return list;
+}
+
+// Shows the window and waits until it has the keyboard, with the list focused.
+reportF *shown()
+{
+    reportF *w = reportF::open(true);
+    if (!QTest::qWaitForWindowExposed(w))
+        return w;
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId(w)});
+    (void)QTest::qWaitForWindowActive(w);
+    w->list()->setFocus();
+    return w;
+}
+
+void closeAndWait(QPointer<reportF> &w)
+{
+    if (w)
+        w->close();
+    QTRY_VERIFY(!w);
+}
+
+} // namespace
+
+class ReportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X server");
+        if (!haveTool(QStringLiteral("xdotool")))
+            QSKIP("needs xdotool");
+    }
+    void init() { clearSettingsAndData(); }
+    void cleanup()
+    {
+        // A failed test leaves its window; the next one starts without.
+        QPointer<reportF> left = reportF::instance();
+        closeAndWait(left);
+    }
+
+    void placementAndWidthsSurviveARestart()
+    {
+        writeSetting(setting::ReportLeft, "1500");
+        writeSetting(setting::ReportTop, "1200");
+        writeSetting(setting::ReportWidth, "9000");
+        writeSetting(setting::ReportHeight, "6000");
+        writeSetting(setting::CTopicW, "2000");
+        writeSetting(setting::CSentW, "wide");
+        QPointer<reportF> w = reportF::open(false);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Bulletin Board"));
+        QCOMPARE(w->rectTwips(), (TwipsRect{1500, 1200, 9000, 6000}));
+        QCOMPARE(w->geometry(), QRect(100, 80, 600, 400));
+        QCOMPARE(w->list()->header()->sectionSize(ReportModel::TopicColumn), twipsToPixels(2000));
+        QCOMPARE(w->list()->header()->sectionSize(ReportModel::SentColumn), twipsToPixels(1000));
+        QCOMPARE(w->timer()->interval(), 59000);
+        QVERIFY(w->timer()->isActive());
+        w->step(WindowStep::MoveRight);
+        w->list()->header()->resizeSection(ReportModel::SenderColumn, 150);
+        closeAndWait(w);
+        QCOMPARE(readSetting(setting::ReportLeft), QStringLiteral("1580"));
+        QCOMPARE(readSetting(setting::ReportWidth), QStringLiteral("9000"));
+        QCOMPARE(readSetting(setting::ReportState), QStringLiteral("0"));
+        QCOMPARE(readSetting(setting::CTopicW), QStringLiteral("2000"));
+        QCOMPARE(readSetting(setting::CSenderW), QStringLiteral("2250"));
+        QCOMPARE(readSetting(setting::CSentW), QStringLiteral("1000"));
+
+        // A stored size below 1500 twips only moves the window.
+        writeSetting(setting::ReportWidth, "1400");
+        w = reportF::open(false);
+        QCOMPARE(w->rectTwips().left, 1580);
+        QCOMPARE(w->rectTwips().width, 9600);
+        QCOMPARE(w->rectTwips().height, 6000);
+        closeAndWait(w);
+    }
+
+    void maximizedKeepsPlacementAndStepsNothing()
+    {
+        writeSetting(setting::ReportLeft, "1500");
+        put("message_1.MSG", "one");
+        QPointer<reportF> w = shown();
+        w->maximizeWindow();
+        const QRect maximized = w->geometry();
+        type(w, "alt+Right");
+        type(w, "F6");
+        QTest::qWait(200);
+        QCOMPARE(w->geometry(), maximized);
+        closeAndWait(w);
+        QCOMPARE(readSetting(setting::ReportState), QStringLiteral("2"));
+        QCOMPARE(readSetting(setting::ReportLeft), QStringLiteral("1500"));
+
+        // Loaded maximized: the step buttons are greyed until the restore label is used.
+        w = reportF::open(false);
+        QAction *levo = w->toolbar()->findChild<QAction *>("levo");
+        QVERIFY(!levo->isEnabled());
+        QVERIFY(w->toolbar()->findChild<QAction *>("rasiri_iz") && !w->toolbar()->findChild<QAction *>("rasiri_iz")->isEnabled());
+        QVERIFY(w->toolbar()->findChild<QAction *>("synchronize")->isEnabled());
+        auto *restoreL = w->findChild<QWidget *>("restoreL");
+        QTest::mouseClick(restoreL, Qt::LeftButton);
+        QVERIFY(levo->isEnabled());
+        QCOMPARE(w->reportState(), 0);
+        closeAndWait(w);
+    }
+
+    void keysReachTheWindowThroughTheList()
+    {
+        put("message_1.MSG", "one");
+        put("message_2.MSG", "two");
+        QPointer<reportF> w = shown();
+        QVERIFY(w->list()->hasFocus());
+        const TwipsRect start = w->rectTwips();
+        type(w, "alt+Right");
+        QTRY_COMPARE(w->rectTwips().left, start.left + 80);
+        type(w, "alt+shift+Left"); // grow west
+        QTRY_COMPARE(w->rectTwips().width, start.width + 80);
+        QCOMPARE(w->rectTwips().left, start.left);
+        type(w, "alt+ctrl+Up"); // shrink: the bottom edge moves up
+        QTRY_COMPARE(w->rectTwips().height, start.height - 80);
+        type(w, "alt+shift+ctrl+Down"); // Shift before Ctrl: grow south
+        QTRY_COMPARE(w->rectTwips().height, start.height);
+        w->move(w->x(), 30);
+        type(w, "F6");
+        QTRY_COMPARE(w->rectTwips().height, pixelsToTwips(w->screen()->geometry().height()) - 800);
+        QCOMPARE(w->rectTwips().top, 0);
+        QCOMPARE(w->geometry().height(), twipsToPixels(w->rectTwips().height));
+        // The list's own keys stay the list's.
+        type(w, "Home");
+        type(w, "shift+Down");
+        QTRY_COMPARE(w->list()->selectionModel()->selectedRows().size(), 2);
+        type(w, "ctrl+w");
+        QTRY_VERIFY(!w);
+    }
+
+    void emptyListIgnoresListKeys()
+    {
+        QPointer<reportF> w = shown();
+        const TwipsRect start = w->rectTwips();
+        type(w, "alt+Left");
+        type(w, "ctrl+d");
+        type(w, "F7"); // a window key works on an empty list
+        QTRY_COMPARE(w->rectTwips().left, 0);
+        QCOMPARE(w->rectTwips().top, start.top);
+        closeAndWait(w);
+    }
+
+    void deleteDismissesSelectedMessagesAndTheirDialogs()
+    {
+        const QString a = put("message_1.MSG", "alpha");
+        const QString b = put("message_2.MSG", "beta");
+        const QString c = put("message_3.MSG", "gamma");
+        const auto dialog = [](const QString &tag) {
+            auto *d = new QWidget;
+            d->setAttribute(Qt::WA_DeleteOnClose);
+            setWindowTag(d, tag);
+            d->show();
+            return QPointer<QWidget>(d);
+        };
+        QPointer<QWidget> ofA = dialog(a.toUpper()); // the tag matches without regard to case
+        QPointer<QWidget> ofB = dialog(b);
+        QPointer<QWidget> ofC = dialog(c);
+        QPointer<reportF> w = shown();
+        QCOMPARE(subjects(*w), QStringList({"gamma", "beta", "alpha"}));
+        type(w, "End");
+        type(w, "shift+Up"); // beta and alpha
+        QTRY_COMPARE(w->list()->selectionModel()->selectedRows().size(), 2);
+        type(w, "Delete");
+        QTRY_COMPARE(subjects(*w), QStringList({"gamma"}));
+        QVERIFY(!QFile::exists(a) && !QFile::exists(b) && QFile::exists(c));
+        QTRY_VERIFY(!ofA && !ofB);
+        QVERIFY(ofC && ofC->isVisible());
+        delete ofC;
+        closeAndWait(w);
+    }
+
+    // Each request waits for its dialog: the second opens when the first has closed.
+    void enterNotifiesSelectedRowsOneAfterAnother()
+    {
+        const QString a = put("message_1.MSG", "alpha");
+        const QString b = put("message_2.MSG", "beta");
+        put("message_3.MSG", "gamma");
+        QPointer<reportF> w = shown();
+        type(w, "End");
+        type(w, "shift+Up");
+        QTRY_COMPARE(w->list()->selectionModel()->selectedRows().size(), 2);
+
+        QList<QPointer<QWidget>> dialogs;
+        int mostAtOnce = 0;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, [&] {
+            int open = 0;
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top == w || !top->isVisible() || top->windowType() == Qt::ToolTip)
+                    continue;
+                ++open;
+                if (!dialogs.contains(top)) {
+                    dialogs.append(top);
+                    QTimer::singleShot(100, top, &QWidget::close);
+                }
+            }
+            mostAtOnce = std::max(mostAtOnce, open);
+        });
+        watcher.start(20);
+        type(w, "Return");
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.size(), 2, 20000);
+        QTRY_VERIFY(!dialogs[0] && !dialogs[1]);
+        QCOMPARE(mostAtOnce, 1);
+        watcher.stop();
+        QVERIFY(QFile::exists(a) && QFile::exists(b));
+        closeAndWait(w);
+    }
+
+    void headerClicksShareOneDirection()
+    {
+        put("message_1.MSG", "b", "Mon, 13 Dec 2004 10:00:00 +0000");
+        put("message_2.MSG", "a", "Tue, 14 Dec 2004 9:05:00 +0000");
+        put("message_3.MSG", "c", "no time");
+        QPointer<reportF> w = shown();
+        QCOMPARE(subjects(*w), QStringList({"c", "b", "a"}));
+        QHeaderView *header = w->list()->header();
+        const auto click = [&](int column) {
+            const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        };
+        click(ReportModel::SentColumn); // first click: descending, the row without a time first
+        QCOMPARE(subjects(*w), QStringList({"c", "b", "a"}));
+        click(ReportModel::SentColumn); // ascending, by time of day
+        QCOMPARE(subjects(*w), QStringList({"a", "b", "c"}));
+        click(ReportModel::AlarmColumn); // no sort, only the toggle
+        QCOMPARE(subjects(*w), QStringList({"a", "b", "c"}));
+        click(ReportModel::AlarmColumn);
+        click(ReportModel::TopicColumn); // five inversions from true: descending
+        QCOMPARE(subjects(*w), QStringList({"c", "b", "a"}));
+        closeAndWait(w);
+    }
+
+    // Each Shift key is asked on its own at the click.
+    void stepButtonsTakeEitherShift_data()
+    {
+        QTest::addColumn<QString>("shiftKey");
+        QTest::addColumn<int>("widthChange");
+        QTest::addColumn<int>("leftChange");
+        QTest::addRow("no shift: grow west") << "" << 80 << -80;
+        QTest::addRow("right shift: shrink from the right") << "Shift_R" << -80 << 0;
+        QTest::addRow("left shift") << "Shift_L" << -80 << 0;
+    }
+    void stepButtonsTakeEitherShift()
+    {
+        QFETCH(QString, shiftKey);
+        QFETCH(int, widthChange);
+        QFETCH(int, leftChange);
+        QPointer<reportF> w = shown();
+        const TwipsRect start = w->rectTwips();
+        QWidget *button = w->toolbar()->widgetForAction(w->toolbar()->findChild<QAction *>("levo"));
+        const QPoint at = button->mapToGlobal(button->rect().center());
+        // The key stays down until the click has been handled: the state is asked then.
+        runTool("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.2"});
+        if (!shiftKey.isEmpty())
+            runTool("xdotool", {"keydown", shiftKey});
+        runTool("xdotool", {"click", "1"});
+        QTRY_COMPARE(w->rectTwips().width, start.width + widthChange);
+        if (!shiftKey.isEmpty())
+            runTool("xdotool", {"keyup", shiftKey});
+        QCOMPARE(w->rectTwips().left, start.left + leftChange);
+        closeAndWait(w);
+    }
+
+    // What the screen shows: the caption bar and bold rows, read back from the X server.
+    void screenShowsTheList()
+    {
+        if (!haveTool("import"))
+            QSKIP("needs ImageMagick's import");
+        for (int i = 1; i <= 12; ++i)
+            put(QStringLiteral("message_%1.MSG").arg(i), QByteArray("Subject ") + QByteArray::number(i));
+        QPointer<reportF> w = shown();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTest::qWait(300);
+        QTemporaryDir dir;
+        const QString shot = dir.filePath("shot.png");
+        runTool("import", {"-window", windowId(w), shot});
+        QImage image(shot);
+        QCOMPARE(image.size(), w->size());
+        // The caption bar is one dark colour behind light text; rows below draw dark text.
+        const QColor bar = image.pixelColor(5, 3);
+        QVERIFY(bar.lightness() < 200);
+        const QRect listArea = w->list()->viewport()->geometry().translated(w->list()->pos());
+        int dark = 0;
+        for (int y = listArea.top(); y < listArea.top() + 100; ++y)
+            for (int x = listArea.left(); x < listArea.left() + 300; ++x)
+                dark += image.pixelColor(x, y).lightness() < 80;
+        QVERIFY2(dark > 200, qPrintable(QString::number(dark)));
+        QCOMPARE(windowsTitled("Bulletin Board").size(), 1);
+        closeAndWait(w);
+    }
+
+    // A hidden report window: a second start hands its request over to it, and the process
+    // outlives the dialog it opened.
+    void scheduleProcessTakesHandOvers()
+    {
+        QProcess schedule;
+        schedule.start(QStringLiteral(MAILWICK_EXECUTABLE), {"-Schedule"});
+        QVERIFY(schedule.waitForStarted());
+        QTest::qWait(1500);
+        QCOMPARE(windowsTitled("Bulletin Board", schedule.processId()).size(), 0); // hidden
+        QVERIFY(schedule.state() == QProcess::Running);
+
+        QProcess second;
+        second.start(QStringLiteral(MAILWICK_EXECUTABLE), {"/f=Ann", "/s=Hello"});
+        QVERIFY(second.waitForFinished(20000));
+        const QStringList dialogs = waitForWindows("You've got mail!", 1, schedule.processId());
+        QVERIFY2(!dialogs.isEmpty(), "the hidden report window took no hand-over");
+        QVERIFY(pressUntilClosed(dialogs.first(), "Return"));
+        QVERIFY(!schedule.waitForFinished(1500));
+        schedule.terminate();
+        QVERIFY(schedule.waitForFinished(10000));
+    }
+};
+
+MAILWICK_TEST_MAIN(ReportTest)
+#include "tst_report.moc"
