@@ -46,7 +46,18 @@ std::unique_ptr<ReportRow> readRow(const QString &folder, const QByteArray &name
     return row;
 }
 
+AlarmCheck &defaultAlarmCheck()
+{
+    static AlarmCheck check;
+    return check;
+}
+
 } // namespace
+
+void setDefaultAlarmCheck(AlarmCheck check)
+{
+    defaultAlarmCheck() = std::move(check);
+}
 
 std::optional<std::vector<QByteArray>> listMessageFiles(const QString &folder, const QString &extension)
 {
@@ -74,7 +85,8 @@ std::optional<std::vector<QByteArray>> listMessageFiles(const QString &folder, c
 }
 
 ReportScan::ReportScan(ReportModel *model, QString extension, QObject *parent)
-    : QObject(parent), m_model(model), m_extension(std::move(extension))
+    : QObject(parent), m_model(model), m_extension(std::move(extension)),
+      m_alarmCheck(defaultAlarmCheck())
 {
     m_slice.setSingleShot(true);
     m_slice.setInterval(0);

@@ -38,6 +38,9 @@ struct AlarmRow {
 };
 using AlarmCheck = std::function<void(const AlarmRow &row)>;
 
+// The check that every report list made from now on starts with (the program sets it once).
+void setDefaultAlarmCheck(AlarmCheck check);
+
 // The file names in the folder that end in "." + extension (letter case aside), sorted by
 // name; regular files only. Nothing when the folder does not exist.
 std::optional<std::vector<QByteArray>> listMessageFiles(const QString &folder, const QString &extension);

@@ -1,0 +1,263 @@
+// The report list over a messages folder of 100,000 kept messages: the first listing, a rescan
+// with nothing changed, a rescan after 100 files came and 100 went, and peak memory, printed
+// beside the floor: a plain C++ loop reading the same lines, and a bare directory listing.
+//
+//     xvfb-run -a build/bin/bench_report [messages]
+
+#include "records/Folders.h"
+#include "report/ReportModel.h"
+#include "report/ReportScan.h"
+#include "report/reportF.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace mailwick;
+
+namespace {
+
+struct Figures {
+    double ms[4] = {};
+    long peakKb = 0;
+};
+
+long peakKb()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Runs the job in a child process, so each figure of peak memory is its own.
+template<typename Job>
+Figures inChild(Job job)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeFds[0]);
+        Figures f = job();
+        f.peakKb = peakKb();
+        (void)!write(pipeFds[1], &f, sizeof f);
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    Figures f;
+    (void)!read(pipeFds[0], &f, sizeof f);
+    close(pipeFds[0]);
+    waitpid(pid, nullptr, 0);
+    return f;
+}
+
+std::string fileName(int i)
+{
+    return "message_" + std::to_string(i) + ".MSG";
+}
+
+void writeMessage(const std::string &path, int i, size_t bodySize, std::mt19937 &random)
+{
+    std::string text;
+    text.reserve(bodySize + 600);
+    text += "Return-Path: <sender" + std::to_string(i % 977) + "@example.org>\r\n";
+    text += "Received: from mail.example.org (mail.example.org [192.0.2.1]) by mx.example.net "
+            "with ESMTPS id 4F2a; Tue, 14 Dec 2004 14:05:33 +0100\r\n";
+    text += "From: Sender Number " + std::to_string(i % 977) + " <sender" + std::to_string(i % 977)
+            + "@example.org>\r\n";
+    text += "To: Recipient <me@example.net>\r\n";
+    text += "Subject: Message " + std::to_string(random() % 100000) + " about the weekly figures\r\n";
+    text += "Date: Tue, 14 Dec 2004 " + std::to_string(random() % 24) + ":" + std::to_string(10 + random() % 50)
+            + ":33 +0100\r\n";
+    text += "Message-ID: <" + std::to_string(i) + ".4711@mail.example.org>\r\n";
+    text += "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n";
+    if (i % 50 == 0)
+        text += "X-Alarm-Mode: 1\r\nX-Alarm-Time: 9:30\r\n";
+    text += "\r\n";
+    static const char line[] = "The quick brown fox jumps over the lazy dog, and the figures follow.\r\n";
+    while (text.size() < bodySize)
+        text += line;
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A plain reader: every line of every file, the seven fields of the list kept.
+struct PlainRow {
+    std::string name, from, subject, to, date, alarmTime;
+    int alarmMode = 0;
+    int alarmInterval = 0;
+};
+
+Figures plainReader(const std::string &folder, bool wholeFile)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<PlainRow> rows;
+    DIR *dir = opendir(folder.c_str());
+    std::vector<char> buffer(1 << 16);
+    while (const dirent *e = readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        FILE *f = std::fopen((folder + e->d_name).c_str(), "rb");
+        if (!f)
+            continue;
+        PlainRow row;
+        row.name = e->d_name;
+        char *lineBuffer = nullptr;
+        size_t capacity = 0;
+        ssize_t n;
+        while ((n = getline(&lineBuffer, &capacity, f)) > 0) {
+            std::string_view line(lineBuffer, size_t(n));
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+                line.remove_suffix(1);
+            if (line.empty() && !wholeFile)
+                break;
+            const auto take = [&](std::string_view prefix, std::string &into) {
+                if (line.substr(0, prefix.size()) == prefix) {
+                    into.assign(line.substr(prefix.size()));
+                    return true;
+                }
+                return false;
+            };
+            std::string number;
+            take("From: ", row.from) || take("Subject: ", row.subject) || take("To: ", row.to)
+                || take("Date: ", row.date) || take("X-Alarm-Time: ", row.alarmTime)
+                || (take("X-Alarm-Mode: ", number) && (row.alarmMode = std::atoi(number.c_str()), true))
+                || (take("X-Alarm-Interval: ", number) && (row.alarmInterval = std::atoi(number.c_str()), true));
+        }
+        std::free(lineBuffer);
+        std::fclose(f);
+        rows.push_back(std::move(row));
+    }
+    closedir(dir);
+    Figures f;
+    f.ms[0] = double(clock.nsecsElapsed()) / 1e6;
+    f.ms[1] = double(rows.size());
+    return f;
+}
+
+Figures bareListing(const std::string &folder)
+{
+    QElapsedTimer clock;
+    clock.start();
+    size_t count = 0;
+    DIR *dir = opendir(folder.c_str());
+    while (const dirent *e = readdir(dir))
+        count += e->d_name[0] != '.';
+    closedir(dir);
+    Figures f;
+    f.ms[0] = double(clock.nsecsElapsed()) / 1e6;
+    f.ms[1] = double(count);
+    return f;
+}
+
+Figures bareWindow(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(640, 400);
+    window.show();
+    QTimer::singleShot(300, &app, &QApplication::quit);
+    app.exec();
+    return {};
+}
+
+Figures reportWindow(int argc, char **argv, const std::string &folder, int count)
+{
+    QApplication app(argc, argv);
+    Figures f;
+    QElapsedTimer clock;
+    clock.start();
+    // The longest the event loop waits for its turn while the list fills.
+    qint64 longestPause = 0;
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestPause = std::max(longestPause, sinceTick.restart());
+    });
+    ticker.start(5);
+    reportF *window = reportF::open(true);
+    while (window->scanner()->reading())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    f.ms[0] = double(clock.nsecsElapsed()) / 1e6;
+    ticker.stop();
+    std::printf("  report: %d rows listed; longest wait of the event loop %lld ms\n",
+                window->model()->rowCount(), longestPause);
+
+    clock.restart();
+    window->synchronize();
+    f.ms[1] = double(clock.nsecsElapsed()) / 1e6;
+
+    for (int i = 1; i <= 100; ++i)
+        std::remove((folder + fileName(i * 7)).c_str());
+    std::mt19937 random(7);
+    for (int i = count + 1; i <= count + 100; ++i)
+        writeMessage(folder + fileName(i), i, 4000, random);
+    clock.restart();
+    window->synchronize();
+    window->scanner()->finishReading();
+    f.ms[2] = double(clock.nsecsElapsed()) / 1e6;
+    std::printf("  report: %d rows after 100 added and 100 removed\n", window->model()->rowCount());
+    std::fflush(stdout);
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
+    QTemporaryDir home;
+    qputenv("MAILWICK_HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    const std::string folder = messagesFolder().toStdString();
+    mkdir(folder.c_str(), 0700);
+
+    std::printf("writing %d messages (4 KB on average, every 2000th of 1 MB) ...\n", count);
+    std::fflush(stdout);
+    std::mt19937 random(1);
+    std::uniform_int_distribution<size_t> size(1000, 7000);
+    for (int i = 1; i <= count; ++i)
+        writeMessage(folder + fileName(i), i, i % 2000 == 0 ? (1u << 20) : size(random), random);
+
+    // Once through, so every run below finds the files in the page cache.
+    inChild([&] { return plainReader(folder, true); });
+
+    const Figures listing = inChild([&] { return bareListing(folder); });
+    const Figures headers = inChild([&] { return plainReader(folder, false); });
+    const Figures whole = inChild([&] { return plainReader(folder, true); });
+    const Figures window = inChild([&] { return bareWindow(argc, argv); });
+    const Figures report = inChild([&] { return reportWindow(argc, argv, folder, count); });
+
+    std::printf("\nfloor\n");
+    std::printf("  bare directory listing          %9.1f ms   %8ld KB peak\n", listing.ms[0], listing.peakKb);
+    std::printf("  plain reader, header lines      %9.1f ms   %8ld KB peak\n", headers.ms[0], headers.peakKb);
+    std::printf("  plain reader, every line        %9.1f ms   %8ld KB peak\n", whole.ms[0], whole.peakKb);
+    std::printf("  bare Qt window                                %8ld KB peak\n", window.peakKb);
+    std::printf("report window\n");
+    std::printf("  first complete listing          %9.1f ms   (%.2f x plain reader of every line)\n",
+                report.ms[0], report.ms[0] / whole.ms[0]);
+    std::printf("  rescan, nothing changed         %9.1f ms   (%.2f x directory listing)\n",
+                report.ms[1], report.ms[1] / listing.ms[0]);
+    std::printf("  rescan, 100 added, 100 removed  %9.1f ms\n", report.ms[2]);
+    std::printf("  peak memory                                   %8ld KB   (%.2f x bare window + plain reader)\n",
+                report.peakKb, double(report.peakKb) / double(window.peakKb + whole.peakKb));
+    return 0;
+}
