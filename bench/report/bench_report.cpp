@@ -194,12 +194,13 @@ Figures reportWindow(int argc, char **argv, const std::string &folder, int count
     });
     ticker.start(5);
     reportF *window = reportF::open(true);
+    const qint64 built = clock.elapsed();
     while (window->scanner()->reading())
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     f.ms[0] = double(clock.nsecsElapsed()) / 1e6;
     ticker.stop();
-    std::printf("  report: %d rows listed; longest wait of the event loop %lld ms\n",
-                window->model()->rowCount(), longestPause);
+    std::printf("  report: %d rows listed; window up after %lld ms; longest wait of the event loop %lld ms\n",
+                window->model()->rowCount(), built, longestPause);
 
     clock.restart();
     window->synchronize();

@@ -89,6 +89,8 @@ private slots:
         QTest::addRow("empty") << "" << "--";
         QTest::addRow("word") << "soon" << "--";
         QTest::addRow("hour out of range") << "25:00" << "--";
+        QTest::addRow("afternoon hour with PM") << "13:00 PM" << "--";
+        QTest::addRow("trailing word") << "14:30 soon" << "--";
     }
     void alarmColumn()
     {
@@ -136,7 +138,7 @@ private slots:
         QCOMPARE(model.shownText(*second, ReportModel::AlarmColumn), QStringLiteral("--"));
         QCOMPARE(model.shownText(*second, ReportModel::SentColumn), QStringLiteral("No Date"));
         QCOMPARE(model.shownText(*second, ReportModel::TopicColumn), QString::fromUtf8("Über"));
-        QCOMPARE(second->subject, QStringLiteral("=?UTF-8?B?w5xiZXI=?=")); // kept raw
+        QCOMPARE(second->subjectAsRead(), QStringLiteral("=?UTF-8?B?w5xiZXI=?=")); // kept raw
     }
 
     void scanFollowsTheFolder()

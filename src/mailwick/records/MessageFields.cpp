@@ -22,7 +22,7 @@ void forEachLine(const QString &path, Take take)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return;
-    LineReader reader(file);
+    LineReader reader(file, 64 * 1024);
     QByteArrayView line;
     while (reader.next(line)) {
         if (!take(line, reader))

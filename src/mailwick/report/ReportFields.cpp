@@ -4,29 +4,63 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <QRegularExpression>
 
 namespace mailwick {
 
-QTime parseTimeOfDay(const QString &text)
+namespace {
+
+// One or two digits at i; -1 when there is none.
+int number(const QString &t, qsizetype &i)
 {
-    static const QRegularExpression form(QStringLiteral(
-        R"(^\s*(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?\s*([AaPp][Mm])?\s*$)"));
-    const QRegularExpressionMatch m = form.match(text);
-    if (!m.hasMatch())
+    int value = -1;
+    for (int n = 0; n < 2 && i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++n, ++i)
+        value = (value < 0 ? 0 : value * 10) + (t[i].unicode() - '0');
+    return value;
+}
+
+void skipBlanks(const QString &t, qsizetype &i)
+{
+    while (i < t.size() && t[i].isSpace())
+        ++i;
+}
+
+} // namespace
+
+// H:MM, H:MM:SS, each optionally followed by AM or PM.
+QTime parseTimeOfDay(const QString &t)
+{
+    qsizetype i = 0;
+    skipBlanks(t, i);
+    int hour = number(t, i);
+    if (hour < 0 || i >= t.size() || t[i] != QLatin1Char(':'))
         return {};
-    int hour = m.captured(1).toInt();
-    const int minute = m.captured(2).toInt();
-    const int second = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt();
-    const QString half = m.captured(4).toUpper();
-    if (!half.isEmpty()) {
+    ++i;
+    const int minute = number(t, i);
+    if (minute < 0)
+        return {};
+    int second = 0;
+    if (i < t.size() && t[i] == QLatin1Char(':')) {
+        ++i;
+        second = number(t, i);
+        if (second < 0)
+            return {};
+    }
+    skipBlanks(t, i);
+    if (i + 1 < t.size() && t[i + 1].toUpper() == QLatin1Char('M')) {
+        const QChar half = t[i].toUpper();
+        if (half != QLatin1Char('A') && half != QLatin1Char('P'))
+            return {};
         if (hour < 1 || hour > 12)
             return {};
-        if (half == QLatin1String("AM") && hour == 12)
+        if (half == QLatin1Char('A') && hour == 12)
             hour = 0;
-        else if (half == QLatin1String("PM") && hour < 12)
+        else if (half == QLatin1Char('P') && hour < 12)
             hour += 12;
+        i += 2;
+        skipBlanks(t, i);
     }
+    if (i != t.size())
+        return {};
     return QTime(hour, minute, second); // invalid when out of range
 }
 

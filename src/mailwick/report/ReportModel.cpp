@@ -52,9 +52,28 @@ QString ReportModel::key(int position) const
     return key(rowAt(position));
 }
 
-ReportRow *ReportModel::findName(const QByteArray &fileName) const
+namespace {
+std::string_view nameView(const ReportRow &row)
 {
-    return m_byName.value(fileName, nullptr);
+    return {row.fileName.constData(), size_t(row.fileName.size())};
+}
+} // namespace
+
+void ReportRow::setField(QString &shown, QString &raw, const QString &asRead)
+{
+    shown = decodeEncodedWords(asRead);
+    if (shown == asRead) {
+        shown = asRead; // shares the text
+        raw.clear();
+    } else {
+        raw = asRead;
+    }
+}
+
+ReportRow *ReportModel::findName(std::string_view fileName) const
+{
+    const auto it = m_byName.find(fileName);
+    return it == m_byName.end() ? nullptr : it->second;
 }
 
 ReportRow *ReportModel::findKey(const QString &key) const
@@ -68,10 +87,10 @@ QString ReportModel::shownText(const ReportRow &row, int column) const
 {
     switch (column) {
     case TimeColumn: return row.arrival.isValid() ? reportTimeText(row.arrival) : QString();
-    case TopicColumn: return decodeEncodedWords(row.subject);
-    case SenderColumn: return decodeEncodedWords(row.sender);
+    case TopicColumn: return row.subject;
+    case SenderColumn: return row.sender;
     case SentColumn: return row.sent.isValid() ? reportTimeText(row.sent) : kNoDate;
-    case RecipientsColumn: return decodeEncodedWords(row.recipients);
+    case RecipientsColumn: return row.recipients;
     case AlarmColumn: return row.alarmText;
     default: return {};
     }
@@ -88,8 +107,11 @@ QVariant ReportModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         return QStringLiteral("Date Sent: ") + decodeEncodedWords(row.date);
     case Qt::FontRole: {
-        QFont bold;
-        bold.setBold(true);
+        static const QFont bold = [] {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }();
         return bold;
     }
     case Qt::DecorationRole:
@@ -117,7 +139,15 @@ bool ReportModel::lessThan(const ReportRow &a, const ReportRow &b) const
         return timeKey(a.arrival) < timeKey(b.arrival);
     if (m_sortColumn == SentColumn)
         return timeKey(a.sent) < timeKey(b.sent);
-    return shownText(a, m_sortColumn).compare(shownText(b, m_sortColumn), Qt::CaseInsensitive) < 0;
+    const auto text = [this](const ReportRow &row) -> const QString & {
+        switch (m_sortColumn) {
+        case TopicColumn: return row.subject;
+        case SenderColumn: return row.sender;
+        case RecipientsColumn: return row.recipients;
+        default: return row.alarmText;
+        }
+    };
+    return text(a).compare(text(b), Qt::CaseInsensitive) < 0;
 }
 
 void ReportModel::renumber(int from)
@@ -155,14 +185,14 @@ void ReportModel::reorder(const std::vector<std::unique_ptr<ReportRow>>::iterato
 void ReportModel::addRows(std::vector<std::unique_ptr<ReportRow>> rows)
 {
     std::erase_if(rows, [this](const std::unique_ptr<ReportRow> &row) {
-        return !row || m_byName.contains(row->fileName);
+        return !row || findName(row->fileName);
     });
     if (rows.empty())
         return;
     const int first = int(m_rows.size());
     beginInsertRows({}, first, first + int(rows.size()) - 1);
     for (auto &row : rows) {
-        m_byName.insert(row->fileName, row.get());
+        m_byName.emplace(nameView(*row), row.get());
         m_rows.push_back(std::move(row));
     }
     renumber(first);
@@ -185,7 +215,7 @@ void ReportModel::removePositions(std::vector<int> positions)
         if (from >= 0 && to < int(m_rows.size())) {
             beginRemoveRows({}, from, to);
             for (int i = from; i <= to; ++i)
-                m_byName.remove(m_rows[size_t(i)]->fileName);
+                m_byName.erase(nameView(*m_rows[size_t(i)]));
             m_rows.erase(m_rows.begin() + from, m_rows.begin() + to + 1);
             endRemoveRows();
         }

@@ -12,7 +12,8 @@
 #include <QTime>
 
 #include <memory>
-#include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace mailwick {
@@ -20,9 +21,14 @@ namespace mailwick {
 struct ReportRow {
     QByteArray fileName; // in the messages folder; the row key is folder + name
     QTime arrival;       // invalid: the arrival time could not be read
-    QString subject;     // fields as read from the file; shown decoded
+    // Fields as shown (encoded words decoded); the raw text as read is kept beside only where
+    // it differs, since requests and the file keep the raw text.
+    QString subject;
     QString sender;
     QString recipients;
+    QString rawSubject;
+    QString rawSender;
+    QString rawRecipients;
     QString date;        // "Date" as read: the tool tip, and the sent time comes from it
     QTime sent;          // invalid: "No Date"
     QString alarmText;   // Alarm column: a time, or "--"
@@ -30,6 +36,12 @@ struct ReportRow {
     qint16 alarmInterval = 0;
     int position = 0;    // index in display order
     quint32 seenInScan = 0;
+
+    const QString &subjectAsRead() const { return rawSubject.isEmpty() ? subject : rawSubject; }
+    const QString &senderAsRead() const { return rawSender.isEmpty() ? sender : rawSender; }
+    const QString &recipientsAsRead() const { return rawRecipients.isEmpty() ? recipients : rawRecipients; }
+    // Sets a field from the raw text as read.
+    static void setField(QString &shown, QString &raw, const QString &asRead);
 };
 
 class ReportModel : public QAbstractTableModel {
@@ -49,7 +61,12 @@ public:
     QString key(const ReportRow &row) const;
     QString key(int position) const;
     const ReportRow &rowAt(int position) const { return *m_rows[size_t(position)]; }
-    ReportRow *findName(const QByteArray &fileName) const;
+    ReportRow *findName(std::string_view fileName) const;
+    ReportRow *findName(const char *fileName) const { return findName(std::string_view(fileName)); }
+    ReportRow *findName(const QByteArray &fileName) const
+    {
+        return findName(std::string_view(fileName.constData(), size_t(fileName.size())));
+    }
     // The row of a key (the full path), or null when it is not listed.
     ReportRow *findKey(const QString &key) const;
     // Column text as shown: header fields decoded, times formatted.
@@ -95,7 +112,8 @@ private:
 
     QString m_folder; // ends in "/"
     std::vector<std::unique_ptr<ReportRow>> m_rows;
-    QHash<QByteArray, ReportRow *> m_byName;
+    // Keys view the rows' own file names.
+    std::unordered_map<std::string_view, ReportRow *> m_byName;
     int m_sortColumn = TopicColumn;
     bool m_ascending = false;
     QIcon m_icon;

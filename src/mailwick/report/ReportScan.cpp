@@ -6,12 +6,16 @@
 #include "records/FileTests.h"
 #include "records/MessageFields.h"
 
+#include <QDateTime>
 #include <QFile>
 
 #include <algorithm>
+#include <optional>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <ctime>
 
 namespace mailwick {
 
@@ -25,19 +29,37 @@ bool endsWithExtension(const char *name, size_t length, const QByteArray &dotExt
     return qstrnicmp(name + length - n, dotExtension.constData(), qsizetype(n)) == 0;
 }
 
+// The arrival time of a regular file (its birth time where the file system keeps one, else
+// its modification time); nothing when the file has gone or is no regular file.
+std::optional<QTime> arrivalOfRegularFile(const QByteArray &path)
+{
+    struct statx info {};
+    if (::statx(AT_FDCWD, path.constData(), AT_STATX_SYNC_AS_STAT, STATX_TYPE | STATX_BTIME | STATX_MTIME, &info) != 0
+        || !S_ISREG(info.stx_mode))
+        return std::nullopt;
+    const struct statx_timestamp &stamp = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime;
+    // Only the local time of day is shown; localtime_r is much cheaper than a QDateTime.
+    const time_t seconds = time_t(stamp.tv_sec);
+    struct tm local {};
+    if (!::localtime_r(&seconds, &local))
+        return QTime();
+    return QTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), int(stamp.tv_nsec / 1000000));
+}
+
 std::unique_ptr<ReportRow> readRow(const QString &folder, const QByteArray &name)
 {
     const QString path = folder + QFile::decodeName(name);
     // The file may have gone since the listing.
-    if (!FileExists(path))
+    const std::optional<QTime> arrival = arrivalOfRegularFile(QFile::encodeName(path));
+    if (!arrival)
         return nullptr;
     const ListFields fields = readListFields(path);
     auto row = std::make_unique<ReportRow>();
     row->fileName = name;
-    row->arrival = fileCreationTime(path).time();
-    row->subject = fields.subject;
-    row->sender = fields.sender;
-    row->recipients = fields.recipients;
+    row->arrival = *arrival;
+    ReportRow::setField(row->subject, row->rawSubject, fields.subject);
+    ReportRow::setField(row->sender, row->rawSender, fields.sender);
+    ReportRow::setField(row->recipients, row->rawRecipients, fields.recipients);
     row->date = fields.date;
     row->sent = sentTime(fields.date);
     row->alarmText = alarmColumnText(fields.alarmTime);
@@ -59,14 +81,14 @@ void setDefaultAlarmCheck(AlarmCheck check)
     defaultAlarmCheck() = std::move(check);
 }
 
-std::optional<std::vector<QByteArray>> listMessageFiles(const QString &folder, const QString &extension)
+bool forEachMessageFile(const QString &folder, const QString &extension,
+                        const std::function<void(std::string_view name)> &take)
 {
     const QByteArray encodedFolder = QFile::encodeName(folder);
     DIR *dir = ::opendir(encodedFolder.constData());
     if (!dir)
-        return std::nullopt;
+        return false;
     const QByteArray dotExtension = '.' + QFile::encodeName(extension);
-    std::vector<QByteArray> names;
     while (const dirent *entry = ::readdir(dir)) {
         const size_t length = std::strlen(entry->d_name);
         if (!endsWithExtension(entry->d_name, length, dotExtension))
@@ -77,11 +99,10 @@ std::optional<std::vector<QByteArray>> listMessageFiles(const QString &folder, c
             regular = ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
         }
         if (regular)
-            names.emplace_back(entry->d_name, qsizetype(length));
+            take(std::string_view(entry->d_name, length));
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
+    return true;
 }
 
 ReportScan::ReportScan(ReportModel *model, QString extension, QObject *parent)
@@ -96,26 +117,32 @@ ReportScan::ReportScan(ReportModel *model, QString extension, QObject *parent)
 void ReportScan::scan()
 {
     const quint32 scanNumber = ++m_scanNumber;
-    const std::optional<std::vector<QByteArray>> files =
-        listMessageFiles(m_model->folder(), m_extension);
-    if (!files) {
+    std::vector<QByteArray> listed; // rows already in the list whose file is still there
+    std::vector<QByteArray> added;
+    const bool folderThere = forEachMessageFile(m_model->folder(), m_extension, [&](std::string_view name) {
+        if (ReportRow *row = m_model->findName(name)) {
+            row->seenInScan = scanNumber;
+            if (m_alarmCheck)
+                listed.push_back(row->fileName);
+            return;
+        }
+        QByteArray newName(name.data(), qsizetype(name.size()));
+        if (!m_pendingNames.contains(newName))
+            added.push_back(std::move(newName));
+    });
+    if (!folderThere) {
         // No folder: drop the rows whose file is gone and leave the list as it is.
         m_model->removeWhere([this](const ReportRow &row) { return !FileExists(m_model->key(row)); });
         return;
     }
-
-    std::vector<QByteArray> listed; // rows already in the list whose file is still there
-    for (const QByteArray &name : *files) {
-        if (ReportRow *row = m_model->findName(name)) {
-            row->seenInScan = scanNumber;
-            if (m_alarmCheck)
-                listed.push_back(name);
-        } else if (!m_pendingNames.contains(name)) {
-            m_pending.push_back(name);
-            m_pendingNames.insert(name);
-        }
-    }
     m_model->removeWhere([scanNumber](const ReportRow &row) { return row.seenInScan != scanNumber; });
+
+    // New files are read in name order.
+    std::sort(added.begin(), added.end());
+    for (QByteArray &name : added) {
+        m_pendingNames.insert(name);
+        m_pending.push_back(std::move(name));
+    }
 
     readFor(kSliceMs);
     runAlarmChecks(std::move(listed));
@@ -148,8 +175,8 @@ void ReportScan::runAlarmChecks(std::vector<QByteArray> names)
         const QString key = model->key(*row);
         if (!FileExists(key))
             continue;
-        check(AlarmRow{key, row->alarmMode, row->alarmText, row->alarmInterval, row->sender,
-                       row->subject, row->recipients,
+        check(AlarmRow{key, row->alarmMode, row->alarmText, row->alarmInterval, row->senderAsRead(),
+                       row->subjectAsRead(), row->recipientsAsRead(),
                        model->shownText(*row, ReportModel::SentColumn), model});
     }
 }

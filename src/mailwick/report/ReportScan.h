@@ -15,7 +15,7 @@
 
 #include <deque>
 #include <functional>
-#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace mailwick {
@@ -41,9 +41,10 @@ using AlarmCheck = std::function<void(const AlarmRow &row)>;
 // The check that every report list made from now on starts with (the program sets it once).
 void setDefaultAlarmCheck(AlarmCheck check);
 
-// The file names in the folder that end in "." + extension (letter case aside), sorted by
-// name; regular files only. Nothing when the folder does not exist.
-std::optional<std::vector<QByteArray>> listMessageFiles(const QString &folder, const QString &extension);
+// Calls take(name) for each file in the folder whose name ends in "." + extension (letter
+// case aside); regular files only, in no particular order. False when there is no folder.
+bool forEachMessageFile(const QString &folder, const QString &extension,
+                        const std::function<void(std::string_view name)> &take);
 
 class ReportScan : public QObject {
     Q_OBJECT
