@@ -181,21 +181,36 @@ void ReportScan::runAlarmChecks(std::vector<QByteArray> names)
     }
 }
 
+ReportScan::~ReportScan() = default;
+
+void ReportScan::listRead()
+{
+    for (const auto &row : m_unlisted)
+        m_pendingNames.remove(row->fileName);
+    m_model->addRows(std::move(m_unlisted));
+    m_unlisted.clear();
+}
+
 void ReportScan::readFor(int budgetMs)
 {
     QElapsedTimer clock;
     clock.start();
-    std::vector<std::unique_ptr<ReportRow>> batch;
     while (!m_pending.empty() && (budgetMs < 0 || clock.elapsed() < budgetMs)) {
         const QByteArray name = std::move(m_pending.front());
         m_pending.pop_front();
-        m_pendingNames.remove(name);
-        if (m_model->findName(name))
+        if (m_model->findName(name)) {
+            m_pendingNames.remove(name);
             continue;
+        }
         if (auto row = readRow(m_model->folder(), name))
-            batch.push_back(std::move(row));
+            m_unlisted.push_back(std::move(row));
+        else
+            m_pendingNames.remove(name);
     }
-    m_model->addRows(std::move(batch));
+    // The first rows show at once.
+    const size_t batch = m_model->rowCount() == 0 ? 1 : std::max<size_t>(1000, size_t(m_model->rowCount()) / 2);
+    if (m_pending.empty() || m_unlisted.size() >= batch)
+        listRead();
     if (!m_pending.empty()) {
         m_slice.start();
     } else {

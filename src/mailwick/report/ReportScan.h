@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <memory>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@
 namespace mailwick {
 
 class ReportModel;
+struct ReportRow;
 
 // What the alarm check sees of one listed row. The list may change while a fired
 // notification waits (rows re-sorted, removed, the window closed): change the row later
@@ -50,12 +52,13 @@ class ReportScan : public QObject {
     Q_OBJECT
 public:
     ReportScan(ReportModel *model, QString extension, QObject *parent = nullptr);
+    ~ReportScan() override;
 
     // One scan. New files are read for a short while at once, the rest from the event loop.
     void scan();
     // Reads the new files still waiting, all of them.
     void finishReading();
-    bool reading() const { return !m_pending.empty(); }
+    bool reading() const { return !m_pending.empty() || !m_unlisted.empty(); }
 
     // Called for every listed row whose file is still there, in row order; unset: nothing.
     void setAlarmCheck(AlarmCheck check) { m_alarmCheck = std::move(check); }
@@ -68,13 +71,17 @@ signals:
 
 private:
     void readFor(int budgetMs);
+    void listRead();
     void runAlarmChecks(std::vector<QByteArray> names);
 
     ReportModel *m_model;
     QString m_extension;
     quint32 m_scanNumber = 0;
     std::deque<QByteArray> m_pending; // new files in name order, not read yet
-    QSet<QByteArray> m_pendingNames;
+    QSet<QByteArray> m_pendingNames;  // not read yet, or read and not listed yet
+    // Rows read and not listed yet: adding rows re-sorts the whole list, so they are listed in
+    // batches that grow with the list, and a large folder costs a few re-sorts, not thousands.
+    std::vector<std::unique_ptr<ReportRow>> m_unlisted;
     QTimer m_slice;
     AlarmCheck m_alarmCheck;
 };
