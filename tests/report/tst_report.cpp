@@ -46,7 +46,7 @@ QStringList subjects(const reportF &w)
 {
     QStringList list;
     for (int i = 0; i < w.model()->rowCount(); ++i)
-        list << w.model()->rowAt(i).subject;
+        list << w.model()->rowAt(i).subject();
     return list;
 }
 

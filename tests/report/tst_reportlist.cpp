@@ -30,7 +30,7 @@ std::unique_ptr<ReportRow> row(const char *name, const QString &subject, QTime s
 {
     auto r = std::make_unique<ReportRow>();
     r->fileName = name;
-    r->subject = subject;
+    r->setFields(subject, {}, {}, {});
     r->sent = sent;
     r->arrival = arrival;
     r->alarmText = kNoAlarm;
@@ -119,8 +119,8 @@ private slots:
         const ReportRow *first = model.findName("message_1.MSG");
         QVERIFY(first);
         QCOMPARE(model.key(*first), messagesFolder() + "message_1.MSG");
-        QCOMPARE(first->subject, QStringLiteral("from the body")); // the last matching line wins
-        QCOMPARE(first->sender, QStringLiteral("Ann <ann@example.org>"));
+        QCOMPARE(first->subject(), QStringLiteral("from the body")); // the last matching line wins
+        QCOMPARE(first->sender(), QStringLiteral("Ann <ann@example.org>"));
         QCOMPARE(first->alarmMode, qint16(3));
         QCOMPARE(first->alarmInterval, qint16(15));
         QCOMPARE(model.shownText(*first, ReportModel::AlarmColumn), QStringLiteral("14:30"));
@@ -133,12 +133,12 @@ private slots:
 
         const ReportRow *second = model.findName("message_2.msg");
         QVERIFY(second);
-        QCOMPARE(second->sender, QString()); // neither lower case nor a missing blank counts
+        QCOMPARE(second->sender(), QString()); // neither lower case nor a missing blank counts
         QCOMPARE(second->alarmMode, qint16(0));
         QCOMPARE(model.shownText(*second, ReportModel::AlarmColumn), QStringLiteral("--"));
         QCOMPARE(model.shownText(*second, ReportModel::SentColumn), QStringLiteral("No Date"));
         QCOMPARE(model.shownText(*second, ReportModel::TopicColumn), QString::fromUtf8("Über"));
-        QCOMPARE(second->subjectAsRead(), QStringLiteral("=?UTF-8?B?w5xiZXI=?=")); // kept raw
+        QCOMPARE(second->fieldAsRead(ReportRow::Subject), QStringLiteral("=?UTF-8?B?w5xiZXI=?=")); // kept raw
     }
 
     void scanFollowsTheFolder()
@@ -161,7 +161,7 @@ private slots:
         scan.scan();
         scan.finishReading();
         QCOMPARE(names(model), QStringList({"message_3.MSG", "message_1.MSG"}));
-        QCOMPARE(model.findName("message_1.MSG")->subject, QStringLiteral("A"));
+        QCOMPARE(model.findName("message_1.MSG")->subject(), QStringLiteral("A"));
 
         // The folder gone: the rows whose file is gone go with it.
         QDir(messagesFolder()).removeRecursively();

@@ -59,15 +59,41 @@ std::string_view nameView(const ReportRow &row)
 }
 } // namespace
 
-void ReportRow::setField(QString &shown, QString &raw, const QString &asRead)
+void ReportRow::setFields(const QString &subject, const QString &sender, const QString &recipients,
+                          const QString &date)
 {
-    shown = decodeEncodedWords(asRead);
-    if (shown == asRead) {
-        shown = asRead; // shares the text
-        raw.clear();
-    } else {
-        raw = asRead;
+    const QString asRead[] = {subject, sender, recipients, date};
+    shown.clear();
+    raw.clear();
+    bool decodedSome = false;
+    for (int f = 0; f < FieldCount; ++f) {
+        const QString decoded = decodeEncodedWords(asRead[f]);
+        decodedSome = decodedSome || (f < Date && decoded != asRead[f]);
+        shown += decoded;
+        shownEnds[size_t(f)] = quint32(shown.size());
     }
+    if (decodedSome) {
+        for (int f = 0; f < Date; ++f) {
+            raw += asRead[f];
+            rawEnds[size_t(f)] = quint32(raw.size());
+        }
+    }
+    shown.squeeze();
+    raw.squeeze();
+}
+
+QStringView ReportRow::field(Field f) const
+{
+    const quint32 begin = f == 0 ? 0 : shownEnds[size_t(f) - 1];
+    return QStringView(shown).sliced(begin, shownEnds[size_t(f)] - begin);
+}
+
+QString ReportRow::fieldAsRead(Field f) const
+{
+    if (raw.isEmpty() || f >= Date)
+        return field(f).toString();
+    const quint32 begin = f == 0 ? 0 : rawEnds[size_t(f) - 1];
+    return QStringView(raw).sliced(begin, rawEnds[size_t(f)] - begin).toString();
 }
 
 ReportRow *ReportModel::findName(std::string_view fileName) const
@@ -87,10 +113,10 @@ QString ReportModel::shownText(const ReportRow &row, int column) const
 {
     switch (column) {
     case TimeColumn: return row.arrival.isValid() ? reportTimeText(row.arrival) : QString();
-    case TopicColumn: return row.subject;
-    case SenderColumn: return row.sender;
+    case TopicColumn: return row.subject();
+    case SenderColumn: return row.sender();
     case SentColumn: return row.sent.isValid() ? reportTimeText(row.sent) : kNoDate;
-    case RecipientsColumn: return row.recipients;
+    case RecipientsColumn: return row.recipients();
     case AlarmColumn: return row.alarmText;
     default: return {};
     }
@@ -105,7 +131,7 @@ QVariant ReportModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return shownText(row, index.column());
     case Qt::ToolTipRole:
-        return QStringLiteral("Date Sent: ") + decodeEncodedWords(row.date);
+        return QStringLiteral("Date Sent: ") + row.field(ReportRow::Date).toString();
     case Qt::FontRole: {
         static const QFont bold = [] {
             QFont font;
@@ -139,11 +165,11 @@ bool ReportModel::lessThan(const ReportRow &a, const ReportRow &b) const
         return timeKey(a.arrival) < timeKey(b.arrival);
     if (m_sortColumn == SentColumn)
         return timeKey(a.sent) < timeKey(b.sent);
-    const auto text = [this](const ReportRow &row) -> const QString & {
+    const auto text = [this](const ReportRow &row) -> QStringView {
         switch (m_sortColumn) {
-        case TopicColumn: return row.subject;
-        case SenderColumn: return row.sender;
-        case RecipientsColumn: return row.recipients;
+        case TopicColumn: return row.field(ReportRow::Subject);
+        case SenderColumn: return row.field(ReportRow::Sender);
+        case RecipientsColumn: return row.field(ReportRow::Recipients);
         default: return row.alarmText;
         }
     };

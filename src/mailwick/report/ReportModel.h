@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTime>
 
+#include <array>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -21,15 +22,15 @@ namespace mailwick {
 struct ReportRow {
     QByteArray fileName; // in the messages folder; the row key is folder + name
     QTime arrival;       // invalid: the arrival time could not be read
-    // Fields as shown (encoded words decoded); the raw text as read is kept beside only where
-    // it differs, since requests and the file keep the raw text.
-    QString subject;
-    QString sender;
-    QString recipients;
-    QString rawSubject;
-    QString rawSender;
-    QString rawRecipients;
-    QString date;        // "Date" as read: the tool tip, and the sent time comes from it
+    enum Field { Subject, Sender, Recipients, Date, FieldCount };
+    // The fields as shown (encoded words decoded), one after another in one text: a row is
+    // kept for every message, and one text costs less than four. Beside them the subject,
+    // sender and recipients as read, only where decoding changed one, since requests and the
+    // file keep the raw text.
+    QString shown;
+    std::array<quint32, FieldCount> shownEnds{};
+    QString raw;
+    std::array<quint32, 3> rawEnds{};
     QTime sent;          // invalid: "No Date"
     QString alarmText;   // Alarm column: a time, or "--"
     qint16 alarmMode = 0; // the row tag
@@ -37,11 +38,14 @@ struct ReportRow {
     int position = 0;    // index in display order
     quint32 seenInScan = 0;
 
-    const QString &subjectAsRead() const { return rawSubject.isEmpty() ? subject : rawSubject; }
-    const QString &senderAsRead() const { return rawSender.isEmpty() ? sender : rawSender; }
-    const QString &recipientsAsRead() const { return rawRecipients.isEmpty() ? recipients : rawRecipients; }
-    // Sets a field from the raw text as read.
-    static void setField(QString &shown, QString &raw, const QString &asRead);
+    // Sets the fields from the text as read.
+    void setFields(const QString &subject, const QString &sender, const QString &recipients,
+                   const QString &date);
+    QStringView field(Field f) const;
+    QString fieldAsRead(Field f) const; // Subject, Sender or Recipients
+    QString subject() const { return field(Subject).toString(); }
+    QString sender() const { return field(Sender).toString(); }
+    QString recipients() const { return field(Recipients).toString(); }
 };
 
 class ReportModel : public QAbstractTableModel {

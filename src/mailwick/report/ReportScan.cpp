@@ -57,10 +57,7 @@ std::unique_ptr<ReportRow> readRow(const QString &folder, const QByteArray &name
     auto row = std::make_unique<ReportRow>();
     row->fileName = name;
     row->arrival = *arrival;
-    ReportRow::setField(row->subject, row->rawSubject, fields.subject);
-    ReportRow::setField(row->sender, row->rawSender, fields.sender);
-    ReportRow::setField(row->recipients, row->rawRecipients, fields.recipients);
-    row->date = fields.date;
+    row->setFields(fields.subject, fields.sender, fields.recipients, fields.date);
     row->sent = sentTime(fields.date);
     row->alarmText = alarmColumnText(fields.alarmTime);
     row->alarmMode = fields.alarmMode;
@@ -175,8 +172,8 @@ void ReportScan::runAlarmChecks(std::vector<QByteArray> names)
         const QString key = model->key(*row);
         if (!FileExists(key))
             continue;
-        check(AlarmRow{key, row->alarmMode, row->alarmText, row->alarmInterval, row->senderAsRead(),
-                       row->subjectAsRead(), row->recipientsAsRead(),
+        check(AlarmRow{key, row->alarmMode, row->alarmText, row->alarmInterval, row->fieldAsRead(ReportRow::Sender),
+                       row->fieldAsRead(ReportRow::Subject), row->fieldAsRead(ReportRow::Recipients),
                        model->shownText(*row, ReportModel::SentColumn), model});
     }
 }

@@ -510,7 +510,8 @@ void reportF::reNotify()
     std::vector<Request> requests;
     for (const QString &key : selectedKeys()) {
         const ReportRow *row = m_model->findKey(key);
-        requests.push_back({key, row->senderAsRead(), row->subjectAsRead(), row->recipientsAsRead(),
+        requests.push_back({key, row->fieldAsRead(ReportRow::Sender), row->fieldAsRead(ReportRow::Subject),
+                            row->fieldAsRead(ReportRow::Recipients),
                             m_model->shownText(*row, ReportModel::SentColumn)});
     }
     // One request object for the command; each call returns when its dialog has closed,
