@@ -85,10 +85,9 @@ bool isDateOrTime(const QString &text)
 
 QTime sentTime(const QString &dateText)
 {
-    const QStringList pieces = dateText.split(QLatin1Char(' '));
-    for (const QString &piece : pieces) {
+    for (const QStringView piece : QStringView(dateText).tokenize(QLatin1Char(' '))) {
         if (piece.contains(QLatin1Char(':')) && piece.size() > 4)
-            return parseTimeOfDay(piece.trimmed());
+            return parseTimeOfDay(piece.trimmed().toString());
     }
     return {};
 }
