@@ -188,6 +188,15 @@ void reportF::load()
     m_model->sortBy(ReportModel::TopicColumn, false);
     m_Lista->header()->setSortIndicator(ReportModel::TopicColumn, Qt::DescendingOrder);
     m_scan->scan();
+    // A column never sized before fits what it shows (the icon and the time need more than
+    // the usual width in the desktop's font); widths stored from then on are kept as they are.
+    for (int column = 0; column < ReportModel::ColumnCount; ++column) {
+        if (readSetting(kWidthSettings[size_t(column)]) == kSettingError && m_model->rowCount() > 0) {
+            m_Lista->resizeColumnToContents(column);
+            if (m_Lista->header()->sectionSize(column) < twipsToPixels(1000))
+                m_Lista->header()->resizeSection(column, twipsToPixels(1000));
+        }
+    }
 
     // Placement: a stored size below 1500 twips only moves the window.
     const int left = int(readWholeNumber(setting::ReportLeft));
