@@ -338,7 +338,7 @@ private slots:
             for (int x = listArea.left(); x < listArea.left() + 300; ++x)
                 dark += image.pixelColor(x, y).lightness() < 80;
         QVERIFY2(dark > 200, qPrintable(QString::number(dark)));
-        QCOMPARE(windowsTitled("Bulletin Board").size(), 1);
+        QCOMPARE(windowsTitled("Bulletin Board", QCoreApplication::applicationPid()).size(), 1);
         closeAndWait(w);
     }
 
