@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 Q_DECLARE_METATYPE(mailwick::TwipsRect)
 
@@ -237,29 +238,33 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<bool>("ascending");
         QTest::addColumn<QStringList>("order");
-        // a: 10:00 "beta"; b: 9:05 "Alpha"; c: no time "gamma"; d: 8:00 on another day.
+        // a: 10:00 "beta"; b: 9:05 "Alpha"; c: no time "zeta"; d: 8:00 on another day;
+        // e: 10:30 "Über".
         QTest::addRow("time ascending, by time of day") << int(ReportModel::SentColumn) << true
-                                                        << QStringList{"d", "b", "a", "c"};
+                                                        << QStringList{"d", "b", "a", "e", "c"};
         QTest::addRow("time descending, no time first") << int(ReportModel::SentColumn) << false
-                                                        << QStringList{"c", "a", "b", "d"};
+                                                        << QStringList{"c", "e", "a", "b", "d"};
         QTest::addRow("arrival ascending") << int(ReportModel::TimeColumn) << true
-                                           << QStringList{"b", "a", "d", "c"};
-        QTest::addRow("text ascending, case aside") << int(ReportModel::TopicColumn) << true
-                                                    << QStringList{"b", "a", "d", "c"};
+                                           << QStringList{"b", "a", "e", "d", "c"};
+        QTest::addRow("text ascending, case and accents aside") << int(ReportModel::TopicColumn) << true
+                                                                << QStringList{"b", "a", "d", "e", "c"};
         QTest::addRow("text descending") << int(ReportModel::TopicColumn) << false
-                                         << QStringList{"c", "d", "a", "b"};
+                                         << QStringList{"c", "e", "d", "a", "b"};
     }
     void sortOrder()
     {
         QFETCH(int, column);
         QFETCH(bool, ascending);
         QFETCH(QStringList, order);
+        const auto restore = qScopeGuard([before = QLocale()] { QLocale::setDefault(before); });
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         ReportModel model(messagesFolder());
         std::vector<std::unique_ptr<ReportRow>> rows;
         rows.push_back(row("a", "beta", QTime(10, 0), QTime(9, 30)));
         rows.push_back(row("b", "Alpha", QTime(9, 5), QTime(9, 5)));
-        rows.push_back(row("c", "gamma", QTime()));
+        rows.push_back(row("c", "zeta", QTime()));
         rows.push_back(row("d", "Beta2", QTime(8, 0), QTime(23, 0)));
+        rows.push_back(row("e", QString::fromUtf8("Über"), QTime(10, 30), QTime(9, 40)));
         rows[0]->alarmMode = 3;
         model.addRows(std::move(rows));
         model.sortBy(column, ascending);

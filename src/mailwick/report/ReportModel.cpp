@@ -23,11 +23,30 @@ int timeKey(const QTime &time)
     return time.isValid() ? time.msecsSinceStartOfDay() / 1000 : INT_MAX;
 }
 
+bool isAscii(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Letter case aside; accented letters by the user's language (Ü with U, not after Z).
+// Plain ASCII, the common case, skips the slower collation.
+int compareText(QStringView a, QStringView b, const QCollator &collator)
+{
+    if (isAscii(a) && isAscii(b))
+        return a.compare(b, Qt::CaseInsensitive);
+    return collator.compare(a, b);
+}
+
 } // namespace
 
 ReportModel::ReportModel(QString folder, QObject *parent)
     : QAbstractTableModel(parent), m_folder(std::move(folder))
 {
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
 ReportModel::~ReportModel() = default;
@@ -173,7 +192,7 @@ bool ReportModel::lessThan(const ReportRow &a, const ReportRow &b) const
         default: return row.alarmText;
         }
     };
-    return text(a).compare(text(b), Qt::CaseInsensitive) < 0;
+    return compareText(text(a), text(b), m_collator) < 0;
 }
 
 void ReportModel::renumber(int from)
@@ -267,6 +286,8 @@ void ReportModel::sortBy(int column, bool ascending)
         return;
     m_sortColumn = column;
     m_ascending = ascending;
+    m_collator = QCollator(QLocale());
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     reorder(m_rows.begin());
 }
 

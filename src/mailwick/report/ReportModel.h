@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QCollator>
 #include <QHash>
 #include <QIcon>
 #include <QString>
@@ -121,6 +122,7 @@ private:
     int m_sortColumn = TopicColumn;
     bool m_ascending = false;
     QIcon m_icon;
+    QCollator m_collator; // the language of the sort that is in force
 };
 
 } // namespace mailwick
