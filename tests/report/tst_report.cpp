@@ -9,6 +9,9 @@
 #include "settings/Settings.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QScopeGuard>
+#include <QUrl>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
@@ -68,6 +71,15 @@ void closeAndWait(QPointer<reportF> &w)
         w->close();
     QTRY_VERIFY(!w);
 }
+
+// Stands in for the desktop's file associations.
+class OpenedFiles : public QObject {
+    Q_OBJECT
+public:
+    QStringList paths;
+public slots:
+    void open(const QUrl &url) { paths << url.toLocalFile(); }
+};
 
 } // namespace
 
@@ -219,6 +231,23 @@ private slots:
         QTRY_VERIFY(!ofA && !ofB);
         QVERIFY(ofC && ofC->isVisible());
         delete ofC;
+        closeAndWait(w);
+    }
+
+    void shiftEnterOpensSelectedFilesThatExist()
+    {
+        const QString a = put("message_1.MSG", "alpha");
+        const QString b = put("message_2.MSG", "beta");
+        OpenedFiles opened;
+        QDesktopServices::setUrlHandler("file", &opened, "open");
+        const auto restore = qScopeGuard([] { QDesktopServices::unsetUrlHandler("file"); });
+        QPointer<reportF> w = shown();
+        type(w, "ctrl+a");
+        QTRY_COMPARE(w->list()->selectionModel()->selectedRows().size(), 2);
+        QFile::remove(a); // gone meanwhile: left alone
+        type(w, "shift+Return");
+        QTRY_COMPARE(opened.paths, QStringList({b}));
+        QCOMPARE(w->model()->rowCount(), 2); // opening changes nothing in the list
         closeAndWait(w);
     }
 
