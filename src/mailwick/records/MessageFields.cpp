@@ -22,6 +22,7 @@ void forEachLine(const QString &path, Take take)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return;
+    // Most messages fit one 64 KB block; a megabyte per file cost more than reading the file.
     LineReader reader(file, 64 * 1024);
     QByteArrayView line;
     while (reader.next(line)) {
