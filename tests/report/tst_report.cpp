@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 #include "X11Tools.h"
 #include "notify/Twips.h"
+#include "notify/transparentF.h"
 #include "records/Folders.h"
 #include "report/ReportModel.h"
 #include "report/reportF.h"
@@ -273,7 +274,13 @@ private slots:
                 ++open;
                 if (!dialogs.contains(top)) {
                     dialogs.append(top);
-                    QTimer::singleShot(100, top, &QWidget::close);
+                    // Hidden, not closed: closing a kept message's dialog dismisses it.
+                    QTimer::singleShot(100, top, [top] {
+                        if (auto *modern = qobject_cast<transparentF *>(top))
+                            modern->hideDialog();
+                        else
+                            top->close();
+                    });
                 }
             }
             mostAtOnce = std::max(mostAtOnce, open);

@@ -2,6 +2,7 @@
 
 #include "OpenWindowCount.h"
 #include "notify/classicF.h"
+#include "notify/transparentF.h"
 #include "platform/CommandLineSlot.h"
 
 #include <QEventLoop>
@@ -22,10 +23,22 @@ QWidget *createClassic(const RequestFields &fields)
     return window;
 }
 
-// Until the skinned dialog exists, a request for it shows the classic dialog.
-QWidget *createModern(const RequestFields &fields, qint32)
+QWidget *createModern(const RequestFields &fields, qint32 opcija)
 {
-    return createClassic(fields);
+    auto *window = new transparentF;
+    if (opcija == OptionTrayPlugin) {
+        window->bTrayPlugin = true;
+    } else {
+        window->DatPoruka = fields.DatPoruka;
+        window->CustomSkin = fields.CustomSkin;
+    }
+    window->SadrzajPoruke = fields.SadrzajPoruke;
+    window->od = fields.od;
+    window->predmet = fields.predmet;
+    window->za = fields.za;
+    window->datum = fields.datum;
+    window->openWindowCount = OpenWindowCount::value();
+    return window;
 }
 
 } // namespace

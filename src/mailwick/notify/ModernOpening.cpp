@@ -1,0 +1,135 @@
+#include "ModernOpening.h"
+
+#include "records/EncodedWords.h"
+#include "records/TextHelpers.h"
+#include "settings/Settings.h"
+
+#include <limits>
+
+namespace mailwick {
+
+qint16 alphaLimit(const QString &opacityLevelText)
+{
+    const qint64 percent = guardedNumber(opacityLevelText, 100);
+    // 255 / 100 x percent with halves to even: work in hundredths to stay exact.
+    const qint64 product = 255 * percent;
+    qint64 alpha = product / 100;
+    const qint64 rest = product % 100;
+    if (rest > 50 || (rest == 50 && (alpha & 1)))
+        ++alpha;
+    return alpha < 0 || alpha > 255 ? qint16(255) : qint16(alpha);
+}
+
+qint16 timeOutSeconds(const QString &timeOutText)
+{
+    const long long seconds = wholeNumberPart(timeOutText);
+    if (seconds <= 0 || seconds > std::numeric_limits<qint16>::max())
+        return 0;
+    return qint16(seconds);
+}
+
+LabelColumn labelColumn(bool hasFace)
+{
+    return hasFace ? LabelColumn{848, 3727} : LabelColumn{720, 3855};
+}
+
+AutoSkin autoSkin(const QString &autoSkinText, const QString &od, const QString &za,
+                  const QString &predmet)
+{
+    AutoSkin skin;
+    QString candidate;
+    if (!autoSkinText.isEmpty() && AllDigits(autoSkinText)) {
+        bool ok = false;
+        const int criterion = autoSkinText.toInt(&ok);
+        skin.criterion = ok && criterion <= std::numeric_limits<qint16>::max() ? qint16(criterion)
+                                                                                : qint16(-1);
+        switch (skin.criterion) {
+        case 0: candidate = DisplayName(od); break;
+        case 1: candidate = EmailAddress(od); break;
+        case 2: candidate = EmailDomain(od); break;
+        case 3: candidate = trimBlanks(predmet); break;
+        case 4: candidate = DisplayName(za); break;
+        case 5: candidate = EmailAddress(za); break;
+        case 6: candidate = EmailDomain(za); break;
+        default: break;
+        }
+    }
+    skin.name = trimBlanks(candidate).isEmpty() ? QStringLiteral("-") : candidate;
+    return skin;
+}
+
+QString shownField(const QString &text, const QString &placeholder)
+{
+    QString shown = decodeEncodedWords(text);
+    if (shown.isEmpty())
+        shown = placeholder;
+    if (shown.size() > 40)
+        shown = shown.left(40) + QStringLiteral("...");
+    return shown;
+}
+
+bool borderVisible(const QString &windowBorderText)
+{
+    return guardedNumber(windowBorderText, 0) != 0;
+}
+
+qint16 windowStyle(const QString &windowStyleText)
+{
+    const int style = guardedNumber(windowStyleText, 1);
+    return style <= std::numeric_limits<qint16>::max() ? qint16(style) : qint16(1);
+}
+
+std::optional<QColor> backgroundColor(const QString &text)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    qulonglong number = 0;
+    if (t.startsWith(QLatin1String("&H"), Qt::CaseInsensitive)) {
+        QString digits = t.mid(2);
+        if (digits.endsWith(QLatin1Char('&'))) // the long-number suffix
+            digits.chop(1);
+        number = digits.toULongLong(&ok, 16);
+    } else {
+        number = t.toULongLong(&ok, 10);
+    }
+    if (!ok || number > 0xFFFFFF)
+        return std::nullopt;
+    return tintColor(quint32(number));
+}
+
+EditorPlacement alarmEditorPlacement(int dialogLeft, int dialogTop, int dialogWidth,
+                                     int dialogHeight, int editorWidth, int editorHeight,
+                                     int screenWidth, int screenHeight)
+{
+    const bool right = qint64(screenWidth) > 2 * qint64(dialogLeft);
+    const bool below = qint64(screenHeight) > 2 * qint64(dialogTop);
+    EditorPlacement p;
+    p.left = right ? dialogLeft + dialogWidth : dialogLeft - editorWidth;
+    p.top = below ? dialogTop + dialogHeight : dialogTop - editorHeight;
+    // The arrow sits in the editor's corner nearest the dialog.
+    p.arrow = right ? (below ? QStringLiteral("nwI") : QStringLiteral("swI"))
+                    : (below ? QStringLiteral("neI") : QStringLiteral("seI"));
+    return p;
+}
+
+QString buttonPicture(const QString &word, ButtonState state, qint16 windowStyle)
+{
+    static const QString folder = QStringLiteral(":/pictures/modern/");
+    if (windowStyle == 1) {
+        switch (state) {
+        case ButtonState::Normal: return folder + word + QStringLiteral("_3D_NORMAL.png");
+        case ButtonState::Over: return folder + word + QStringLiteral("_3D_OVER.png");
+        case ButtonState::Pressed: return folder + word + QStringLiteral("_3D_DOWN.png");
+        }
+    }
+    return state == ButtonState::Over ? folder + QStringLiteral("BUTTON_OVER.png")
+                                      : folder + word + QStringLiteral("_NORMAL.png");
+}
+
+QColor tintColor(quint32 colourNumber)
+{
+    return QColor(int(colourNumber & 0xFF), int((colourNumber >> 8) & 0xFF),
+                  int((colourNumber >> 16) & 0xFF));
+}
+
+} // namespace mailwick

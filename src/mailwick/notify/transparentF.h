@@ -1,0 +1,165 @@
+#pragma once
+
+#include "ModernFade.h"
+#include "ModernOpening.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QTimer;
+
+namespace mailwick {
+
+class animationF;
+
+// One of the dialog's seven 7 by 7 picture buttons: its picture follows the pointer, and its
+// action runs when the mouse button is let go after a press on it.
+class PictureButton : public QLabel {
+    Q_OBJECT
+public:
+    PictureButton(const QString &word, QWidget *parent);
+
+    QString word() const { return m_word; }
+    void setWindowStyle(qint16 style) { m_style = style; }
+    void showPicture(ButtonState state);
+    ButtonState pictureState() const { return m_state; }
+
+signals:
+    void released();
+
+protected:
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QString m_word;
+    qint16 m_style = 1;
+    ButtonState m_state = ButtonState::Normal;
+    bool m_pressed = false;
+};
+
+// The skinned notification window for one message with a message file.
+class transparentF : public QWidget {
+    Q_OBJECT
+public:
+    explicit transparentF(QWidget *parent = nullptr);
+    ~transparentF() override;
+
+    // Set by the request object before the window is shown.
+    QString od;
+    QString za;
+    QString predmet;
+    QString datum;
+    QString DatPoruka;
+    QString CustomSkin;
+    QString SadrzajPoruke; // kept, not shown
+    bool bTrayPlugin = false;
+    // The count of open notification windows when the request was made: 1 marks the first.
+    int openWindowCount = 1;
+
+    // The dialog's own state.
+    QString faceText;
+    QString facePicturePath;
+    QString autoSkinName;
+    qint16 autoSkinCriterion = -1;
+    bool keepMessage = false;
+    qint16 windowStyle = 1;
+    qint16 initialPosition = 0;
+    qint16 soundNotification = 0;
+    qint16 playAnimation = 0;
+    qint16 companionSide = 0;
+    bool animationShown = false;
+    QPointer<animationF> animationWindow;
+    QString characterPath;
+
+    void setVisible(bool visible) override;
+
+    // The character beside the dialog, announcing the message.
+    void StartCharacter();
+    // The animated picture follows the dialog.
+    void AlignAnimationWindow();
+
+    // The position in twips, kept so that 40-twip moves add up exactly.
+    int leftTwips() const;
+    int topTwips() const;
+    void moveToTwips(int left, int top);
+
+    const ModernFade &fade() const { return m_fade; }
+    // The tinted desktop copy drawn as the background, when the colours button made one.
+    const QImage &tint() const { return m_tint; }
+
+public slots:
+    // The fade timer's tick (50 ms) and the time-out timer's tick (1 s); tests call them.
+    void Timer_Timer();
+    void TimerAplikacija_Timer();
+
+    // The button actions.
+    void closeDialog();
+    void hideDialog();
+    void showReport(bool restore);
+    void showOptions();
+    void openAlarmEditor();
+    void openAlarmEditorUnplaced();
+    void tintWithRandomColour();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void openingSequence();
+    void openingAfterShow();
+    void layoutLabels(const LabelColumn &column);
+    void setButtonsNormal();
+    bool handleKey(QKeyEvent *event);
+    bool dragEvent(QWidget *object, QEvent *event);
+    void syncPosition();
+    QRect screenTwips() const;
+
+    QLabel *m_senderL = nullptr;
+    QLabel *m_subjectL = nullptr;
+    QLabel *m_recipientsL = nullptr;
+    QLabel *m_slikaI = nullptr;
+    QList<PictureButton *> m_buttons;
+    PictureButton *m_closeP = nullptr;
+    PictureButton *m_hideP = nullptr;
+    PictureButton *m_reportP = nullptr;
+    PictureButton *m_optionsP = nullptr;
+    PictureButton *m_animateP = nullptr;
+    PictureButton *m_taskP = nullptr;
+    PictureButton *m_colorsP = nullptr;
+    QWidget *m_lines[4] = {};
+    QTimer *m_Timer = nullptr;
+    QTimer *m_TimerAplikacija = nullptr;
+
+    ModernFade m_fade{255, 0};
+    QColor m_background;
+    QPixmap m_backgroundPicture;
+    QImage m_tint;
+    bool m_loaded = false;
+    bool m_closed = false;
+    bool m_urlCursor = false;
+    int m_leftTwips = 0;
+    int m_topTwips = 0;
+
+    // Dragging: where the press was, on the screen, and where the window was then.
+    QPointer<QWidget> m_dragObject;
+    QPoint m_dragAnchor;
+    QPoint m_dragStartPos;
+    bool m_dragged = false;
+};
+
+} // namespace mailwick
