@@ -2,6 +2,8 @@
 #include "app/ClassNewMail.h"
 #include "app/OpenWindowCount.h"
 #include "notify/classicF.h"
+#include "notify/transparentF.h"
+#include "records/Folders.h"
 #include "settings/Settings.h"
 
 #include <QDir>
@@ -145,6 +147,36 @@ private slots:
         QCOMPARE(OpenWindowCount::value(), qint16(1));
         c->close();
         QTRY_VERIFY(!c);
+    }
+
+    void modernDialogForAFileOrTheTrayPlugin()
+    {
+        const QString path = test::writeTestFile(test::temporaryRoot() + QStringLiteral("/in/m.eml"),
+                                                 "Subject: from the file\n\n");
+        QPointer<QWidget> a = ClassNewMail::open({}, QStringLiteral("Ann"), {}, {}, {}, path, 0,
+                                                 QStringLiteral("Dark"));
+        auto *withFile = qobject_cast<transparentF *>(a);
+        QVERIFY(withFile);
+        QCOMPARE(withFile->od, QStringLiteral("Ann"));
+        QCOMPARE(withFile->predmet, QStringLiteral("from the file"));
+        QCOMPARE(withFile->CustomSkin, QStringLiteral("Dark"));
+        QCOMPARE(withFile->DatPoruka, messagesFolder() + QStringLiteral("message_1.MSG"));
+        QCOMPARE(withFile->openWindowCount, 1);
+        QVERIFY(!withFile->bTrayPlugin);
+
+        QPointer<QWidget> b = ClassNewMail::open({}, QStringLiteral("Tray"), {}, {}, {}, path, 4,
+                                                 QStringLiteral("Dark"));
+        auto *tray = qobject_cast<transparentF *>(b);
+        QVERIFY(tray);
+        QVERIFY(tray->bTrayPlugin);
+        QVERIFY(tray->DatPoruka.isEmpty());
+        QCOMPARE(tray->CustomSkin, QStringLiteral("-"));
+        QCOMPARE(tray->openWindowCount, 2);
+        QVERIFY(!tray->findChild<QWidget *>(QStringLiteral("hideP"))->isEnabled());
+        a->close();
+        b->close();
+        QTRY_VERIFY(!a && !b);
+        QCOMPARE(OpenWindowCount::value(), qint16(0));
     }
 
     void countStopsAt32767()

@@ -1,0 +1,668 @@
+// The modern dialog: the decisions of its opening, its fading and time-out ticked without a
+// clock, and the window itself opened from a message file as a request opens it.
+#include "TestEnvironment.h"
+#include "X11Tools.h"
+#include "notify/ModernFade.h"
+#include "notify/ModernOpening.h"
+#include "notify/Twips.h"
+#include "notify/WindowEffects.h"
+#include "notify/WindowOpeners.h"
+#include "notify/animationF.h"
+#include "notify/transparentF.h"
+#include "platform/WindowTag.h"
+#include "records/Folders.h"
+#include "settings/Settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+
+using namespace mailwick;
+using namespace mailwick::test;
+
+namespace {
+
+const QByteArray kFace =
+    "3q-K#F-`q`o['=EWmoY%#78o\"lt*:4^_}P:6%.uAwK!px))69q_4XuEFmL<R,-GgL?l4lo1\n"
+    " T9+o/vMW:l}Ufu_n>,aAf]t\"E`~>rX,3\"X[#B5tp{|Yv)!,#X8`d-a5uV+l4rG5DLG-w2^.F{[0P";
+
+QByteArray message(bool withFace)
+{
+    QByteArray m = "From: Ana Petrovic <ana@example.org>\n"
+                   "To: Marko Jovanovic <marko@example.net>\n"
+                   "Subject: =?UTF-8?B?UnXFvmEgaSBtYXNsYcSNYWs=?=\n"
+                   "Date: Fri, 12 Dec 2025 10:15:00 +0100\n";
+    if (withFace)
+        m += "X-Face: " + kFace + "\n";
+    m += "From: second@example.com\n"
+         "\n"
+         "Body.\n";
+    return m;
+}
+
+QString incomingPath()
+{
+    return temporaryRoot() + QStringLiteral("/incoming/mail.eml");
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class ModernTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        clearSettingsAndData();
+        windowOpeners() = WindowOpeners{};
+    }
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            w->close();
+        QTRY_VERIFY(!anyVisible());
+    }
+
+    // --- Opening decisions -------------------------------------------------------------------
+
+    void alphaLimitFromOpacity_data()
+    {
+        QTest::addColumn<QString>("opacity");
+        QTest::addColumn<int>("alpha");
+        QTest::addRow("40 %") << "40" << 102;
+        QTest::addRow("100 %") << "100" << 255;
+        QTest::addRow("10: 25.5 rounds to even 26") << "10" << 26;
+        QTest::addRow("30: 76.5 rounds to even 76") << "30" << 76;
+        QTest::addRow("50: 127.5 rounds to even 128") << "50" << 128;
+        QTest::addRow("0") << "0" << 0;
+        QTest::addRow("percent sign") << "40%" << 255;
+        QTest::addRow("missing") << kSettingError << 255;
+        QTest::addRow("above 100") << "101" << 255;
+        QTest::addRow("too large for a number") << "99999999999" << 255;
+    }
+    void alphaLimitFromOpacity()
+    {
+        QFETCH(QString, opacity);
+        QTEST(int(alphaLimit(opacity)), "alpha");
+    }
+
+    void timeOutFromSetting_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("seconds");
+        QTest::addRow("plain") << "10" << 10;
+        QTest::addRow("fraction cut") << "3.9" << 3;
+        QTest::addRow("missing") << kSettingError << 0;
+        QTest::addRow("negative") << "-5" << 0;
+        QTest::addRow("beyond 16 bits") << "40000" << 0;
+    }
+    void timeOutFromSetting()
+    {
+        QFETCH(QString, text);
+        QTEST(int(timeOutSeconds(text)), "seconds");
+    }
+
+    void autoSkinCandidates_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<int>("criterion");
+        QTest::addColumn<QString>("name");
+        QTest::addRow("0 sender's name") << "0" << 0 << "Ann Smith";
+        QTest::addRow("1 sender's address") << "1" << 1 << "ann@example.org";
+        QTest::addRow("2 sender's domain") << "2" << 2 << "example.org";
+        QTest::addRow("3 subject trimmed") << "3" << 3 << "Lunch";
+        QTest::addRow("4 recipients' name") << "4" << 4 << "Bob";
+        QTest::addRow("5 recipients' address") << "5" << 5 << "bob@example.net";
+        QTest::addRow("6 recipients' domain") << "6" << 6 << "example.net";
+        QTest::addRow("7 no candidate") << "7" << 7 << "-";
+        QTest::addRow("-1 off") << "-1" << -1 << "-";
+        QTest::addRow("missing") << kSettingError << -1 << "-";
+    }
+    void autoSkinCandidates()
+    {
+        QFETCH(QString, setting);
+        const AutoSkin skin = autoSkin(setting, QStringLiteral("Ann Smith <ann@example.org>"),
+                                       QStringLiteral("Bob <bob@example.net>"),
+                                       QStringLiteral("  Lunch "));
+        QTEST(int(skin.criterion), "criterion");
+        QTEST(skin.name, "name");
+    }
+
+    void autoSkinOfABlankSubjectIsDash()
+    {
+        QCOMPARE(autoSkin(QStringLiteral("3"), {}, {}, QStringLiteral("   ")).name, QStringLiteral("-"));
+    }
+
+    void shownFields_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::addRow("empty gets the placeholder") << "" << "[none]";
+        QTest::addRow("40 characters unchanged") << QString(40, QLatin1Char('a')) << QString(40, QLatin1Char('a'));
+        QTest::addRow("41 characters cut") << QString(41, QLatin1Char('a'))
+                                           << QString(40, QLatin1Char('a')) + "...";
+        QTest::addRow("base64 encoded word") << "=?UTF-8?B?UnXFvmEgaSBtYXNsYcSNYWs=?="
+                                             << QString::fromUtf8("Ruža i maslačak");
+        QTest::addRow("quoted-printable Latin-1") << "=?iso-8859-1?Q?Caf=E9_cr=E8me?="
+                                                  << QString::fromUtf8("Café crème");
+        QTest::addRow("not an encoded word stays") << "=?bogus" << "=?bogus";
+        // Decoded first, so a long raw word is not cut in its middle.
+        QTest::addRow("decoded before the limit")
+            << "=?UTF-8?B?" + QString::fromLatin1(QString(30, QLatin1Char('x')).toUtf8().toBase64()) + "?="
+            << QString(30, QLatin1Char('x'));
+    }
+    void shownFields()
+    {
+        QFETCH(QString, text);
+        QTEST(shownField(text, QStringLiteral("[none]")), "shown");
+    }
+
+    void styleBorderAndColour()
+    {
+        QCOMPARE(windowStyle(kSettingError), qint16(1));
+        QCOMPARE(windowStyle(QStringLiteral("0")), qint16(0));
+        QCOMPARE(windowStyle(QStringLiteral("x")), qint16(1));
+        QVERIFY(!borderVisible(kSettingError));
+        QVERIFY(!borderVisible(QStringLiteral("0")));
+        QVERIFY(!borderVisible(QStringLiteral("-1")));
+        QVERIFY(borderVisible(QStringLiteral("1")));
+        // Low byte red, as the options dialog stores it.
+        QCOMPARE(backgroundColor(QStringLiteral("&H8080FF")), std::optional(QColor(0xFF, 0x80, 0x80)));
+        QCOMPARE(backgroundColor(QStringLiteral("&HFF0000&")), std::optional(QColor(0, 0, 0xFF)));
+        QCOMPARE(backgroundColor(QStringLiteral("255")), std::optional(QColor(0xFF, 0, 0)));
+        QCOMPARE(backgroundColor(QStringLiteral("blue")), std::nullopt);
+        QCOMPARE(backgroundColor(QStringLiteral("&H1000000")), std::nullopt);
+    }
+
+    void buttonPictures_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("resource");
+        QTest::addRow("beveled normal") << 1 << int(ButtonState::Normal) << "CLOSE_3D_NORMAL";
+        QTest::addRow("beveled over") << 1 << int(ButtonState::Over) << "CLOSE_3D_OVER";
+        QTest::addRow("beveled pressed") << 1 << int(ButtonState::Pressed) << "CLOSE_3D_DOWN";
+        QTest::addRow("flat normal") << 0 << int(ButtonState::Normal) << "CLOSE_NORMAL";
+        QTest::addRow("flat over is shared") << 0 << int(ButtonState::Over) << "BUTTON_OVER";
+        QTest::addRow("flat pressed has no picture of its own") << 0 << int(ButtonState::Pressed) << "CLOSE_NORMAL";
+    }
+    void buttonPictures()
+    {
+        QFETCH(int, style);
+        QFETCH(int, state);
+        QFETCH(QString, resource);
+        QCOMPARE(buttonPicture(QStringLiteral("CLOSE"), ButtonState(state), qint16(style)),
+                 QStringLiteral(":/pictures/modern/") + resource + QStringLiteral(".png"));
+    }
+
+    void alarmEditorBesideTheDialog_data()
+    {
+        QTest::addColumn<QPoint>("dialog");
+        QTest::addColumn<QPoint>("editor");
+        QTest::addColumn<QString>("arrow");
+        // Screen 19200 by 14400, dialog 4935 by 1110, editor 3000 by 2000.
+        QTest::addRow("upper left: right and below") << QPoint(100, 100) << QPoint(5035, 1210) << "nwI";
+        QTest::addRow("lower left: right and above") << QPoint(100, 12000) << QPoint(5035, 10000) << "swI";
+        QTest::addRow("upper right: left and below") << QPoint(14265, 0) << QPoint(11265, 1110) << "neI";
+        QTest::addRow("lower right: left and above") << QPoint(14265, 12490) << QPoint(11265, 10490) << "seI";
+        QTest::addRow("exactly in the middle counts as right half") << QPoint(9600, 7200) << QPoint(6600, 5200) << "seI";
+    }
+    void alarmEditorBesideTheDialog()
+    {
+        QFETCH(QPoint, dialog);
+        QFETCH(QPoint, editor);
+        QFETCH(QString, arrow);
+        const EditorPlacement p =
+            alarmEditorPlacement(dialog.x(), dialog.y(), 4935, 1110, 3000, 2000, 19200, 14400);
+        QCOMPARE(QPoint(p.left, p.top), editor);
+        QCOMPARE(p.arrow, arrow);
+    }
+
+    // --- Fading and time-out, ticked --------------------------------------------------------
+
+    void fadeInStopsAtTheLimit_data()
+    {
+        QTest::addColumn<int>("alphaMax");
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<int>("stopsAt");
+        QTest::addRow("full") << 255 << 85 << 255;
+        QTest::addRow("40 %") << 102 << 34 << 102;
+        QTest::addRow("26: the next multiple of 3") << 26 << 9 << 27;
+        QTest::addRow("0: all but invisible") << 0 << 1 << 3;
+    }
+    void fadeInStopsAtTheLimit()
+    {
+        QFETCH(int, alphaMax);
+        QFETCH(int, ticks);
+        QFETCH(int, stopsAt);
+        ModernFade fade(qint16(alphaMax), 0);
+        int n = 0;
+        while (fade.fadeTimerOn() && n < 1000) {
+            QVERIFY(!fade.tick().close);
+            ++n;
+        }
+        QCOMPARE(n, ticks);
+        QCOMPARE(int(fade.alpha()), stopsAt);
+        // Without a time-out nothing more happens.
+        QVERIFY(!fade.timeOutTimerOn());
+        for (int s = 0; s < 100; ++s)
+            fade.secondTick();
+        QVERIFY(!fade.fadeTimerOn());
+        QVERIFY(!fade.fadingOut());
+    }
+
+    void timeOutFadesOutAndCloses()
+    {
+        ModernFade fade(255, 10);
+        while (fade.fadeTimerOn())
+            fade.tick();
+        for (int s = 1; s < 10; ++s) {
+            fade.secondTick();
+            QVERIFY2(!fade.fadingOut(), qPrintable(QString::number(s)));
+        }
+        fade.secondTick();
+        QVERIFY(fade.fadingOut());
+        QVERIFY(fade.fadeTimerOn());
+        int ticks = 0;
+        ModernFade::Step step;
+        do {
+            step = fade.tick();
+            ++ticks;
+        } while (!step.close && ticks < 1000);
+        QVERIFY(step.close);
+        QCOMPARE(ticks, 85); // about 4.3 seconds at 50 ms
+        QCOMPARE(int(step.alpha), 0);
+    }
+
+    void timeOutWhileStillFadingIn()
+    {
+        ModernFade fade(255, 1);
+        for (int i = 0; i < 10; ++i)
+            fade.tick();
+        fade.secondTick();
+        int ticks = 0;
+        while (!fade.tick().close && ticks < 1000)
+            ++ticks;
+        QCOMPARE(ticks + 1, 10); // down again from 30
+    }
+
+    void opacityRange()
+    {
+        QWidget w;
+        QCOMPARE(SetOpacity(&w, 255), int(OpacityDone));
+        QCOMPARE(w.windowOpacity(), 1.0);
+        QCOMPARE(SetOpacity(&w, 102), int(OpacityDone));
+        QCOMPARE(SetOpacity(&w, 256), int(OpacityOutOfRange));
+        QCOMPARE(SetOpacity(&w, -3), int(OpacityOutOfRange));
+        QCOMPARE(w.windowOpacity(), 0.4);
+    }
+
+    void glassTintIsAnAndWithBlueByDefault()
+    {
+        QImage white(4, 4, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        QCOMPARE(andTint(white, QColor()).pixelColor(1, 1), QColor(0, 0, 200));
+        QCOMPARE(andTint(white, tintColor(0)).pixelColor(1, 1), QColor(0, 0, 200));
+        QImage grey(4, 4, QImage::Format_RGB32);
+        grey.fill(QColor(0x0F, 0xF0, 0xFF));
+        QCOMPARE(andTint(grey, QColor(0xFF, 0x3C, 0x81)).pixelColor(0, 0), QColor(0x0F, 0x30, 0x81));
+    }
+
+    // --- The window ---------------------------------------------------------------------------
+
+    void opensFromTheMessageFile()
+    {
+        writeTestFile(incomingPath(), message(false));
+        QPointer<transparentF> w = open({});
+        QCOMPARE(w->windowTitle(), QStringLiteral("E-Mailwick"));
+        QCOMPARE(w->size(), QSize(329, 74));
+        QCOMPARE(label(w, "senderL")->text(), QStringLiteral("Ana Petrovic <ana@example.org>"));
+        QCOMPARE(label(w, "subjectL")->text(), QString::fromUtf8("Ruža i maslačak"));
+        QCOMPARE(label(w, "recipientsL")->text(), QStringLiteral("Marko Jovanovic <marko@example.net>"));
+        QCOMPARE(label(w, "senderL")->geometry(), QRect(48, 16, 257, 13));
+        QCOMPARE(label(w, "subjectL")->height(), 13);
+        // Taken over into the messages folder, and the tag follows it.
+        const QString kept = messagesFolder() + QStringLiteral("message_1.MSG");
+        QCOMPARE(w->DatPoruka, kept);
+        QCOMPARE(windowTag(w), kept);
+        QVERIFY(!QFile::exists(incomingPath()));
+        QCOMPARE(contentOf(kept), message(false)); // raw header text kept in the file
+        // Two buttons hidden, five shown with their tool tips.
+        QVERIFY(w->findChild<QWidget *>(QStringLiteral("taskP"))->isHidden());
+        QVERIFY(w->findChild<QWidget *>(QStringLiteral("colorsP"))->isHidden());
+        for (const char *name : {"closeP", "hideP", "reportP", "optionsP", "animateP"})
+            QVERIFY(w->findChild<QWidget *>(QLatin1String(name))->isVisible());
+        QCOMPARE(w->findChild<QWidget *>(QStringLiteral("closeP"))->geometry(), QRect(312, 8, 7, 7));
+        QCOMPARE(w->findChild<QWidget *>(QStringLiteral("hideP"))->toolTip(), QStringLiteral("Hide / Add to Report"));
+        QCOMPARE(label(w, "subjectL")->toolTip(), QStringLiteral("You've got mail!"));
+        QVERIFY(label(w, "slikaI")->toolTip().startsWith(QStringLiteral("Arrival Time: ")));
+        QVERIFY(!w->findChild<QWidget *>(QStringLiteral("animateP"))->isEnabled());
+        // The date is nowhere in the window.
+        for (QLabel *l : w->findChildren<QLabel *>())
+            QVERIFY(!l->text().contains(QStringLiteral("2025")));
+        QCOMPARE(w->datum, QStringLiteral("Fri, 12 Dec 2025 10:15:00 +0100"));
+    }
+
+    void requestFieldsWinAndPlaceholdersFill()
+    {
+        writeTestFile(incomingPath(), "From: file@example.org\nSubject: from the file\n\n");
+        QPointer<transparentF> w = open({}, [](transparentF *d) {
+            d->od = QStringLiteral("Command Line <cl@example.org>");
+            d->predmet = QString(41, QLatin1Char('s'));
+        });
+        QCOMPARE(label(w, "senderL")->text(), QStringLiteral("Command Line <cl@example.org>"));
+        QCOMPARE(label(w, "subjectL")->text(), QString(40, QLatin1Char('s')) + QStringLiteral("..."));
+        QCOMPARE(label(w, "recipientsL")->text(), QStringLiteral("[recipients not specified]"));
+        QCOMPARE(w->datum, QStringLiteral("[no date]"));
+    }
+
+    void faceMovesTheLabelsAndShowsTheFace()
+    {
+        writeTestFile(incomingPath(), message(true));
+        QPointer<transparentF> w = open({});
+        QCOMPARE(label(w, "senderL")->geometry(),
+                 QRect(twipsToPixels(848), 16, twipsToPixels(3727), 13));
+        const QStringList faces = filesIn(facesFolder());
+        QCOMPARE(faces, QStringList{QStringLiteral("message_1.bmp")});
+        QCOMPARE(w->facePicturePath, facesFolder() + faces.first());
+        QLabel *slika = label(w, "slikaI");
+        QCOMPARE(slika->pixmap().size(), QSize(48, 48));
+        QCOMPARE(slika->pos(), QPoint(twipsToPixels(40), twipsToPixels(200)));
+        QCOMPARE(slika->pixmap().toImage(), QImage(w->facePicturePath).convertToFormat(slika->pixmap().toImage().format()));
+    }
+
+    // Every way of closing: the face picture always goes; the message file unless hidden.
+    void closing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("kept");
+        QTest::addRow("close button") << "closeP" << false;
+        QTest::addRow("hide button") << "hideP" << true;
+        QTest::addRow("Alt+X typed") << "alt+x" << false;
+        QTest::addRow("Alt+H typed") << "alt+h" << true;
+        QTest::addRow("time-out") << "timeout" << false;
+        QTest::addRow("closed by the report") << "close()" << false;
+    }
+    void closing()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, kept);
+        if (how.startsWith(QLatin1String("alt")) && !haveTool(QStringLiteral("xdotool")))
+            QSKIP("needs xdotool");
+        writeSetting(setting::TimeOut, QStringLiteral("2"));
+        writeTestFile(incomingPath(), message(true));
+        QPointer<transparentF> w = open({});
+        const QString path = w->DatPoruka;
+        QVERIFY(QFile::exists(path));
+        QVERIFY(QFile::exists(w->facePicturePath));
+        if (how.endsWith(QLatin1Char('P'))) {
+            auto *button = w->findChild<QWidget *>(how);
+            QTest::mousePress(button, Qt::LeftButton, {}, QPoint(3, 3));
+            // Let go outside the button: the release still belongs to it.
+            QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(20, 20));
+        } else if (how.startsWith(QLatin1String("alt"))) {
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            pressKey(QString::number(w->winId()), how);
+        } else if (how == QLatin1String("timeout")) {
+            while (w && w->fade().fadeTimerOn())
+                w->Timer_Timer();
+            w->TimerAplikacija_Timer();
+            QVERIFY(w->isVisible());
+            w->TimerAplikacija_Timer();
+            QVERIFY(w->fade().fadingOut());
+            for (int i = 0; i < 200 && w; ++i)
+                w->Timer_Timer();
+        } else {
+            w->close();
+        }
+        QTRY_VERIFY(!w);
+        QCOMPARE(QFile::exists(path), kept);
+        QVERIFY(filesIn(facesFolder()).isEmpty());
+    }
+
+    void fadeRunsOnTheWindow()
+    {
+        writeSetting(setting::OpacityLevel, QStringLiteral("40"));
+        writeTestFile(incomingPath(), message(false));
+        QPointer<transparentF> w = open({});
+        QCOMPARE(w->windowOpacity(), 0.0);
+        for (int i = 0; i < 200 && w->fade().fadeTimerOn(); ++i)
+            w->Timer_Timer();
+        QCOMPARE(int(w->fade().alpha()), 102);
+        QCOMPARE(w->windowOpacity(), 0.4);
+        QVERIFY(!w->findChild<QTimer *>(QStringLiteral("Timer"))->isActive());
+        // No time-out set: the seconds change nothing.
+        QVERIFY(!w->findChild<QTimer *>(QStringLiteral("TimerAplikacija"))->isActive());
+    }
+
+    void placementAndPositionKept_data()
+    {
+        QTest::addColumn<QString>("initial");
+        QTest::addColumn<bool>("dragRemembered");
+        QTest::addRow("lower right: a drag is forgotten") << "4" << false;
+        QTest::addRow("over previous: a drag is remembered") << "0" << true;
+    }
+    void placementAndPositionKept()
+    {
+        QFETCH(QString, initial);
+        QFETCH(bool, dragRemembered);
+        writeSetting(setting::InitialPosition, initial);
+        writeSetting(setting::DialogLeft, QStringLiteral("3000"));
+        writeSetting(setting::DialogTop, QStringLiteral("1500"));
+        writeTestFile(incomingPath(), message(false));
+        QPointer<transparentF> w = open({});
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QPoint placed = initial == QLatin1String("4")
+                                  ? QPoint(pixelsToTwips(screen.width()) - 4935, pixelsToTwips(screen.height()) - 1110 - 800)
+                                  : QPoint(3000, 1500);
+        QCOMPARE(QPoint(w->leftTwips(), w->topTwips()), placed);
+        QCOMPARE(w->pos(), QPoint(twipsToPixels(placed.x()), twipsToPixels(placed.y())));
+        QCOMPARE(readSetting(setting::DialogLeft), QString::number(placed.x()));
+        // Dragged by its sender label, then closed.
+        QLabel *sender = label(w, "senderL");
+        QTest::mousePress(sender, Qt::LeftButton, {}, QPoint(10, 5));
+        QMouseEvent move(QEvent::MouseMove, QPointF(10, 5), sender->mapToGlobal(QPointF(10, 5)) + QPointF(-30, -20),
+                         Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(sender, &move);
+        QCOMPARE(QPoint(w->leftTwips(), w->topTwips()), placed + QPoint(-450, -300));
+        QTest::mouseRelease(sender, Qt::LeftButton, {}, QPoint(10, 5));
+        w->close();
+        QTRY_VERIFY(!w);
+        const QPoint stored(readSetting(setting::DialogLeft).toInt(), readSetting(setting::DialogTop).toInt());
+        QCOMPARE(stored, dragRemembered ? placed + QPoint(-450, -300) : placed);
+    }
+
+    void altArrowsMoveTheDialogAndItsAnimation()
+    {
+        if (!haveTool(QStringLiteral("xdotool")))
+            QSKIP("needs xdotool");
+        writeSetting(setting::PlayAnimation, QStringLiteral("1"));
+        writeSetting(setting::InitialPosition, QStringLiteral("3"));
+        QFile::copy(QStringLiteral(MAILWICK_SAMPLES_DIR "/animation.gif"),
+                    (QDir().mkpath(skinsFolder()), skinsFolder() + QStringLiteral("animation.gif")));
+        writeTestFile(incomingPath(), message(false));
+        QPointer<transparentF> w = open({});
+        QVERIFY(w->animationShown);
+        QPointer<animationF> animation = w->animationWindow;
+        QVERIFY(animation && animation->isVisible());
+        // Centred: its left is left of the middle, so the picture goes to the right, 240 away.
+        QCOMPARE(w->companionSide, qint16(2));
+        QCOMPARE(animation->x(), twipsToPixels(w->leftTwips() + 4935 + 240));
+        QCOMPARE(animation->y(), w->y());
+        QVERIFY(w->findChild<QWidget *>(QStringLiteral("animateP"))->isEnabled());
+
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const int left = w->leftTwips();
+        const int top = w->topTwips();
+        const QString id = QString::number(w->winId());
+        pressKey(id, QStringLiteral("alt+Left"));
+        QTRY_COMPARE(w->leftTwips(), left - 40);
+        pressKey(id, QStringLiteral("alt+Left"));
+        pressKey(id, QStringLiteral("alt+Down"));
+        QTRY_COMPARE(QPoint(w->leftTwips(), w->topTwips()), QPoint(left - 80, top + 40));
+        QCOMPARE(animation->x(), twipsToPixels(left - 80 + 4935 + 240));
+        QCOMPARE(animation->y(), twipsToPixels(top + 40));
+        // A letter that is not listed, and arrows without Alt, do nothing.
+        pressKey(id, QStringLiteral("alt+q"));
+        pressKey(id, QStringLiteral("Left"));
+        QTest::qWait(50);
+        QCOMPARE(QPoint(w->leftTwips(), w->topTwips()), QPoint(left - 80, top + 40));
+        QVERIFY(w->isVisible());
+        w->close();
+        QTRY_VERIFY(!w && !animation);
+    }
+
+    void keysOpenTheOtherWindows()
+    {
+        if (!haveTool(QStringLiteral("xdotool")))
+            QSKIP("needs xdotool");
+        QStringList opened;
+        QPointer<QWidget> editor;
+        windowOpeners().report = [&] { opened << QStringLiteral("report"); };
+        windowOpeners().options = [&] { opened << QStringLiteral("options"); };
+        windowOpeners().about = [&] { opened << QStringLiteral("about"); };
+        windowOpeners().alarmEditor = [&](const QString &path, QWidget *dialog) -> QWidget * {
+            opened << QStringLiteral("editor %1 %2").arg(QFileInfo(path).fileName()).arg(dialog ? "placed" : "unplaced");
+            editor = new QWidget;
+            editor->setAttribute(Qt::WA_DeleteOnClose);
+            editor->resize(200, 120);
+            return editor;
+        };
+        writeTestFile(incomingPath(), message(false));
+        QPointer<transparentF> w = open({});
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const QString id = QString::number(w->winId());
+        for (const char *key : {"alt+r", "alt+o", "F1", "alt+t"})
+            pressKey(id, QLatin1String(key));
+        QTRY_COMPARE(opened.size(), 4);
+        QCOMPARE(opened, QStringList({"report", "options", "about", "editor message_1.MSG unplaced"}));
+        QVERIFY(editor && editor->isVisible());
+        QCOMPARE(windowTag(editor), w->DatPoruka);
+        editor->close();
+        QVERIFY(w->isVisible());
+    }
+
+    void tasksPlaceTheEditorWithItsArrow()
+    {
+        QPointer<QWidget> editor;
+        windowOpeners().alarmEditor = [&](const QString &, QWidget *) -> QWidget * {
+            editor = new QWidget;
+            editor->setAttribute(Qt::WA_DeleteOnClose);
+            editor->setFixedSize(200, 120);
+            for (const char *arrow : {"nwI", "swI", "neI", "seI"}) {
+                auto *a = new QLabel(editor);
+                a->setObjectName(QLatin1String(arrow));
+                a->hide();
+            }
+            return editor;
+        };
+        writeSetting(setting::InitialPosition, QStringLiteral("1"));
+        writeTestFile(incomingPath(), message(false));
+        QPointer<transparentF> w = open({});
+        w->openAlarmEditor();
+        QVERIFY(editor && editor->isVisible());
+        // Upper left corner: right of and below the dialog, the north-west arrow showing.
+        QCOMPARE(editor->pos(), QPoint(329, 74));
+        QVERIFY(editor->findChild<QWidget *>(QStringLiteral("nwI"))->isVisibleTo(editor));
+        QVERIFY(editor->findChild<QWidget *>(QStringLiteral("seI"))->isHidden());
+        editor->close();
+        QTRY_VERIFY(!editor);
+        // Without a message file it does nothing.
+        QFile::remove(w->DatPoruka);
+        w->openAlarmEditor();
+        QVERIFY(!editor);
+    }
+
+    void buttonPicturesFollowThePointer()
+    {
+        writeSetting(setting::WindowStyle, QStringLiteral("0"));
+        writeTestFile(incomingPath(), message(false));
+        QPointer<transparentF> w = open({});
+        auto *options = w->findChild<PictureButton *>(QStringLiteral("optionsP"));
+        hover(options, QPoint(3, 3));
+        QCOMPARE(options->pictureState(), ButtonState::Over);
+        // Across a label the picture stays; over the surface it goes back to normal.
+        hover(label(w, "recipientsL"), QPoint(3, 3));
+        QCOMPARE(options->pictureState(), ButtonState::Over);
+        hover(w, QPoint(200, 70));
+        QCOMPARE(options->pictureState(), ButtonState::Normal);
+        // Flat style: pressed shows the normal picture.
+        QTest::mousePress(options, Qt::LeftButton, {}, QPoint(3, 3));
+        QCOMPARE(options->pictureState(), ButtonState::Pressed);
+        QCOMPARE(buttonPicture(options->word(), options->pictureState(), w->windowStyle),
+                 QStringLiteral(":/pictures/modern/OPTIONS_NORMAL.png"));
+        QTest::mouseRelease(options, Qt::LeftButton, {}, QPoint(3, 3));
+        QCOMPARE(options->pictureState(), ButtonState::Normal);
+    }
+
+    void autoSkinPicksTheDomainFolder()
+    {
+        writeSetting(setting::AutoSkin, QStringLiteral("2"));
+        QDir().mkpath(skinsFolder() + QStringLiteral("example.org"));
+        QImage green(20, 20, QImage::Format_RGB32);
+        green.fill(Qt::green);
+        QVERIFY(green.save(skinsFolder() + QStringLiteral("example.org/picture.ico"), "ICO"));
+        writeTestFile(incomingPath(), message(false));
+        QPointer<transparentF> w = open({});
+        QCOMPARE(w->autoSkinName, QStringLiteral("example.org"));
+        QCOMPARE(label(w, "slikaI")->pixmap().toImage().pixelColor(5, 5), QColor(Qt::green));
+    }
+
+    void characterAnnouncesTheMessage()
+    {
+        writeSetting(setting::PlayAnimation, QStringLiteral("1"));
+        QDir().mkpath(skinsFolder());
+        QFile::copy(QStringLiteral(MAILWICK_SAMPLES_DIR "/character.gif"),
+                    skinsFolder() + QStringLiteral("character.acs"));
+        writeTestFile(incomingPath(), message(false));
+        QPointer<transparentF> w = open({});
+        QCOMPARE(w->characterPath, skinsFolder() + QStringLiteral("character.acs"));
+        QVERIFY(!w->animationShown);
+        QVERIFY(w->findChild<QWidget *>(QStringLiteral("animateP"))->isEnabled());
+        QTRY_VERIFY(topLevel(QStringLiteral("Agent")));
+    }
+
+private:
+    static transparentF *open(const QString &skin, const std::function<void(transparentF *)> &fill = {})
+    {
+        auto *w = new transparentF;
+        w->DatPoruka = incomingPath();
+        w->CustomSkin = skin;
+        if (fill)
+            fill(w);
+        w->show();
+        return w;
+    }
+    static bool anyVisible()
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.cbegin(), windows.cend(), [](QWidget *w) { return w->isVisible(); });
+    }
+    static void hover(QWidget *w, QPoint at)
+    {
+        QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(QPointF(at)), Qt::NoButton, {}, {});
+        QApplication::sendEvent(w, &move);
+    }
+    static QLabel *label(QWidget *w, const char *name)
+    {
+        return w->findChild<QLabel *>(QLatin1String(name));
+    }
+    static QWidget *topLevel(const QString &name)
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == name && w->isVisible())
+                return w;
+        return nullptr;
+    }
+};
+
+MAILWICK_TEST_MAIN(ModernTest)
+#include "tst_modern.moc"
