@@ -1,6 +1,7 @@
 #include "WindowEffects.h"
 
 #include "Twips.h"
+#include "platform/WindowSystem.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -17,6 +18,7 @@ int SetOpacity(QWidget *window, int alpha)
     if (!window)
         return OpacityFailed;
     window->setWindowOpacity(alpha / 255.0);
+    flushWindowSystem();
     return OpacityDone;
 }
 

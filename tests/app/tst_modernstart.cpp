@@ -1,0 +1,113 @@
+// The real program run by a mail filter for a saved message with a face: the modern dialog on
+// the X server, its files in the data folder, a second message handed over, and the buttons
+// clicked with the pointer.
+#include "TestEnvironment.h"
+#include "X11Tools.h"
+#include "records/Folders.h"
+#include "settings/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+using namespace mailwick;
+using namespace mailwick::test;
+
+namespace {
+
+const QString kTitle = QStringLiteral("E-Mailwick");
+
+QRect geometryOf(const QString &window)
+{
+    const QString info = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+    auto number = [&](const char *label) {
+        const QRegularExpression re(QLatin1String(label) + QStringLiteral(":\\s+(-?\\d+)"));
+        return re.match(info).captured(1).toInt();
+    };
+    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+                 number("Height"));
+}
+
+QString opacityOf(const QString &window)
+{
+    return runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_OPACITY")});
+}
+
+void click(const QString &window, QPoint at)
+{
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                                        QString::number(at.x()), QString::number(at.y()),
+                                        QStringLiteral("click"), QStringLiteral("1")});
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class ModernStartTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X server");
+        for (const char *tool : {"xdotool", "xwininfo", "xprop"})
+            if (!haveTool(QLatin1String(tool)))
+                QSKIP("needs xdotool, xwininfo and xprop");
+    }
+
+    void messageWithFaceShownHandedOverClosedAndHidden()
+    {
+        clearSettingsAndData();
+        writeSetting(setting::InitialPosition, QStringLiteral("4"));
+        writeSetting(setting::SubsequentPositions, QStringLiteral("1"));
+        writeSetting(setting::OpacityLevel, QStringLiteral("40"));
+        const QString first = writeTestFile(temporaryRoot() + QStringLiteral("/filter/first.eml"),
+                                            contentOf(QStringLiteral(MAILWICK_FACE_MESSAGE)));
+        const QString second = writeTestFile(temporaryRoot() + QStringLiteral("/filter/second.eml"),
+                                             "From: Bob <bob@example.net>\nSubject: Second\n\n");
+
+        QProcess mailwick;
+        mailwick.setProcessChannelMode(QProcess::ForwardedChannels);
+        mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/m=") + first});
+        QVERIFY(mailwick.waitForStarted());
+        const QStringList one = waitForWindows(kTitle, 1, mailwick.processId());
+        QVERIFY2(!one.isEmpty(), "no modern dialog on the X server");
+        // Lower right corner of the 1280 by 960 screen, 800 twips above its foot.
+        QCOMPARE(geometryOf(one.first()), QRect(951, 833, 329, 74));
+        QTRY_COMPARE(filesIn(messagesFolder()), QStringList{QStringLiteral("message_1.MSG")});
+        QCOMPARE(filesIn(facesFolder()), QStringList{QStringLiteral("message_1.bmp")});
+        QVERIFY(!QFile::exists(first));
+        // The fade stops at 40 % (of 0xFFFFFFFF).
+        QTRY_VERIFY_WITH_TIMEOUT(opacityOf(one.first()).endsWith(QStringLiteral("= 1717986918")), 20000);
+
+        // A second start hands its message to the running process, which spreads it leftwards.
+        QProcess handOver;
+        handOver.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/m=") + second});
+        QVERIFY(handOver.waitForFinished(20000));
+        const QStringList two = waitForWindows(kTitle, 2, mailwick.processId());
+        QCOMPARE(two.size(), 2);
+        const QString secondWindow = two.first() == one.first() ? two.last() : two.first();
+        QCOMPARE(geometryOf(secondWindow), QRect(622, 833, 329, 74));
+        QTRY_COMPARE(filesIn(messagesFolder()).size(), 2);
+
+        // Hide keeps the second message; close removes the first with its face and ends it all.
+        click(secondWindow, QPoint(314, 27)); // hideP
+        QTRY_COMPARE(windowsTitled(kTitle, mailwick.processId()).size(), 1);
+        QCOMPARE(mailwick.state(), QProcess::Running);
+        click(one.first(), QPoint(314, 11)); // closeP
+        QVERIFY2(mailwick.waitForFinished(20000), "the process outlived its last dialog");
+        QCOMPARE(mailwick.exitCode(), 0);
+        QCOMPARE(filesIn(messagesFolder()), QStringList{QStringLiteral("message_2.MSG")});
+        QVERIFY(filesIn(facesFolder()).isEmpty());
+        QCOMPARE(contentOf(messagesFolder() + QStringLiteral("message_2.MSG")),
+                 QByteArray("From: Bob <bob@example.net>\nSubject: Second\n\n"));
+    }
+};
+
+MAILWICK_TEST_MAIN(ModernStartTest)
+#include "tst_modernstart.moc"
