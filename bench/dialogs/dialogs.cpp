@@ -1,0 +1,153 @@
+// How long a start takes to put each dialog on the screen (exec to mapped window) and how much
+// memory its process takes at its peak: the classic dialog for a request without a message
+// file beside the modern dialog for a saved message with a face, in the same run.
+// Needs an X server: xvfb-run -a -s "-screen 0 1280x960x24" build/bin/bench_dialogs [mailwick]
+#include "platform/X11HandOver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using namespace mailwick;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double median(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+bool isMapped(uint32_t window)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    bool mapped = false;
+    if (!xcb_connection_has_error(c)) {
+        if (auto *a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr)) {
+            mapped = a->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(a);
+        }
+    }
+    xcb_disconnect(c);
+    return mapped;
+}
+
+bool waitMapped(const QString &title, Clock::time_point deadline)
+{
+    while (Clock::now() < deadline) {
+        if (auto w = findWindowTitled(title); w && isMapped(*w))
+            return true;
+        QThread::usleep(500);
+    }
+    return false;
+}
+
+// The process's peak resident memory (VmHWM), in kilobytes.
+long peakKilobytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+struct Figures {
+    std::vector<double> mapped;
+    std::vector<double> peakMb;
+};
+
+bool measure(const QString &program, const QString &title, const QStringList &arguments, Figures &f)
+{
+    QProcess start;
+    const auto begin = Clock::now();
+    start.start(program, arguments);
+    if (!waitMapped(title, begin + std::chrono::seconds(20)))
+        return false;
+    f.mapped.push_back(ms(Clock::now() - begin));
+    // Let the opening finish (the take-over, the face, the first fade steps) before reading.
+    QThread::msleep(400);
+    f.peakMb.push_back(peakKilobytes(start.processId()) / 1024.0);
+    start.kill();
+    start.waitForFinished();
+    while (findWindowTitled(title))
+        QThread::msleep(5);
+    return true;
+}
+
+void report(const char *what, const Figures &f)
+{
+    std::printf("%-40s runs %2zu  exec to mapped: median %7.1f ms   peak memory: median %6.1f MB\n",
+                what, f.mapped.size(), median(f.mapped), median(f.peakMb));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "needs an X server (DISPLAY); try: xvfb-run -a %s\n", argv[0]);
+        return 2;
+    }
+    const QString program = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                     : QCoreApplication::applicationDirPath() + QStringLiteral("/mailwick");
+    QTemporaryDir scratch;
+    for (const char *sub : {"home", "config", "runtime", "incoming"})
+        QDir(scratch.path()).mkpath(QLatin1String(sub));
+    QFile::setPermissions(scratch.path() + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("MAILWICK_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/home")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/config")));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.path() + QStringLiteral("/runtime")));
+
+    const QString classic = QStringLiteral("You've got mail!");
+    const QString modern = QStringLiteral("E-Mailwick");
+    if (findWindowTitled(classic) || findWindowTitled(modern)) {
+        std::fprintf(stderr, "a dialog is already open; use an X server of its own\n");
+        return 2;
+    }
+
+    Figures classicFigures;
+    Figures modernFigures;
+    // Taken in turns, so a load that comes and goes on the machine falls on both alike.
+    for (int i = 0; i < 10; ++i) {
+        if (!measure(program, classic, {QStringLiteral("/s=shown %1").arg(i)}, classicFigures)) {
+            std::fprintf(stderr, "no classic dialog appeared (start %d)\n", i);
+            return 1;
+        }
+        // The dialog takes its message over: each start gets a fresh copy.
+        const QString message = scratch.path() + QStringLiteral("/incoming/message%1.eml").arg(i);
+        if (!QFile::copy(QStringLiteral(MAILWICK_SAMPLE_MESSAGE), message)
+            || !measure(program, modern, {QStringLiteral("/m=") + message}, modernFigures)) {
+            std::fprintf(stderr, "no modern dialog appeared (start %d)\n", i);
+            return 1;
+        }
+    }
+
+    report("classic dialog", classicFigures);
+    report("modern dialog (message with a face)", modernFigures);
+    std::printf("modern / classic: time %.2f, memory %.2f\n",
+                median(modernFigures.mapped) / median(classicFigures.mapped),
+                median(modernFigures.peakMb) / median(classicFigures.peakMb));
+    return 0;
+}
