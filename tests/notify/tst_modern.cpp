@@ -603,6 +603,28 @@ private slots:
         QCOMPARE(options->pictureState(), ButtonState::Normal);
     }
 
+    void subjectTurnsThePointerIntoAHandForGood()
+    {
+        writeTestFile(incomingPath(), message(false));
+        QPointer<transparentF> w = open({});
+        hover(label(w, "recipientsL"), QPoint(3, 3));
+        QVERIFY(!w->testAttribute(Qt::WA_SetCursor));
+        hover(label(w, "subjectL"), QPoint(3, 3));
+        QVERIFY(w->testAttribute(Qt::WA_SetCursor));
+        if (!QPixmap(QStringLiteral(":/cursors/URL.png")).isNull()) {
+            QCOMPARE(w->cursor().shape(), Qt::BitmapCursor);
+            QCOMPARE(w->cursor().hotSpot(), QPoint(5, 0));
+        }
+        hover(w, QPoint(200, 70));
+        QVERIFY(w->testAttribute(Qt::WA_SetCursor));
+        // Without its message file the subject is no link.
+        QPointer<transparentF> tray = new transparentF;
+        tray->bTrayPlugin = true;
+        tray->show();
+        hover(label(tray, "subjectL"), QPoint(3, 3));
+        QVERIFY(!tray->testAttribute(Qt::WA_SetCursor));
+    }
+
     void autoSkinPicksTheDomainFolder()
     {
         writeSetting(setting::AutoSkin, QStringLiteral("2"));

@@ -685,7 +685,8 @@ bool transparentF::eventFilter(QObject *watched, QEvent *event)
         // Over the subject the pointer becomes a hand for the rest of the dialog's life.
         if (object == m_subjectL && !m_urlCursor && FileExists(DatPoruka)) {
             m_urlCursor = true;
-            setCursor(QCursor(QPixmap(QStringLiteral(":/cursors/URL.png")), 5, 0));
+            const QPixmap hand(QStringLiteral(":/cursors/URL.png"));
+            setCursor(hand.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(hand, 5, 0));
         }
         dragEvent(object, event);
         return true;
