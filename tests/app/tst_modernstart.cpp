@@ -79,6 +79,8 @@ private slots:
         QVERIFY2(!one.isEmpty(), "no modern dialog on the X server");
         // Lower right corner of the 1280 by 960 screen, 800 twips above its foot.
         QCOMPARE(geometryOf(one.first()), QRect(951, 833, 329, 74));
+        QVERIFY(runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), one.first(), QStringLiteral("_NET_WM_STATE")})
+                    .contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
         QTRY_COMPARE(filesIn(messagesFolder()), QStringList{QStringLiteral("message_1.MSG")});
         QCOMPARE(filesIn(facesFolder()), QStringList{QStringLiteral("message_1.bmp")});
         QVERIFY(!QFile::exists(first));
