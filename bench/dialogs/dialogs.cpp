@@ -1,7 +1,7 @@
 // How long a start takes to put each dialog on the screen (exec to mapped window) and how much
 // memory its process takes at its peak: the classic dialog for a request without a message
 // file beside the modern dialog for a saved message with a face, in the same run.
-// Needs an X server: xvfb-run -a -s "-screen 0 1280x960x24" build/bin/bench_dialogs [mailwick]
+// Needs an X server of its own: xvfb-run -a -s "-screen 0 1280x960x24 -noreset" build/bin/bench_dialogs
 #include "platform/X11HandOver.h"
 
 #include <QCoreApplication>
