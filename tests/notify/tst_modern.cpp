@@ -180,6 +180,8 @@ private slots:
         QCOMPARE(backgroundColor(QStringLiteral("255")), std::optional(QColor(0xFF, 0, 0)));
         QCOMPARE(backgroundColor(QStringLiteral("blue")), std::nullopt);
         QCOMPARE(backgroundColor(QStringLiteral("&H1000000")), std::nullopt);
+        QCOMPARE(backgroundColor(QStringLiteral("&H80000018")),
+                 std::optional(QGuiApplication::palette().color(QPalette::ToolTipBase)));
     }
 
     void buttonPictures_data()

@@ -2,7 +2,11 @@
 
 #include "records/EncodedWords.h"
 #include "records/TextHelpers.h"
+#include "settings/ColorNumber.h"
 #include "settings/Settings.h"
+
+#include <QGuiApplication>
+#include <QPalette>
 
 #include <limits>
 
@@ -81,20 +85,21 @@ qint16 windowStyle(const QString &windowStyleText)
 
 std::optional<QColor> backgroundColor(const QString &text)
 {
-    const QString t = text.trimmed();
-    bool ok = false;
-    qulonglong number = 0;
-    if (t.startsWith(QLatin1String("&H"), Qt::CaseInsensitive)) {
-        QString digits = t.mid(2);
-        if (digits.endsWith(QLatin1Char('&'))) // the long-number suffix
-            digits.chop(1);
-        number = digits.toULongLong(&ok, 16);
-    } else {
-        number = t.toULongLong(&ok, 10);
-    }
-    if (!ok || number > 0xFFFFFF)
+    const std::optional<quint32> number = colorNumber(text);
+    if (!number)
         return std::nullopt;
-    return tintColor(quint32(number));
+    if (*number & kSystemColorBit) {
+        // A system colour: the desktop's colour for that role.
+        const QPalette palette = QGuiApplication::palette();
+        switch (*number & 0xFF) {
+        case 0x05: return palette.color(QPalette::Base);           // window background
+        case 0x18: return palette.color(QPalette::ToolTipBase);    // tool tip background
+        default: return palette.color(QPalette::Window);           // button face and the rest
+        }
+    }
+    if (*number > 0xFFFFFF)
+        return std::nullopt;
+    return tintColor(*number);
 }
 
 EditorPlacement alarmEditorPlacement(int dialogLeft, int dialogTop, int dialogWidth,

@@ -51,8 +51,8 @@ bool borderVisible(const QString &windowBorderText);
 // 1 beveled (skinned), anything else flat; 1 when WindowStyle is not all digits.
 qint16 windowStyle(const QString &windowStyleText);
 
-// BackgroundColor as the options dialog stores it ("&H8080FF": hexadecimal, low byte red) or
-// as a decimal number; nothing when it is neither or does not fit a colour.
+// BackgroundColor as the options dialog stores it (a colour number, low byte red; a system
+// colour gives the desktop's colour for its role); nothing when it is no colour number.
 std::optional<QColor> backgroundColor(const QString &text);
 
 // Where the alarm editor opens beside a dialog and which of its arrows points back at it.
