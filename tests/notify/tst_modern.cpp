@@ -630,7 +630,10 @@ private slots:
     void autoSkinPicksTheDomainFolder()
     {
         writeSetting(setting::AutoSkin, QStringLiteral("2"));
+        writeSetting(setting::SoundNotification, QStringLiteral("1"));
         QDir().mkpath(skinsFolder() + QStringLiteral("example.org"));
+        QFile::copy(QStringLiteral(":/sounds/AOL.wav"), skinsFolder() + QStringLiteral("sound.wav"));
+        QFile::copy(QStringLiteral(":/sounds/AOL.wav"), skinsFolder() + QStringLiteral("example.org/sound.wav"));
         QImage green(20, 20, QImage::Format_RGB32);
         green.fill(Qt::green);
         QVERIFY(green.save(skinsFolder() + QStringLiteral("example.org/picture.ico"), "ICO"));
@@ -638,6 +641,9 @@ private slots:
         QPointer<transparentF> w = open({});
         QCOMPARE(w->autoSkinName, QStringLiteral("example.org"));
         QCOMPARE(label(w, "slikaI")->pixmap().toImage().pixelColor(5, 5), QColor(Qt::green));
+        // The folder's own sound before the skins folder's.
+        QCOMPARE(w->soundPlayed.kind, SoundChoice::Kind::WaveFile);
+        QCOMPARE(w->soundPlayed.path, skinsFolder() + QStringLiteral("example.org/sound.wav"));
     }
 
     void characterAnnouncesTheMessage()

@@ -263,7 +263,8 @@ void transparentF::openingSequence()
     const QString soundText = readSetting(setting::SoundNotification);
     soundNotification = qint16(qBound(-32768LL, wholeNumberPart(soundText), 32767LL));
     if (soundNotification > 0) {
-        playSound(chooseSound(soundText, skinFileCandidates(SkinFile::Sound, names)));
+        soundPlayed = chooseSound(soundText, skinFileCandidates(SkinFile::Sound, names));
+        playSound(soundPlayed);
         waitForSoundBeforeQuitting();
     }
 

@@ -2,6 +2,7 @@
 
 #include "ModernFade.h"
 #include "ModernOpening.h"
+#include "sound/SoundChoice.h"
 
 #include <QImage>
 #include <QLabel>
@@ -75,6 +76,7 @@ public:
     qint16 windowStyle = 1;
     qint16 initialPosition = 0;
     qint16 soundNotification = 0;
+    SoundChoice soundPlayed; // what the opening played
     qint16 playAnimation = 0;
     qint16 companionSide = 0;
     bool animationShown = false;
