@@ -32,6 +32,8 @@ void SetTopmost(QWidget *window, const WindowRect &rect)
     window->setGeometry(twipsToPixels(rect.left), twipsToPixels(rect.top),
                         twipsToPixels(rect.width), twipsToPixels(rect.height));
     window->show();
+    // On the screen now, not after whatever the caller does next.
+    flushWindowSystem();
 }
 
 QColor glassTintColour(const QColor &colour)

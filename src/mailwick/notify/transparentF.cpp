@@ -353,7 +353,6 @@ void transparentF::openingSequence()
                        kModernWidthTwips, kModernHeightTwips, leftTwips(), topTwips()));
     m_leftTwips = position.left;
     m_topTwips = position.top;
-    writeDialogPosition(position.left, position.top);
 
     // 21: on top, and shown.
     auto to16 = [](int v) { return qint16(qBound(-32768, v, 32767)); };
@@ -363,6 +362,9 @@ void transparentF::openingSequence()
 
 void transparentF::openingAfterShow()
 {
+    // Written once the window is on the screen: a settings write waits for the disk.
+    writeDialogPosition(m_leftTwips, m_topTwips);
+
     // 22: the message file moves into the messages folder.
     if (!bTrayPlugin && FileExists(DatPoruka)) {
         const QString moved = takeOverMessageFile(DatPoruka, messageFileExtension());
