@@ -221,7 +221,8 @@ void transparentF::setVisible(bool visible)
 // as it was, and the dialog still opens.
 void transparentF::openingSequence()
 {
-    // 1-3
+    // The title and tag by which other processes and the report find the dialog. The tasks
+    // and colours buttons stay hidden; their actions remain reachable.
     setWindowTitle(QStringLiteral("E-Mailwick"));
     setWindowTag(this, DatPoruka);
     keepMessage = false;
@@ -230,7 +231,7 @@ void transparentF::openingSequence()
     m_taskP->hide();
     m_colorsP->hide();
 
-    // 4-5
+    // Opacity and time-out.
     m_fade = ModernFade(alphaLimit(readSetting(setting::OpacityLevel)),
                         timeOutSeconds(readSetting(setting::TimeOut)));
     if (m_fade.timeOutTimerOn())
@@ -238,7 +239,7 @@ void transparentF::openingSequence()
     else
         m_TimerAplikacija->stop();
 
-    // 6: fields the request left empty come from the file's header.
+    // Fields the request left empty come from the file's header.
     if (FileExists(DatPoruka)) {
         const ModernDialogFields f =
             readModernDialogFields(DatPoruka, {od, predmet, za, faceText, datum});
@@ -249,17 +250,17 @@ void transparentF::openingSequence()
         datum = f.datum;
     }
 
-    // 7
+    // A face is wider than the icon.
     layoutLabels(labelColumn(!faceText.isEmpty()));
 
-    // 8
+    // The automatic skin.
     const AutoSkin skin = autoSkin(readSetting(setting::AutoSkin), od, za, predmet);
     autoSkinCriterion = skin.criterion;
     autoSkinName = skin.name;
     CustomSkin = skinNameOrDash(CustomSkin);
     const SkinNames names{CustomSkin, autoSkinName, autoSkinCriterion >= 0};
 
-    // 9
+    // The sound, loaded only when it is wanted.
     const QString soundText = readSetting(setting::SoundNotification);
     soundNotification = qint16(qBound(-32768LL, wholeNumberPart(soundText), 32767LL));
     if (soundNotification > 0) {
@@ -268,7 +269,7 @@ void transparentF::openingSequence()
         waitForSoundBeforeQuitting();
     }
 
-    // 10-11: shown decoded, with placeholders and the 40-character limit.
+    // Shown decoded, with placeholders and the 40-character limit; the date is not shown.
     od = shownField(od, QStringLiteral("[sender not specified]"));
     predmet = shownField(predmet, QStringLiteral("[no subject]"));
     za = shownField(za, QStringLiteral("[recipients not specified]"));
@@ -281,7 +282,7 @@ void transparentF::openingSequence()
     if (bTrayPlugin)
         m_hideP->setEnabled(false);
 
-    // 12: the border lines along the four edges, 20 twips wide at the right and the foot.
+    // The border lines along the four edges, 20 twips in at the right and the foot.
     const int w = kModernWidthTwips;
     const int h = kModernHeightTwips;
     m_lines[0]->setGeometry(0, 0, 1, height());
@@ -292,7 +293,7 @@ void transparentF::openingSequence()
     for (QWidget *line : m_lines)
         line->setVisible(border);
 
-    // 13-16
+    // Style, picture, tool tips and button pictures.
     windowStyle = mailwick::windowStyle(readSetting(setting::WindowStyle));
     if (windowStyle == 1) {
         m_backgroundPicture = loadPicture(QStringLiteral(":/pictures/modern/BACKGROUND.png"));
@@ -313,7 +314,7 @@ void transparentF::openingSequence()
         button->showPicture(ButtonState::Normal);
     }
 
-    // 17
+    // The skin's background (beveled only) and picture.
     if (windowStyle == 1) {
         const QString background = findSkinFile(SkinFile::Background, names);
         if (QPixmap p(fileSystemPath(background)); !background.isEmpty() && !p.isNull())
@@ -324,7 +325,7 @@ void transparentF::openingSequence()
             m_slikaI->setPixmap(p);
     }
 
-    // 18: the sender's face, when the message has one and the face library is there.
+    // The sender's face, when the message has one and the face library is there.
     if (!faceText.isEmpty() && faceletLibraryExists()) {
         facePicturePath = createFacePictureFile();
         if (!facePicturePath.isEmpty())
@@ -339,12 +340,12 @@ void transparentF::openingSequence()
                               size.height() + 2);
     }
 
-    // 19
+    // Fading in from nothing.
     SetOpacity(this, 0);
     m_Timer->setInterval(kFadeIntervalMs);
     m_Timer->start();
 
-    // 20: placement, from the position of the dialog placed last.
+    // Placement, from the position of the dialog placed last.
     const PlacementSettings placement = readPlacementSettings();
     initialPosition = placement.initialPosition;
     const QRect screen = screenTwips();
@@ -354,7 +355,7 @@ void transparentF::openingSequence()
     m_leftTwips = position.left;
     m_topTwips = position.top;
 
-    // 21: on top, and shown.
+    // On top, and shown.
     auto to16 = [](int v) { return qint16(qBound(-32768, v, 32767)); };
     SetTopmost(this, {to16(kModernHeightTwips), to16(m_leftTwips), to16(m_topTwips),
                       to16(kModernWidthTwips)});
@@ -365,7 +366,7 @@ void transparentF::openingAfterShow()
     // Written once the window is on the screen: a settings write waits for the disk.
     writeDialogPosition(m_leftTwips, m_topTwips);
 
-    // 22: the message file moves into the messages folder.
+    // The message file moves into the messages folder.
     if (!bTrayPlugin && FileExists(DatPoruka)) {
         const QString moved = takeOverMessageFile(DatPoruka, messageFileExtension());
         if (moved != DatPoruka) {
@@ -374,11 +375,11 @@ void transparentF::openingAfterShow()
         }
     }
 
-    // 23
+    // Which side the companions take.
     const QRect screen = screenTwips();
     companionSide = screen.width() / 2 > leftTwips() ? 2 : 1;
 
-    // 24-27: an animated picture, else a character.
+    // An animated picture, else a character.
     playAnimation = qint16(qBound(-32768LL, readWholeNumber(setting::PlayAnimation), 32767LL));
     if (playAnimation != 1) {
         m_animateP->setEnabled(false);
@@ -406,7 +407,7 @@ void transparentF::openingAfterShow()
         }
     }
 
-    // 28
+    // Tool tips of the moment.
     m_subjectL->setToolTip(QStringLiteral("You've got mail!"));
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale locale = QLocale::system();
