@@ -146,6 +146,30 @@ private slots:
         QCOMPARE(windowsTitled(kClassicTitle, secondPid).size(), 0);
     }
 
+    // A mail filter under the C locale with a Latin-1 subject: the bytes are decoded as Latin-1
+    // by the sender and reach the receiver intact through the settings file.
+    void eightBitArgumentsHandOver()
+    {
+        ClassNewMail::open({}, {}, QStringLiteral("first"), {}, {}, {}, 0, {});
+        QTRY_VERIFY(findWindowTitled(kClassicTitle).has_value());
+        QProcess second;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("exec \"$0\" /f=x \"$(printf '/s=Gr\\374\\337e aus M\\374nchen')\""),
+                      QStringLiteral(MAILWICK_EXECUTABLE)});
+        QVERIFY(second.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 10000);
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_COMPARE(openClassics().size(), 2);
+        QStringList subjects;
+        for (classicF *dialog : openClassics())
+            subjects.append(dialog->predmet);
+        QVERIFY2(subjects.contains(QStringLiteral("Grüße aus München")), qPrintable(subjects.join(u'|')));
+    }
+
     void quickHandOversLoseNothing()
     {
         ClassNewMail::open({}, {}, QStringLiteral("first"), {}, {}, {}, 0, {});

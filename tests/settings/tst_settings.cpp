@@ -57,6 +57,11 @@ private slots:
         QTest::addRow("at sign first") << "@Variant(x)";
         QTest::addRow("non-ASCII") << QString::fromUtf8("/s=Grüße \u2709");
         QTest::addRow("backslashes") << "C:\\mail\\a.msg";
+        QString latin1;
+        for (int c = 1; c < 256; ++c)
+            latin1 += QChar(c);
+        QTest::addRow("every Latin-1 character") << latin1;
+        QTest::addRow("line ends and tabs") << "/s=a\r\nb\tc\n";
     }
     void textsThatNeedQuoting()
     {

@@ -26,7 +26,7 @@ QStringList programArguments(int argc, char **argv)
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(decodeArgument(argv[i]));
     return arguments;
 }
 
