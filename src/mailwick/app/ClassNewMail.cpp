@@ -63,6 +63,18 @@ QWidget *ClassNewMail::open(const QString &SadrzajPoruke, const QString &strOd,
     return window;
 }
 
+QWidget *ClassNewMail::receiveHandOver(uint32_t token)
+{
+    const std::optional<QString> text = takeCommandLineFor(token);
+    if (!text)
+        return nullptr;
+    // The same request as option 3 makes, with the text already taken out of the slot.
+    RequestFields fields;
+    applyHandOverText(fields, *text);
+    return open({}, fields.od, fields.predmet, fields.za, fields.datum, fields.DatPoruka,
+                 OptionArguments, fields.CustomSkin);
+}
+
 int ClassNewMail::NovaPoruka(const QString &SadrzajPoruke, const QString &strOd,
                              const QString &strPredmet, const QString &strZa,
                              const QString &strDatum, const QString &DatPoruka, qint32 opcija,

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 
 namespace mailwick {
@@ -25,6 +26,10 @@ public:
                          const QString &strPredmet, const QString &strZa,
                          const QString &strDatum, const QString &DatPoruka, qint32 opcija,
                          const QString &CustomSkin, std::function<void()> onClosed = {});
+
+    // A hand-over message: opens the request whose text the slot still holds for that token,
+    // without waiting; nothing when the sender took it back or another text replaced it.
+    static QWidget *receiveHandOver(uint32_t token);
 
     // The "Hello there!" box.
     void AboutMailwick();
