@@ -87,6 +87,24 @@ private slots:
         QCOMPARE(readSetting(setting::TimeOut), kSettingError);
     }
 
+    void valueNamesIgnoreLetterCase()
+    {
+        writeConfFile("[General]\ntimeout=10\n[Report]\nctimew=1500\n");
+        QCOMPARE(readSetting(setting::TimeOut), QStringLiteral("10"));
+        QCOMPARE(readSetting(setting::CTimeW), QStringLiteral("1500"));
+        // The exact spelling wins over another.
+        writeConfFile("[General]\ntimeout=10\nTimeOut=20\n");
+        QCOMPARE(readSetting(setting::TimeOut), QStringLiteral("20"));
+        // A write keeps the table's spelling and leaves one value of the name.
+        writeConfFile("[General]\ntimeout=10\nTIMEOUT=11\nOpacityLevel=50\n");
+        QCOMPARE(writeSetting(setting::TimeOut, QStringLiteral("30")), kSettingSuccess);
+        QCOMPARE(readSetting(setting::TimeOut), QStringLiteral("30"));
+        const QByteArray contents = test::contentOf(settingsFilePath());
+        QVERIFY2(contents.contains("TimeOut=30") && !contents.contains("timeout")
+                     && !contents.contains("TIMEOUT") && contents.contains("OpacityLevel=50"),
+                 contents.constData());
+    }
+
     void emptyingReadsAsMissing()
     {
         writeSetting(setting::CommandLine, QStringLiteral("/s=x"));
