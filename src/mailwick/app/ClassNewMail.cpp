@@ -3,6 +3,7 @@
 #include "OpenWindowCount.h"
 #include "notify/classicF.h"
 #include "platform/CommandLineSlot.h"
+#include "records/FileTests.h"
 
 #include <QEventLoop>
 #include <QMessageBox>
@@ -38,6 +39,9 @@ RequestFields ClassNewMail::prepare(RequestFields fields, qint32 opcija)
     } else if (opcija == OptionMessageText || opcija == OptionMessageText2) {
         applyMessageText(fields);
     }
+    // The cut command line leaves the blank that stood before the next switch; file functions
+    // ignore it. Trimmed once here, so no reader, rewrite, take-over or window tag sees it.
+    fields.DatPoruka = fileSystemPath(fields.DatPoruka);
     shortenFields(fields);
     return fields;
 }

@@ -34,7 +34,8 @@ public:
     // The "Hello there!" box.
     void AboutMailwick();
 
-    // Steps before any window: count, hand-over text, message text, shortening.
+    // Steps before any window: hand-over text, message text, the message file path without
+    // the trailing blanks of its last part, shortening.
     static RequestFields prepare(RequestFields fields, qint32 opcija);
 };
 
