@@ -91,6 +91,28 @@ private slots:
         QTEST(int(s.type), "type");
     }
 
+    void decodesEachSwitchValue_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("ASCII") << QByteArray("/s=Hi /f=a@b.c") << "/s=Hi /f=a@b.c";
+        QTest::addRow("UTF-8") << QByteArray("/s=Gr\xc3\xbc\xc3\x9f""e") << QStringLiteral("/s=Grüße");
+        QTest::addRow("Latin-1, whatever the locale")
+            << QByteArray("/s=Gr\xfc\xdf""e aus M\xfc""nchen") << QStringLiteral("/s=Grüße aus München");
+        QTest::addRow("UTF-8 path beside a Latin-1 subject in one argument")
+            << QByteArray("/m=/home/j\xc3\xbcrgen/a.msg /s=M\xfc""nchen")
+            << QStringLiteral("/m=/home/jürgen/a.msg /s=München");
+        QTest::addRow("a slash inside a value does not cut it")
+            << QByteArray("/m=/tmp/\xc3\xa9t\xc3\xa9/x.msg \xe9") << QStringLiteral("/m=/tmp/Ã©tÃ©/x.msg é");
+        QTest::addRow("text before the first switch") << QByteArray("\xe9t\xe9 /s=\xc3\xa9")
+                                                      << QStringLiteral("été /s=é");
+    }
+    void decodesEachSwitchValue()
+    {
+        QFETCH(QByteArray, bytes);
+        QTEST(decodeArgument(bytes), "text");
+    }
+
     void handOverReadingKeepsSkinAndIgnoresType()
     {
         const NotificationSwitches s =

@@ -121,6 +121,30 @@ private slots:
         QVERIFY(second.predmet.isEmpty());
     }
 
+    void messagePathLosesTrailingBlanksOnEntry_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        const QString inbox = test::temporaryRoot() + QStringLiteral("/in box /a.msg");
+        QTest::addRow("argument") << 0 << inbox + QStringLiteral("  ") << inbox;
+        QTest::addRow("blank inside the path kept") << 0 << inbox << inbox;
+        QTest::addRow("only blanks") << 0 << "   " << "";
+        QTest::addRow("hand-over text, before the next switch")
+            << int(OptionHandOver) << inbox + QStringLiteral(" ") << inbox;
+    }
+    void messagePathLosesTrailingBlanksOnEntry()
+    {
+        QFETCH(int, option);
+        QFETCH(QString, path);
+        RequestFields fields;
+        if (option == OptionHandOver)
+            writeSetting(setting::CommandLine, QStringLiteral("/m=") + path + QStringLiteral("/s=Hi"));
+        else
+            fields.DatPoruka = path;
+        QTEST(ClassNewMail::prepare(fields, option).DatPoruka, "expected");
+    }
+
     void prepareShortensAfterReading()
     {
         RequestFields fields;

@@ -1,4 +1,6 @@
+#include "ManagedDisplay.h"
 #include "TestEnvironment.h"
+#include "X11Tools.h"
 #include "notify/ClassicText.h"
 #include "notify/Twips.h"
 #include "notify/classicF.h"
@@ -6,8 +8,23 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 
 using namespace mailwick;
+using namespace mailwick::test;
+
+namespace {
+
+// The top edge of a window on the screen, as xwininfo reports it; INT_MIN when unknown.
+int screenTop(const QString &window, const QProcessEnvironment &environment)
+{
+    const QString info = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}, environment);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Absolute upper-left Y:\\s+(-?\\d+)")).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : INT_MIN;
+}
+
+} // namespace
 
 class ClassicTest : public QObject {
     Q_OBJECT
@@ -89,6 +106,57 @@ private slots:
         QVERIFY(w->topTwips() < 0);
         QTest::keyClick(w, Qt::Key_Escape);
         QTRY_VERIFY(!w);
+    }
+
+    // Typed through XTEST into the active dialog under a window manager: the OK button has the
+    // focus then, and must not swallow the window's keys.
+    void keysTypedIntoActiveDialog_data()
+    {
+        QTest::addColumn<QString>("closeKey");
+        QTest::addRow("Escape") << "Escape";
+        QTest::addRow("Return presses OK") << "Return";
+        QTest::addRow("keypad Enter presses OK") << "KP_Enter";
+    }
+    void keysTypedIntoActiveDialog()
+    {
+        if (!haveTool(QStringLiteral("xdotool")) || !ManagedDisplay::available())
+            QSKIP("needs xdotool, Xvfb and openbox");
+        QFETCH(QString, closeKey);
+        ManagedDisplay display;
+        QVERIFY(display.start());
+        QProcess mailwick;
+        mailwick.setProcessEnvironment(display.environment);
+        mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=Keys")});
+        QVERIFY(mailwick.waitForStarted());
+        const QStringList windows = waitForWindows(QStringLiteral("You've got mail!"), 1,
+                                                   mailwick.processId(), display.environment);
+        QVERIFY(!windows.isEmpty());
+        const QString window = windows.first();
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}, display.environment);
+        const int top = screenTop(window, display.environment);
+        QVERIFY(top != INT_MIN);
+
+        const auto type = [&](const QString &key, int times) {
+            QStringList arguments{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")};
+            for (int i = 0; i < times; ++i)
+                arguments << key;
+            runTool(QStringLiteral("xdotool"), arguments, display.environment);
+        };
+        // 400 twips are 26.7 pixels: the window lands on the nearest pixel.
+        const int shift = -twipsToPixels(-400);
+        type(QStringLiteral("alt+Up"), 10);
+        QTRY_COMPARE(screenTop(window, display.environment), top - shift);
+        // The position is kept in twips, so the way back ends exactly where it began.
+        type(QStringLiteral("alt+Down"), 10);
+        QTRY_COMPARE(screenTop(window, display.environment), top);
+        // Without Alt the arrows move nothing.
+        type(QStringLiteral("Up"), 3);
+        QTest::qWait(200);
+        QCOMPARE(screenTop(window, display.environment), top);
+
+        QVERIFY2(pressUntilFinished(mailwick, window, closeKey), "the key did not close the dialog");
+        QCOMPARE(mailwick.exitCode(), 0);
     }
 
 private:

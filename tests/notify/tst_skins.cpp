@@ -81,6 +81,17 @@ private slots:
             << "background.bmp";
         QTest::addRow("trailing blank of a request name")
             << QStringList{"req/sound.wav"} << "req " << "-" << false << SkinFile::Sound << "req/sound.wav";
+        QTest::addRow("folder name in another letter case")
+            << QStringList{"ann@example.org/picture.ico"} << "-" << "Ann@Example.ORG" << true
+            << SkinFile::Picture << "ann@example.org/picture.ico";
+        QTest::addRow("request skin in another letter case")
+            << QStringList{"office/background.bmp", "background.bmp"} << "OFFICE" << "-" << false
+            << SkinFile::Background << "office/background.bmp";
+        QTest::addRow("the exact folder first")
+            << QStringList{"Ann/sound.wav", "ann/sound.wav"} << "-" << "ann" << false
+            << SkinFile::Sound << "ann/sound.wav";
+        QTest::addRow("an exact folder without the file is still the skin")
+            << QStringList{"Ann/", "ann/sound.wav"} << "-" << "Ann" << false << SkinFile::Sound << "";
         QTest::addRow("a folder is no file") << QStringList{"sound.wav/"} << "-" << "-" << false
                                              << SkinFile::Sound << "";
         QTest::addRow("a folder named - is never a skin")

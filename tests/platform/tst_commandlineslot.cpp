@@ -6,6 +6,8 @@
 
 #include <QProcess>
 
+#include <memory>
+
 using namespace mailwick;
 
 class CommandLineSlotTest : public QObject {
@@ -13,26 +15,77 @@ class CommandLineSlotTest : public QObject {
 private slots:
     void init() { test::clearSettingsAndData(); }
 
-    void putWaitsForAnEmptySlot()
+    void putWaitsWhileTheWriterWaits()
     {
-        QVERIFY(putCommandLine(QStringLiteral("/s=first")));
-        // The slot is full: a second writer waits and then gives up rather than overwrite.
-        QVERIFY(!putCommandLine(QStringLiteral("/s=second"), 50));
-        QCOMPARE(takeCommandLine(), QStringLiteral("/s=first"));
-        QCOMPARE(takeCommandLine(), kSettingError);
-        QVERIFY(putCommandLine(QStringLiteral("/s=second"), 50));
-        QCOMPARE(readSetting(setting::CommandLine), QStringLiteral("/s=second"));
+        auto first = std::make_unique<CommandLineWriter>();
+        QVERIFY(first->put(QStringLiteral("/s=first")));
+        QVERIFY(first->token() != 0);
+        // The slot is taken by a writer that still waits: a second writer waits and then
+        // gives up rather than overwrite.
+        CommandLineWriter second;
+        QVERIFY(!second.put(QStringLiteral("/s=second"), 50));
+        QCOMPARE(readSetting(setting::CommandLine), QStringLiteral("/s=first"));
+        // The first writer is gone without taking its text back (killed): the text is stale
+        // and the next writer overwrites it at once.
+        first.reset();
+        QCOMPARE(readSetting(setting::CommandLine), QStringLiteral("/s=first"));
+        CommandLineWriter third;
+        QVERIFY(third.put(QStringLiteral("/s=third"), 0));
+        QCOMPARE(takeCommandLineFor(third.token()), std::optional<QString>(QStringLiteral("/s=third")));
+    }
+
+    void textWithoutAWriterIsStale()
+    {
+        // Left by hand, or by a program that did not record its writer.
+        writeSetting(setting::CommandLine, QStringLiteral("/s=old"));
+        CommandLineWriter writer;
+        QVERIFY(writer.put(QStringLiteral("/s=new"), 0));
+        QCOMPARE(readSetting(setting::CommandLine), QStringLiteral("/s=new"));
+    }
+
+    void receiverTakesOnlyTheTextItWasSentFor()
+    {
+        CommandLineWriter writer;
+        QVERIFY(writer.put(QStringLiteral("/s=mine")));
+        QCOMPARE(takeCommandLineFor(writer.token() + 1), std::nullopt);
+        QCOMPARE(takeCommandLineFor(0), std::nullopt);
+        QCOMPARE(readSetting(setting::CommandLine), QStringLiteral("/s=mine"));
+        QCOMPARE(takeCommandLineFor(writer.token()), std::optional<QString>(QStringLiteral("/s=mine")));
+        QCOMPARE(readSetting(setting::CommandLine), kSettingError);
+        QVERIFY(writer.waitUntilTaken(30));
+        // A second message for the same text finds it gone.
+        QCOMPARE(takeCommandLineFor(writer.token()), std::nullopt);
     }
 
     void untakenTextIsTakenBack()
     {
-        QVERIFY(putCommandLine(QStringLiteral("/s=nobody reads me")));
-        QVERIFY(!waitUntilTaken(QStringLiteral("/s=nobody reads me"), 30));
+        CommandLineWriter writer;
+        QVERIFY(writer.put(QStringLiteral("/s=nobody reads me")));
+        QVERIFY(!writer.waitUntilTaken(30));
         QCOMPARE(readSetting(setting::CommandLine), kSettingError);
-        // Taken by a receiver: reported as delivered.
-        QVERIFY(putCommandLine(QStringLiteral("/s=read")));
-        takeCommandLine();
-        QVERIFY(waitUntilTaken(QStringLiteral("/s=read"), 30));
+        // A receiver that reacts only now opens nothing.
+        QCOMPARE(takeCommandLineFor(writer.token()), std::nullopt);
+    }
+
+    void sameTextFromAnotherWriterIsNotMistakenForOwn()
+    {
+        CommandLineWriter first;
+        QVERIFY(first.put(QStringLiteral("/s=same")));
+        QVERIFY(takeCommandLineFor(first.token()));
+        CommandLineWriter second;
+        QVERIFY(second.put(QStringLiteral("/s=same")));
+        // The first sees its text taken, and leaves the second's in the slot.
+        QVERIFY(first.waitUntilTaken(30));
+        QCOMPARE(takeCommandLineFor(second.token()), std::optional<QString>(QStringLiteral("/s=same")));
+    }
+
+    void requestForTheSlotTakesWhateverIsThere()
+    {
+        CommandLineWriter writer;
+        QVERIFY(writer.put(QStringLiteral("/s=any")));
+        QCOMPARE(takeCommandLine(), QStringLiteral("/s=any"));
+        QCOMPARE(takeCommandLine(), kSettingError);
+        QVERIFY(writer.waitUntilTaken(30));
     }
 
     void idleCountdown()

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include <signal.h>
+
 using namespace mailwick;
 using namespace mailwick::test;
 
@@ -115,7 +117,7 @@ private slots:
             QSKIP("needs an X server and xdotool");
         // This test program is the running process that the started programs hand over to.
         QVERIFY(!anotherInstanceRuns());
-        setHandOverHandler([] { ClassNewMail::open({}, {}, {}, {}, {}, {}, OptionHandOver, {}); });
+        setHandOverHandler([](uint32_t token) { ClassNewMail::receiveHandOver(token); });
     }
 
     void init() { clearSettingsAndData(); }
@@ -144,6 +146,117 @@ private slots:
         QCOMPARE(readSetting(setting::CommandLine), kSettingError);
         // The second process showed nothing of its own.
         QCOMPARE(windowsTitled(kClassicTitle, secondPid).size(), 0);
+    }
+
+    // A mail filter under the C locale with a Latin-1 subject: the bytes are decoded as Latin-1
+    // by the sender and reach the receiver intact through the settings file.
+    void eightBitArgumentsHandOver()
+    {
+        ClassNewMail::open({}, {}, QStringLiteral("first"), {}, {}, {}, 0, {});
+        QTRY_VERIFY(findWindowTitled(kClassicTitle).has_value());
+        QProcess second;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("exec \"$0\" /f=x \"$(printf '/s=Gr\\374\\337e aus M\\374nchen')\""),
+                      QStringLiteral(MAILWICK_EXECUTABLE)});
+        QVERIFY(second.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 10000);
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_COMPARE(openClassics().size(), 2);
+        QStringList subjects;
+        for (classicF *dialog : openClassics())
+            subjects.append(dialog->predmet);
+        QVERIFY2(subjects.contains(QStringLiteral("Grüße aus München")), qPrintable(subjects.join(u'|')));
+    }
+
+    // A text whose sender no longer waits must not block the slot: the next start hands over
+    // at once, and only its own request shows.
+    void staleTextDoesNotBlockTheSlot_data()
+    {
+        QTest::addColumn<bool>("killedSender");
+        QTest::addRow("left by a sender killed while it waited") << true;
+        QTest::addRow("written by hand, no writer") << false;
+    }
+    void staleTextDoesNotBlockTheSlot()
+    {
+        QFETCH(bool, killedSender);
+        QPointer<QWidget> first = ClassNewMail::open({}, {}, QStringLiteral("one"), {}, {}, {}, 0, {});
+        QTRY_VERIFY(findWindowTitled(kClassicTitle).has_value());
+        if (killedSender) {
+            // Nobody answers while the sender waits; it is killed during the wait.
+            RemoveHook(first);
+            QProcess dying;
+            dying.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=stale")});
+            QTRY_COMPARE_WITH_TIMEOUT(readSetting(setting::CommandLine), QStringLiteral("/s=stale"), 10000);
+            dying.kill();
+            QVERIFY(dying.waitForFinished());
+            InstallHook(first);
+        } else {
+            writeSetting(setting::CommandLine, QStringLiteral("/s=stale"));
+        }
+        QCOMPARE(readSetting(setting::CommandLine), QStringLiteral("/s=stale"));
+
+        QElapsedTimer clock;
+        clock.start();
+        QProcess second;
+        second.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=fresh")});
+        QVERIFY(second.waitForStarted());
+        const qint64 secondPid = second.processId();
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 10000);
+        // Well inside the sender's wait for an empty slot (4 s), after which it would have
+        // shown the request itself.
+        QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_COMPARE(openClassics().size(), 2);
+        QStringList subjects;
+        for (classicF *dialog : openClassics())
+            subjects.append(dialog->predmet);
+        subjects.sort();
+        QCOMPARE(subjects, QStringList({QStringLiteral("fresh"), QStringLiteral("one")}));
+        QCOMPARE(readSetting(setting::CommandLine), kSettingError);
+        QCOMPARE(windowsTitled(kClassicTitle, secondPid).size(), 0);
+    }
+
+    // A receiver that reacts only after the sender has taken its text back and shown the
+    // request itself must open nothing: the request shows exactly once.
+    void lateReceiverOpensNothing()
+    {
+        QProcess first;
+        first.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=one")});
+        QVERIFY(first.waitForStarted());
+        QVERIFY(!waitForWindows(kClassicTitle, 1, first.processId()).isEmpty());
+        QCOMPARE(::kill(pid_t(first.processId()), SIGSTOP), 0);
+
+        // The sender's wait for the receiver, shortened so that the stop outlasts it soon.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MAILWICK_HANDOVER_WAIT_MS"), QStringLiteral("500"));
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=two")});
+        QVERIFY(second.waitForStarted());
+        const QStringList own = waitForWindows(kClassicTitle, 1, second.processId());
+        QVERIFY2(!own.isEmpty(), "the sender did not show its request itself");
+        QCOMPARE(readSetting(setting::CommandLine), kSettingError);
+        QVERIFY(pressUntilFinished(second, own.first(), QStringLiteral("Return")));
+
+        QCOMPARE(::kill(pid_t(first.processId()), SIGCONT), 0);
+        // X events reach the first process in order: once a later hand-over shows there, it
+        // has handled the late message too.
+        QProcess third;
+        third.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=three")});
+        QVERIFY(third.waitForStarted());
+        const qint64 thirdPid = third.processId();
+        QVERIFY(third.waitForFinished(10000));
+        QCOMPARE(third.exitCode(), 0);
+        QVERIFY(!waitForWindows(kClassicTitle, 2, first.processId()).isEmpty());
+        QTest::qWait(300);
+        QCOMPARE(windowsTitled(kClassicTitle, first.processId()).size(), 2);
+        QCOMPARE(windowsTitled(kClassicTitle, thirdPid).size(), 0);
+        first.kill();
+        first.waitForFinished();
     }
 
     void quickHandOversLoseNothing()

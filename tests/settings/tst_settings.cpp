@@ -57,6 +57,11 @@ private slots:
         QTest::addRow("at sign first") << "@Variant(x)";
         QTest::addRow("non-ASCII") << QString::fromUtf8("/s=Grüße \u2709");
         QTest::addRow("backslashes") << "C:\\mail\\a.msg";
+        QString latin1;
+        for (int c = 1; c < 256; ++c)
+            latin1 += QChar(c);
+        QTest::addRow("every Latin-1 character") << latin1;
+        QTest::addRow("line ends and tabs") << "/s=a\r\nb\tc\n";
     }
     void textsThatNeedQuoting()
     {
@@ -80,6 +85,24 @@ private slots:
         if (!conf.isEmpty())
             writeConfFile(conf);
         QCOMPARE(readSetting(setting::TimeOut), kSettingError);
+    }
+
+    void valueNamesIgnoreLetterCase()
+    {
+        writeConfFile("[General]\ntimeout=10\n[Report]\nctimew=1500\n");
+        QCOMPARE(readSetting(setting::TimeOut), QStringLiteral("10"));
+        QCOMPARE(readSetting(setting::CTimeW), QStringLiteral("1500"));
+        // The exact spelling wins over another.
+        writeConfFile("[General]\ntimeout=10\nTimeOut=20\n");
+        QCOMPARE(readSetting(setting::TimeOut), QStringLiteral("20"));
+        // A write keeps the table's spelling and leaves one value of the name.
+        writeConfFile("[General]\ntimeout=10\nTIMEOUT=11\nOpacityLevel=50\n");
+        QCOMPARE(writeSetting(setting::TimeOut, QStringLiteral("30")), kSettingSuccess);
+        QCOMPARE(readSetting(setting::TimeOut), QStringLiteral("30"));
+        const QByteArray contents = test::contentOf(settingsFilePath());
+        QVERIFY2(contents.contains("TimeOut=30") && !contents.contains("timeout")
+                     && !contents.contains("TIMEOUT") && contents.contains("OpacityLevel=50"),
+                 contents.constData());
     }
 
     void emptyingReadsAsMissing()

@@ -4,6 +4,7 @@
 #include "notify/classicF.h"
 #include "notify/transparentF.h"
 #include "platform/CommandLineSlot.h"
+#include "records/FileTests.h"
 
 #include <QEventLoop>
 #include <QMessageBox>
@@ -51,6 +52,9 @@ RequestFields ClassNewMail::prepare(RequestFields fields, qint32 opcija)
     } else if (opcija == OptionMessageText || opcija == OptionMessageText2) {
         applyMessageText(fields);
     }
+    // The cut command line leaves the blank that stood before the next switch; file functions
+    // ignore it. Trimmed once here, so no reader, rewrite, take-over or window tag sees it.
+    fields.DatPoruka = fileSystemPath(fields.DatPoruka);
     shortenFields(fields);
     return fields;
 }
@@ -74,6 +78,18 @@ QWidget *ClassNewMail::open(const QString &SadrzajPoruke, const QString &strOd,
     });
     window->show();
     return window;
+}
+
+QWidget *ClassNewMail::receiveHandOver(uint32_t token)
+{
+    const std::optional<QString> text = takeCommandLineFor(token);
+    if (!text)
+        return nullptr;
+    // The same request as option 3 makes, with the text already taken out of the slot.
+    RequestFields fields;
+    applyHandOverText(fields, *text);
+    return open({}, fields.od, fields.predmet, fields.za, fields.datum, fields.DatPoruka,
+                 OptionArguments, fields.CustomSkin);
 }
 
 int ClassNewMail::NovaPoruka(const QString &SadrzajPoruke, const QString &strOd,

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 
 namespace mailwick {
@@ -26,10 +27,15 @@ public:
                          const QString &strDatum, const QString &DatPoruka, qint32 opcija,
                          const QString &CustomSkin, std::function<void()> onClosed = {});
 
+    // A hand-over message: opens the request whose text the slot still holds for that token,
+    // without waiting; nothing when the sender took it back or another text replaced it.
+    static QWidget *receiveHandOver(uint32_t token);
+
     // The "Hello there!" box.
     void AboutMailwick();
 
-    // Steps before any window: count, hand-over text, message text, shortening.
+    // Steps before any window: hand-over text, message text, the message file path without
+    // the trailing blanks of its last part, shortening.
     static RequestFields prepare(RequestFields fields, qint32 opcija);
 };
 

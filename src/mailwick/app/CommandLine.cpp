@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "records/TextDecoding.h"
 #include "records/TextHelpers.h"
 
 #include <array>
@@ -21,6 +22,15 @@ bool startsWithSwitchPrefix(const QString &text, qsizetype from)
     return false;
 }
 
+bool startsWithSwitchPrefix(QByteArrayView bytes, qsizetype from)
+{
+    for (const char *prefix : kSwitchPrefixes) {
+        if (bytes.sliced(from).startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
 // "type=": a decimal number with blanks allowed around it, rounded down; anything else,
 // or a value outside the 16-bit range, leaves the type as it was.
 void readType(const QString &value, qint16 &type)
@@ -36,6 +46,20 @@ void readType(const QString &value, qint16 &type)
 }
 
 } // namespace
+
+QString decodeArgument(QByteArrayView bytes)
+{
+    QString text;
+    qsizetype start = 0;
+    for (qsizetype i = 1; i < bytes.size(); ++i) {
+        if (bytes[i] == '/' && startsWithSwitchPrefix(bytes, i + 1)) {
+            text += decodeMessageText(bytes.sliced(start, i - start));
+            start = i;
+        }
+    }
+    text += decodeMessageText(bytes.sliced(start));
+    return text;
+}
 
 QString joinArguments(const QStringList &arguments)
 {

@@ -3,6 +3,7 @@
 // The start-up command line: the whole-line switches and the notification switches
 // ("/m=", "/f=", ...). Plain logic, no windows.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,11 @@ struct NotificationSwitches {
     QString skin;        // skin=
     qint16 type = 1;     // type=
 };
+
+// One argument's bytes as text: each switch value (the bytes from one "/" + switch prefix to
+// the next) is UTF-8 when it is valid UTF-8, else Latin-1, whatever the locale. A mail filter
+// often runs under the C locale and hands over Latin-1 header text beside a UTF-8 path.
+QString decodeArgument(QByteArrayView bytes);
 
 // argv[1..] joined with single blanks.
 QString joinArguments(const QStringList &arguments);

@@ -26,7 +26,7 @@ QStringList programArguments(int argc, char **argv)
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(decodeArgument(argv[i]));
     return arguments;
 }
 
@@ -56,13 +56,14 @@ void showNotifyBox()
 // notification itself, so no request is lost.
 bool handOver(const QString &argumentText)
 {
-    if (!putCommandLine(argumentText))
+    CommandLineWriter slot;
+    if (!slot.put(argumentText))
         return false;
-    if (!postHandOverMessage()) {
-        waitUntilTaken(argumentText, 0);
+    if (!postHandOverMessage(slot.token())) {
+        slot.waitUntilTaken(0);
         return false;
     }
-    return waitUntilTaken(argumentText);
+    return slot.waitUntilTaken(handOverWaitMs());
 }
 
 int serveNotification(QApplication &app, const NotificationSwitches &switches)
@@ -121,9 +122,7 @@ int startUp(int &argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     setLastWindowGoneHandler([] { QApplication::quit(); });
     windowOpeners().report = [] { reportF::open(true); };
-    setHandOverHandler([] {
-        ClassNewMail::open({}, {}, {}, {}, {}, {}, OptionHandOver, {});
-    });
+    setHandOverHandler([](uint32_t token) { ClassNewMail::receiveHandOver(token); });
 
     switch (action) {
     case StartAction::Help:

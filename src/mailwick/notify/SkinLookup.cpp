@@ -4,6 +4,9 @@
 #include "records/Folders.h"
 #include "records/TextHelpers.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace mailwick {
 
 namespace {
@@ -14,10 +17,26 @@ QString folderName(const QString &name)
     return trimTrailingBlanks(name);
 }
 
+// The folder of exactly that name, else one whose name differs only in letter case (names
+// come from addresses and subjects in any case: "Ann@Example.ORG" finds "ann@example.org").
+QString existingFolderName(const QString &name)
+{
+    const QString folder = folderName(name);
+    if (QFileInfo(skinsFolder() + folder).isDir())
+        return folder;
+    const QStringList entries = QDir(skinsFolder()).entryList(
+        QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &entry : entries) {
+        if (entry.compare(folder, Qt::CaseInsensitive) == 0)
+            return entry;
+    }
+    return folder;
+}
+
 void addSkinCandidate(QStringList &candidates, const QString &name, const QString &fileName)
 {
     if (isSkinFolderName(name))
-        candidates.append(skinsFolder() + folderName(name) + QLatin1Char('/') + fileName);
+        candidates.append(skinsFolder() + existingFolderName(name) + QLatin1Char('/') + fileName);
 }
 
 } // namespace

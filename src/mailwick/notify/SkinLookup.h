@@ -1,7 +1,8 @@
 #pragma once
 
 // Which skin file a modern dialog uses. A skin is a folder in the skins folder; the skins
-// folder itself holds the default files. The lookup only names paths: loading them is the
+// folder itself holds the default files. A skin name finds the folder of exactly that name,
+// else one whose name differs only in letter case. The lookup only names paths: loading them is the
 // caller's business, and a caller with no path keeps its built-in picture or sound.
 
 #include <QString>

@@ -4,6 +4,7 @@
 #include "Resources.h"
 #include "ProcessLife.h"
 #include "Twips.h"
+#include "platform/KeyPreview.h"
 #include "platform/WindowHook.h"
 
 #include <QGuiApplication>
@@ -35,6 +36,9 @@ classicF::classicF(QWidget *parent)
     m_okD->setObjectName(QStringLiteral("okD"));
     m_okD->setDefault(true);
     connect(m_okD, &QPushButton::clicked, this, &QWidget::close);
+
+    // The OK button has the focus and would take the arrow keys and Return itself.
+    setKeyPreview(this, [this](QKeyEvent *event) { return windowKey(event); });
 }
 
 classicF::~classicF()
@@ -92,23 +96,32 @@ void classicF::moveByTwips(int dx, int dy)
     placeAtTwips(m_leftTwips + dx, m_topTwips + dy);
 }
 
-void classicF::keyPressEvent(QKeyEvent *event)
+bool classicF::windowKey(const QKeyEvent *event)
 {
     constexpr int kStep = 40;
     if (event->modifiers() & Qt::AltModifier) {
         switch (event->key()) {
-        case Qt::Key_Left: moveByTwips(-kStep, 0); return;
-        case Qt::Key_Right: moveByTwips(kStep, 0); return;
-        case Qt::Key_Up: moveByTwips(0, -kStep); return;
-        case Qt::Key_Down: moveByTwips(0, kStep); return;
-        default: break;
+        case Qt::Key_Left: moveByTwips(-kStep, 0); return true;
+        case Qt::Key_Right: moveByTwips(kStep, 0); return true;
+        case Qt::Key_Up: moveByTwips(0, -kStep); return true;
+        case Qt::Key_Down: moveByTwips(0, kStep); return true;
+        default: return false;
         }
     }
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers != Qt::NoModifier)
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Escape:
         close();
-        return;
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m_okD->click();
+        return true;
+    default:
+        return false;
     }
-    QWidget::keyPressEvent(event);
 }
 
 } // namespace mailwick

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -33,10 +34,9 @@ public:
     int leftTwips() const { return m_leftTwips; }
     int topTwips() const { return m_topTwips; }
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
+    // Alt+arrows move, Escape closes, Return presses OK, whichever child has the focus.
+    bool windowKey(const QKeyEvent *event);
     void load();
     void placeAtTwips(int left, int top);
 

@@ -2,20 +2,57 @@
 
 // The one-slot hand-over of a request between processes: the CommandLine setting, guarded by
 // an inter-process lock so that quick hand-overs neither overwrite nor lose each other.
+//
+// Beside the text the slot keeps its writer's token. The writer holds a lock on a file named
+// by the token for as long as it waits, so a text whose writer was killed is known as stale
+// and the next writer overwrites it at once; and the hand-over message carries the token, so
+// a receiver that reacts late opens nothing for a text that was taken back or replaced.
 
 #include <QString>
 
+#include <cstdint>
+#include <optional>
+
 namespace mailwick {
 
-// Waits (bounded) until the slot is empty, then writes the text. False when the slot stayed
-// full for the whole wait: the caller must not count on the hand-over then.
-bool putCommandLine(const QString &text, int timeoutMs = 4000);
+class CommandLineWriter {
+public:
+    CommandLineWriter() = default;
+    ~CommandLineWriter(); // a text still in the slot then becomes stale
+    CommandLineWriter(const CommandLineWriter &) = delete;
+    CommandLineWriter &operator=(const CommandLineWriter &) = delete;
 
-// Reads and empties the slot in one step; "error" when it was empty.
+    // Waits (bounded) until the slot is empty or holds a text whose writer no longer waits,
+    // then writes the text under this writer's token. False when the slot stayed taken for
+    // the whole wait: the caller must not count on the hand-over then.
+    bool put(const QString &text, int timeoutMs = 4000);
+
+    // Nonzero once put has succeeded; the hand-over message carries it.
+    uint32_t token() const { return m_token; }
+
+    // Waits (bounded) until a receiver has taken the text. If it is still there at the end,
+    // it is taken back and false is returned, so the caller can show the request itself.
+    bool waitUntilTaken(int timeoutMs);
+
+private:
+    bool holdToken();
+    void releaseToken();
+
+    uint32_t m_token = 0;
+    int m_tokenFd = -1;
+    QString m_tokenPath;
+};
+
+// How long a sender waits for the receiver: 3 s; tests shorten it through the environment
+// variable MAILWICK_HANDOVER_WAIT_MS.
+int handOverWaitMs();
+
+// The receiver of a hand-over message: the text, taken out of the slot, when the slot still
+// holds the text of the writer with that token; nothing otherwise.
+std::optional<QString> takeCommandLineFor(uint32_t token);
+
+// Reads and empties the slot whoever wrote it (a request that asks for the slot itself);
+// "error" when it was empty.
 QString takeCommandLine();
-
-// Waits (bounded) until a receiver has taken the text. If it is still there at the end, it is
-// taken back and false is returned, so the caller can show the request itself.
-bool waitUntilTaken(const QString &text, int timeoutMs = 3000);
 
 } // namespace mailwick

@@ -9,6 +9,17 @@ namespace mailwick {
 
 namespace {
 
+// Where Qt delivers a key of the window first: a keyboard grabber in it, else the window's own
+// focus widget (also while another window is the active one, as a window manager may give
+// the keyboard to a window before the program has seen it activated), else the window.
+QWidget *firstReceiver(QWidget *window)
+{
+    if (QWidget *grabber = QWidget::keyboardGrabber(); grabber && grabber->window() == window)
+        return grabber;
+    QWidget *focus = window->focusWidget();
+    return focus ? focus : window;
+}
+
 // One filter on the application sees each key event before its receiver, whichever child of
 // the window that is.
 class KeyPreviewFilter : public QObject {
@@ -19,15 +30,13 @@ public:
     {
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
             return false;
-        const QWidget *window = static_cast<QWidget *>(watched)->window();
+        QWidget *window = static_cast<QWidget *>(watched)->window();
         const auto it = handlers.constFind(window);
         if (it == handlers.cend())
             return false;
         // An ignored key travels on to the parent widgets: the handler sees it once, where it
-        // was delivered first (the focused child, else the window itself).
-        const QWidget *focus = QApplication::focusWidget();
-        const QWidget *first = focus && focus->window() == window ? focus : window;
-        if (watched != first)
+        // was delivered first.
+        if (watched != firstReceiver(window))
             return false;
         const KeyPreviewHandler handler = it.value(); // may remove itself
         return handler(static_cast<QKeyEvent *>(event));

@@ -17,9 +17,9 @@ namespace mailwick {
 
 namespace {
 
-std::function<void()> &handOverHandler()
+std::function<void(uint32_t)> &handOverHandler()
 {
-    static std::function<void()> handler;
+    static std::function<void(uint32_t)> handler;
     return handler;
 }
 
@@ -43,9 +43,9 @@ public:
             if (w && w->internalWinId() == client->window) {
                 // The request opens a window of its own and may wait: run it from the loop,
                 // after this event is done.
-                QTimer::singleShot(0, qApp, [] {
+                QTimer::singleShot(0, qApp, [token = client->data.data32[2]] {
                     if (handOverHandler())
-                        handOverHandler()();
+                        handOverHandler()(token);
                 });
                 return true;
             }
@@ -81,7 +81,7 @@ HandOverFilter *filter()
 
 } // namespace
 
-void setHandOverHandler(std::function<void()> handler)
+void setHandOverHandler(std::function<void(uint32_t)> handler)
 {
     handOverHandler() = std::move(handler);
 }

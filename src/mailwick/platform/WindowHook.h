@@ -4,6 +4,7 @@
 // new request from the CommandLine slot. Windows call InstallHook at load and RemoveHook at
 // unload; everything else reaches them unchanged.
 
+#include <cstdint>
 #include <functional>
 
 class QWidget;
@@ -13,9 +14,10 @@ namespace mailwick {
 void InstallHook(QWidget *window);
 void RemoveHook(QWidget *window);
 
-// What a hand-over message starts; set once by the program (a request with option 3).
-// It runs after the event has been handled, from the event loop.
-void setHandOverHandler(std::function<void()> handler);
+// What a hand-over message starts; set once by the program. It gets the token the message
+// carries (the text it was sent for) and runs after the event has been handled, from the
+// event loop.
+void setHandOverHandler(std::function<void(uint32_t token)> handler);
 
 // Whether the window is hooked now.
 bool isHooked(const QWidget *window);

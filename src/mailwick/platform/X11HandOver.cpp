@@ -120,7 +120,7 @@ std::optional<uint32_t> findWindowTitled(const QString &title)
     return findTitled(x.c, rootOf(x.c), {title.toStdString()});
 }
 
-bool postHandOverMessage()
+bool postHandOverMessage(uint32_t token)
 {
     Connection x;
     if (!x.ok())
@@ -138,7 +138,7 @@ bool postHandOverMessage()
     event.type = atom(x.c, kHandOverMessageType, false);
     event.data.data32[0] = kHandOverMessage;
     event.data.data32[1] = kHandOverParameter;
-    event.data.data32[2] = 0;
+    event.data.data32[2] = token;
     xcb_void_cookie_t sent = xcb_send_event_checked(x.c, 0, *target, XCB_EVENT_MASK_NO_EVENT,
                                                     reinterpret_cast<const char *>(&event));
     // A window that vanished in between gives an error: then nothing was delivered.

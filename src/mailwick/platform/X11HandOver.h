@@ -18,9 +18,10 @@ inline constexpr uint32_t kHandOverParameter = 5;
 inline constexpr const char *kHandOverTitles[] = {"E-Mailwick", "You've got mail!",
                                                   "Bulletin Board"};
 
-// Posts the hand-over message to the first window titled by the list above. False when there
-// is no X server or no such window.
-bool postHandOverMessage();
+// Posts the hand-over message to the first window titled by the list above, with the token of
+// the text it is sent for (see CommandLineSlot.h) as its third value. False when there is no
+// X server or no such window.
+bool postHandOverMessage(uint32_t token);
 
 // The window id of the first window with that exact title (mapped or not; client windows
 // inside a window manager's frames included), if any. For tests and benchmarks.

@@ -36,6 +36,25 @@ QString keyFor(const QString &keyPath, const QString &valueName)
     return group.isEmpty() ? valueName : group + QLatin1Char('/') + valueName;
 }
 
+// The stored names of the group that equal the value name without regard to letter case
+// (a hand-edited "timeout" is the value "TimeOut"), the exact spelling first.
+QStringList storedSpellings(QSettings &store, const QString &keyPath, const QString &valueName)
+{
+    store.beginGroup(groupFor(keyPath));
+    const QStringList names = store.childKeys();
+    store.endGroup();
+    QStringList spellings;
+    for (const QString &name : names) {
+        if (name.compare(valueName, Qt::CaseInsensitive) != 0)
+            continue;
+        if (name == valueName)
+            spellings.prepend(name);
+        else
+            spellings.append(name);
+    }
+    return spellings;
+}
+
 } // namespace
 
 QString settingsFilePath()
@@ -52,7 +71,10 @@ QString ReadSetting(SettingsRoot, const QString &keyPath, const QString &valueNa
         return kSettingError;
     QSettings store = openStore();
     store.sync();
-    const QVariant value = store.value(keyFor(keyPath, valueName));
+    const QStringList spellings = storedSpellings(store, keyPath, valueName);
+    if (spellings.isEmpty())
+        return kSettingError;
+    const QVariant value = store.value(keyFor(keyPath, spellings.first()));
     // Only plain text counts: a list ("a, b") or a stored variant of another type is missing.
     if (value.typeId() != QMetaType::QString)
         return kSettingError;
@@ -68,6 +90,11 @@ QString WriteSetting(SettingsRoot, const QString &keyPath, const QString &valueN
     if (valueName.isEmpty())
         return kSettingError;
     QSettings store = openStore();
+    // One value under the table's spelling: other spellings of the name go.
+    for (const QString &other : storedSpellings(store, keyPath, valueName)) {
+        if (other != valueName)
+            store.remove(keyFor(keyPath, other));
+    }
     store.setValue(keyFor(keyPath, valueName), text);
     store.sync();
     return store.status() == QSettings::NoError ? kSettingSuccess : kSettingError;

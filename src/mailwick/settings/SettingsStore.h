@@ -13,10 +13,12 @@ inline const QString kSettingError = QStringLiteral("error");
 inline const QString kSettingSuccess = QStringLiteral("Success");
 
 // Returns the stored text, or "error" when the value is missing, empty or not plain text.
-// Nothing is cached: each read sees what any process wrote last.
+// Nothing is cached: each read sees what any process wrote last. Value names match without
+// regard to letter case, the exact spelling first.
 QString ReadSetting(SettingsRoot root, const QString &keyPath, const QString &valueName);
 
-// Stores the text and returns "Success", or "error" when the file could not be written.
+// Stores the text under the given spelling of the name, replacing a value whose name differs
+// only in letter case, and returns "Success", or "error" when the file could not be written.
 QString WriteSetting(SettingsRoot root, const QString &keyPath, const QString &valueName,
                      const QString &text);
 
