@@ -13,6 +13,7 @@
 #include "platform/X11HandOver.h"
 #include "report/reportF.h"
 #include "settings/optionsF.h"
+#include "reminders/Reminders.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -118,6 +119,7 @@ int startUp(int &argc, char **argv)
     anotherInstanceRuns(); // every process of the program holds the instance lock
     windowOpeners().about = [] { (new aboutF)->show(); };
     windowOpeners().options = [] { showOptions(); };
+    installReminders();
     // The process lives while it holds a window, shown or hidden, not while one is visible.
     QApplication::setQuitOnLastWindowClosed(false);
     setLastWindowGoneHandler([] { QApplication::quit(); });

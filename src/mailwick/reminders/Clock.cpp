@@ -1,0 +1,10 @@
+#include "Clock.h"
+
+namespace mailwick {
+
+Clock systemClock()
+{
+    return [] { return QDateTime::currentDateTime(); };
+}
+
+} // namespace mailwick
