@@ -1,0 +1,60 @@
+#include "AlarmFiring.h"
+
+#include "AlarmEditing.h"
+#include "AlarmTime.h"
+#include "app/ClassNewMail.h"
+
+namespace mailwick {
+
+bool alarmDue(qint16 tag, const QString &alarm, const QTime &now)
+{
+    // Other modes are off, as the editor reads them: they would fire again at every scan.
+    if (tag < AlarmMorning || tag > AlarmOnce)
+        return false;
+    const std::optional<QTime> time = parseTimeText(alarm);
+    return time && minuteKey(*time) == minuteKey(now);
+}
+
+RowAlarm afterFiring(const RowAlarm &row, int interval, const QTime &now)
+{
+    if (row.tag != AlarmRepeat)
+        return {AlarmNone, row.alarm};
+    constexpr int day = 24 * 60;
+    const int next = ((now.hour() * 60 + now.minute() + interval) % day + day) % day;
+    return {row.tag, defaultTimeText(QTime(next / 60, next % 60))};
+}
+
+AlarmFiring::AlarmFiring(Clock clock, Notify notify)
+    : m_clock(std::move(clock))
+    , m_notify(std::move(notify))
+{
+}
+
+void AlarmFiring::check(const AlarmRow &row, const Update &update)
+{
+    if (isFiring(row.key) || !alarmDue(row.tag, row.alarm, m_clock().time()))
+        return;
+    m_firing->insert(row.key);
+    const std::weak_ptr<QSet<QString>> firing = m_firing;
+    const RowAlarm armed{row.tag, row.alarm};
+    m_notify(row, [firing, clock = m_clock, update, key = row.key, armed, interval = row.interval] {
+        if (const auto set = firing.lock())
+            set->remove(key);
+        // The time at which the notification closed.
+        if (update)
+            update(key, afterFiring(armed, interval, clock().time()));
+    });
+}
+
+bool AlarmFiring::isFiring(const QString &key) const
+{
+    return m_firing->contains(key);
+}
+
+void AlarmFiring::notifyThroughRequest(const AlarmRow &row, std::function<void()> closed)
+{
+    ClassNewMail::open(QString(), row.sender, row.subject, row.recipients, row.sent, row.key,
+                       OptionArguments, QString(), std::move(closed));
+}
+
+} // namespace mailwick
