@@ -9,16 +9,16 @@ namespace {
 // A clock the test sets, and notifications that stay open until the test closes them.
 struct Fixture {
     QTime now;
-    QList<AlarmRow> notified;
+    QList<ListedAlarm> notified;
     QList<std::function<void()>> open;
     QHash<QString, RowAlarm> rows;
     AlarmFiring firing{[this] { return QDateTime(QDate(2026, 3, 1), now); },
-                       [this](const AlarmRow &row, std::function<void()> closed) {
+                       [this](const ListedAlarm &row, std::function<void()> closed) {
                            notified.append(row);
                            open.append(std::move(closed));
                        }};
 
-    AlarmRow row(const QString &key) const
+    ListedAlarm row(const QString &key) const
     {
         const RowAlarm r = rows.value(key);
         return {key, r.tag, r.alarm, interval, QStringLiteral("Ann"), QStringLiteral("Lunch"),
@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(f.notified.size(), 0);
         f.scanAt(QTime(14, 30, 40));
         QCOMPARE(f.notified.size(), 1);
-        const AlarmRow &n = f.notified[0];
+        const ListedAlarm &n = f.notified[0];
         QCOMPARE(n.key, key);
         QCOMPARE(n.sender + n.subject + n.recipients + n.sent, QStringLiteral("AnnLunchBob12:01:00"));
         // A scan in the same minute while the notification is open: no second window.
@@ -165,8 +165,8 @@ private slots:
         bool updated = false;
         {
             AlarmFiring firing([] { return QDateTime(QDate(2026, 3, 1), QTime(8, 0)); },
-                               [&](const AlarmRow &, std::function<void()> c) { closed = std::move(c); });
-            AlarmRow row;
+                               [&](const ListedAlarm &, std::function<void()> c) { closed = std::move(c); });
+            ListedAlarm row;
             row.key = QStringLiteral("/m/x.MSG");
             row.tag = 4;
             row.alarm = QStringLiteral("8:00");

@@ -254,13 +254,14 @@ private slots:
         QCOMPARE(contentOf(path), content);
     }
 
-    // Looked at from outside: the caption bar and its text are on the screen.
+    // Looked at from outside: the caption bar, its text and a shown arrow are on the screen.
     void captionBarOnScreen()
     {
         if (!haveTool(QStringLiteral("import")))
             QSKIP("needs ImageMagick's import");
         QPointer<scheduleF> w = open(message(kMessage), QTime(10, 0));
         w->move(40, 60);
+        w->findChild<QLabel *>(QStringLiteral("nwI"))->show();
         QTRY_COMPARE(w->geometry().topLeft(), QPoint(40, 60));
         QTest::qWait(200);
         QTemporaryDir dir;
@@ -269,7 +270,7 @@ private slots:
         const QImage screen(shot);
         QVERIFY(!screen.isNull());
         const QRgb bar = qRgb(0x33, 0x44, 0x66);
-        QCOMPARE(screen.pixel(40 + 8, 60 + 3), bar);
+        QCOMPARE(screen.pixel(40 + 30, 60 + 3), bar);
         QCOMPARE(screen.pixel(40 + 240, 60 + 3), bar);
         // The caption's letters: light pixels on the bar.
         int light = 0;
@@ -277,6 +278,12 @@ private slots:
             for (int y = 60 + 2; y < 60 + 18; ++y)
                 light += qGray(screen.pixel(x, y)) > 160;
         QVERIFY2(light > 20, qPrintable(QString::number(light)));
+        // The orange arrow in the top left corner.
+        int orange = 0;
+        for (int x = 40; x < 40 + 16; ++x)
+            for (int y = 60; y < 60 + 16; ++y)
+                orange += qRed(screen.pixel(x, y)) > 200 && qBlue(screen.pixel(x, y)) < 120;
+        QVERIFY2(orange > 10, qPrintable(QString::number(orange)));
         close(w);
     }
 

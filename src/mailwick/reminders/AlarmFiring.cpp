@@ -30,7 +30,7 @@ AlarmFiring::AlarmFiring(Clock clock, Notify notify)
 {
 }
 
-void AlarmFiring::check(const AlarmRow &row, const Update &update)
+void AlarmFiring::check(const ListedAlarm &row, const Update &update)
 {
     if (isFiring(row.key) || !alarmDue(row.tag, row.alarm, m_clock().time()))
         return;
@@ -51,7 +51,7 @@ bool AlarmFiring::isFiring(const QString &key) const
     return m_firing->contains(key);
 }
 
-void AlarmFiring::notifyThroughRequest(const AlarmRow &row, std::function<void()> closed)
+void AlarmFiring::notifyThroughRequest(const ListedAlarm &row, std::function<void()> closed)
 {
     ClassNewMail::open(QString(), row.sender, row.subject, row.recipients, row.sent, row.key,
                        OptionArguments, QString(), std::move(closed));

@@ -16,7 +16,7 @@
 namespace mailwick {
 
 // What the check needs of a listed row.
-struct AlarmRow {
+struct ListedAlarm {
     QString key;        // the message file path
     qint16 tag = 0;     // the alarm mode
     QString alarm;      // the Alarm column: a time, or "--"
@@ -44,7 +44,7 @@ RowAlarm afterFiring(const RowAlarm &row, int interval, const QTime &now);
 class AlarmFiring {
 public:
     // Opens the notification for the row and calls `closed` once its window has gone.
-    using Notify = std::function<void(const AlarmRow &row, std::function<void()> closed)>;
+    using Notify = std::function<void(const ListedAlarm &row, std::function<void()> closed)>;
     // Sets the row's tag and Alarm column; the row may have left the list meanwhile.
     using Update = std::function<void(const QString &key, const RowAlarm &alarm)>;
 
@@ -52,11 +52,11 @@ public:
 
     // The alarm check of one listed row. A row whose notification is still open is not
     // fired again: it would only stack a second window on the first.
-    void check(const AlarmRow &row, const Update &update);
+    void check(const ListedAlarm &row, const Update &update);
     bool isFiring(const QString &key) const;
 
     // A new notification request for the row's message, as the report's re-notify makes it.
-    static void notifyThroughRequest(const AlarmRow &row, std::function<void()> closed);
+    static void notifyThroughRequest(const ListedAlarm &row, std::function<void()> closed);
 
 private:
     Clock m_clock;

@@ -19,7 +19,7 @@ namespace mailwick {
 namespace {
 
 constexpr int kWidth = 248;
-constexpr int kHeight = 112;
+constexpr int kHeight = 118;
 constexpr int kBarHeight = 20;
 
 const QString kTitle = QStringLiteral("Mailwick");
