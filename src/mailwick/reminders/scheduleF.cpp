@@ -165,9 +165,13 @@ void scheduleF::tick()
 
 void scheduleF::setVisible(bool visible)
 {
-    if (visible && !m_loaded)
+    const bool loading = visible && !m_loaded;
+    if (loading)
         load();
     QWidget::setVisible(visible);
+    // Opened by a key or a click to be typed into at once; its dialog does not take the focus.
+    if (loading)
+        activateWindow();
 }
 
 void scheduleF::load()
