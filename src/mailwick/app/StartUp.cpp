@@ -1,5 +1,6 @@
 #include "StartUp.h"
 
+#include "AlarmWiring.h"
 #include "ClassNewMail.h"
 #include "CommandLine.h"
 #include "Embedding.h"
@@ -120,6 +121,7 @@ int startUp(int &argc, char **argv)
     windowOpeners().about = [] { (new aboutF)->show(); };
     windowOpeners().options = [] { showOptions(); };
     installReminders();
+    installAlarmFiring();
     // The process lives while it holds a window, shown or hidden, not while one is visible.
     QApplication::setQuitOnLastWindowClosed(false);
     setLastWindowGoneHandler([] { QApplication::quit(); });

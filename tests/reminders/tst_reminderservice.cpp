@@ -1,0 +1,162 @@
+#include "TestEnvironment.h"
+#include "app/AlarmWiring.h"
+#include "records/Folders.h"
+#include "reminders/AlarmTime.h"
+#include "reminders/scheduleF.h"
+#include "report/ReportModel.h"
+#include "report/reportF.h"
+
+#include <QLineEdit>
+#include <QPointer>
+
+using namespace mailwick;
+using namespace mailwick::test;
+
+namespace {
+
+const QByteArray kMessage = "From: Ann <ann@example.org>\nSubject: Lunch\nTo: bob@example.org\n"
+                            "Date: Tue, 14 Dec 2004 12:05:33 +0100\n\nSee you at noon.\n";
+
+QDateTime at(const QTime &time, int day = 1)
+{
+    return QDateTime(QDate(2026, 3, day), time);
+}
+
+} // namespace
+
+// A reminder set in the editor, fired by a hidden report as the reminder service runs it;
+// the report's scans are driven here instead of its timer.
+class ReminderServiceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        clearSettingsAndData();
+        setDefaultAlarmCheck(alarmCheckFor(std::make_shared<AlarmFiring>([this] { return m_now; })));
+    }
+    void cleanup()
+    {
+        closeNotifications();
+        if (QPointer<reportF> report = reportF::instance()) {
+            report->close();
+            QTRY_VERIFY(!report);
+        }
+    }
+
+    // Once in one minute: fires in the next minute, not in the scan that lists it, and
+    // never again in that report.
+    void onceFiresOnce()
+    {
+        const QString path = keptMessage();
+        setAlarm(path, at(QTime(10, 0, 30)), 3, QStringLiteral("1"));
+        QVERIFY(contentOf(path).startsWith("X-Alarm-Time: " + defaultTimeText(QTime(10, 1)).toUtf8()
+                                           + "\nX-Alarm-Mode: 4\n"));
+
+        m_now = at(QTime(10, 1, 5));
+        reportF *report = reportF::open(false);
+        finishScan(report);
+        QVERIFY(report->model()->findKey(path));
+        QCOMPARE(notifications().size(), 0); // listed, not checked
+
+        scanAt(report, QTime(10, 1, 40));
+        QTRY_COMPARE(notifications().size(), 1);
+        closeNotifications(QTime(10, 1, 50));
+        const ReportRow *row = report->model()->findKey(path);
+        QVERIFY(row);
+        QCOMPARE(row->alarmMode, qint16(0));
+        QCOMPARE(row->alarmText, defaultTimeText(QTime(10, 1)));
+
+        scanAt(report, QTime(10, 1, 55));
+        scanAt(report, QTime(10, 1, 10), 2);
+        QTest::qWait(100);
+        QCOMPARE(notifications().size(), 0);
+        QVERIFY(!report->isVisible());
+    }
+
+    // Every 15 minutes: fires, moves on by its interval, fires again then.
+    void repeatFiresAgain()
+    {
+        const QString path = keptMessage();
+        setAlarm(path, at(QTime(10, 45)), 2, QStringLiteral("15"));
+        m_now = at(QTime(10, 59));
+        reportF *report = reportF::open(false);
+        finishScan(report);
+
+        scanAt(report, QTime(11, 0, 2));
+        QTRY_COMPARE(notifications().size(), 1);
+        closeNotifications(QTime(11, 0, 30));
+        QCOMPARE(report->model()->findKey(path)->alarmText, defaultTimeText(QTime(11, 15)));
+        QCOMPARE(report->model()->findKey(path)->alarmMode, qint16(3));
+
+        scanAt(report, QTime(11, 14, 59));
+        QTest::qWait(100);
+        QCOMPARE(notifications().size(), 0);
+        scanAt(report, QTime(11, 15, 1));
+        QTRY_COMPARE(notifications().size(), 1);
+    }
+
+private:
+    QDateTime m_now = at(QTime(12, 0));
+    int m_count = 0;
+
+    QString keptMessage()
+    {
+        return writeTestFile(messagesFolder() + QStringLiteral("message_%1.MSG").arg(++m_count), kMessage);
+    }
+
+    // The editor as a user fills it in.
+    void setAlarm(const QString &path, const QDateTime &now, int modePresses, const QString &entry)
+    {
+        QPointer<scheduleF> editor = new scheduleF(path);
+        editor->setClock([now] { return now; });
+        editor->show();
+        for (int i = 0; i < modePresses; ++i)
+            editor->cycleMode();
+        editor->findChild<QLineEdit *>(QStringLiteral("alarmT"))->setText(entry);
+        QTimer::singleShot(0, [] { // the "Alarm set for" notice
+            if (QWidget *box = QApplication::activeModalWidget())
+                box->close();
+        });
+        editor->set();
+        QTRY_VERIFY(!editor);
+    }
+
+    void finishScan(reportF *report)
+    {
+        report->scanner()->finishReading();
+        QCoreApplication::processEvents();
+    }
+    void scanAt(reportF *report, const QTime &time, int day = 1)
+    {
+        m_now = at(time, day);
+        report->synchronize();
+        finishScan(report);
+    }
+
+    static QList<QWidget *> notifications()
+    {
+        QList<QWidget *> found;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && (w->windowTitle() == QLatin1String("E-Mailwick")
+                                   || w->windowTitle() == QLatin1String("You've got mail!")))
+                found.append(w);
+        }
+        return found;
+    }
+    // The user hides each notification, so the message stays kept.
+    void closeNotifications(const QTime &time = {})
+    {
+        if (time.isValid())
+            m_now = at(time, m_now.date().day());
+        for (QWidget *w : notifications()) {
+            QPointer<QWidget> window = w;
+            QTest::keyClick(w, Qt::Key_H, Qt::AltModifier);
+            if (window)
+                window->close();
+            QTRY_VERIFY(!window);
+        }
+    }
+};
+
+MAILWICK_TEST_MAIN(ReminderServiceTest)
+#include "tst_reminderservice.moc"
