@@ -1,5 +1,10 @@
 #include "TestEnvironment.h"
+#include "X11Tools.h"
 #include "app/AlarmWiring.h"
+#include "app/ClassNewMail.h"
+#include "platform/WindowTag.h"
+#include "records/HeaderBlock.h"
+#include "reminders/Reminders.h"
 #include "records/Folders.h"
 #include "reminders/AlarmTime.h"
 #include "reminders/scheduleF.h"
@@ -7,6 +12,7 @@
 #include "report/reportF.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 
 using namespace mailwick;
@@ -95,7 +101,68 @@ private slots:
         QTRY_COMPARE(notifications().size(), 1);
     }
 
+    // Alt+T in the message's notification opens its editor; once in one minute writes the
+    // alarm into that message.
+    void altTInTheDialog()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || !haveTool(QStringLiteral("xdotool")))
+            QSKIP("needs an X server and xdotool");
+        if (QTime::currentTime() >= QTime(23, 58, 30))
+            QSKIP("a delay of one minute would end tomorrow");
+        installReminders();
+        const QString path = keptMessage();
+        ClassNewMail::open({}, {}, {}, {}, {}, path, OptionArguments, {});
+        QTRY_COMPARE(notifications().size(), 1);
+        QWidget *dialog = notifications().first();
+        pressKey(QString::number(dialog->winId()), QStringLiteral("alt+t"));
+        QPointer<scheduleF> editor;
+        QTRY_VERIFY((editor = findEditor()));
+        QCOMPARE(editor->messagePath(), path);
+        QCOMPARE(windowTag(editor), path);
+        QTRY_VERIFY(editor->isVisible());
+
+        const QString id = QString::number(editor->winId());
+        for (int mode = 2; mode <= 4; ++mode) {
+            pressKey(id, QStringLiteral("alt+m"));
+            QTRY_COMPARE(int(editor->mode()), mode);
+        }
+        const QTime before = QTime::currentTime();
+        pressKey(id, QStringLiteral("1"));
+        QTRY_COMPARE(editor->findChild<QLineEdit *>(QStringLiteral("alarmT"))->text(), QStringLiteral("1"));
+        QString notice;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, [&notice] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                notice = box->text();
+                box->accept();
+            }
+        });
+        watcher.start(50);
+        pressKey(id, QStringLiteral("Return"));
+        QTRY_VERIFY(!editor);
+        const QTime after = QTime::currentTime();
+
+        const QByteArray block = readHeaderBlock(path);
+        QCOMPARE(headerField(block, QStringLiteral("X-Alarm-Mode")), QStringLiteral("4"));
+        const std::optional<QTime> alarm = parseTimeText(headerField(block, QStringLiteral("X-Alarm-Time")));
+        QVERIFY(alarm);
+        const QTime earliest = QTime(before.hour(), before.minute()).addSecs(60);
+        const QTime latest = QTime(after.hour(), after.minute()).addSecs(60);
+        QVERIFY2(*alarm == earliest || *alarm == latest, qPrintable(alarm->toString()));
+        QCOMPARE(notice, QStringLiteral("Alarm set for ") + defaultTimeText(*alarm));
+        QVERIFY(contentOf(path).endsWith(kMessage.mid(kMessage.indexOf("\n\n"))));
+    }
+
 private:
+    static scheduleF *findEditor()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *editor = qobject_cast<scheduleF *>(w); editor && editor->isVisible())
+                return editor;
+        }
+        return nullptr;
+    }
+
     QDateTime m_now = at(QTime(12, 0));
     int m_count = 0;
 
