@@ -4,6 +4,7 @@
 #include "ClassNewMail.h"
 #include "CommandLine.h"
 #include "Embedding.h"
+#include "OutsideSession.h"
 #include "about/aboutF.h"
 #include "notify/ProcessLife.h"
 #include "notify/WindowOpeners.h"
@@ -94,6 +95,9 @@ int serveReport(QApplication &app, bool shown)
 
 int startUp(int &argc, char **argv)
 {
+    if (const std::optional<int> status = printInformation(argc, argv))
+        return *status;
+
     const QString argumentText = joinArguments(programArguments(argc, argv));
     const StartAction action = classifyArguments(argumentText);
 
@@ -105,6 +109,9 @@ int startUp(int &argc, char **argv)
         switches = parseSwitches(argumentText, SwitchReading::StartUp);
         if (switches.type != 1)
             return 0;
+        // A mail filter outside the desktop session: the session's service shows it.
+        if (!displayUsable())
+            return notifyThroughSession(switches);
         // Before any widget: the hand-over path must stay light.
         if (anotherInstanceRuns() && handOver(argumentText))
             return 0;
@@ -113,6 +120,8 @@ int startUp(int &argc, char **argv)
         break;
     }
 
+    if (!requireDisplay())
+        return 1;
     preferX11();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mailwick"));

@@ -2,6 +2,7 @@
 
 #include "records/Folders.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QLibrary>
@@ -29,7 +30,12 @@ void *resolveLibrarySymbol(const QString &libraryPath, const char *symbol)
 
 QString programLibraryPath(const QString &fileName)
 {
-    return programFolder() + QLatin1Char('/') + fileName;
+    // Beside the program in the build tree; in the installed tree's library folder.
+    const QString beside = programFolder() + QLatin1Char('/') + fileName;
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QDir::cleanPath(programFolder() + QStringLiteral("/" MAILWICK_LIBRARIES_FROM_PROGRAM "/")
+                           + fileName);
 }
 
 } // namespace mailwick

@@ -11,7 +11,7 @@ namespace mailwick {
 // again at the next call (it may have been installed since).
 void *resolveLibrarySymbol(const QString &libraryPath, const char *symbol);
 
-// A library's path in the program folder.
+// A library's path: in the program folder, else in the installed library folder.
 QString programLibraryPath(const QString &fileName);
 
 } // namespace mailwick

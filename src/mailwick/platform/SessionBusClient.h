@@ -1,0 +1,30 @@
+#pragma once
+
+// The way in for a mail filter: it runs outside the desktop session (no display, often no bus
+// address in its environment) and must not wait for the user. The request goes to the
+// session's service over the user's session bus, which starts the service when needed.
+
+#include "DBusService.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace mailwick {
+
+// Whether an X display can be reached (DISPLAY set and the server answering).
+bool displayReachable();
+
+// The user's session bus: DBUS_SESSION_BUS_ADDRESS, else the "bus" socket in
+// XDG_RUNTIME_DIR, else /run/user/<uid>/bus; empty when none of these exists.
+// `environment` and `socketExists` are the process's own unless a test passes others.
+QString sessionBusAddress(const std::function<QString(const char *)> &environment,
+                          const std::function<bool(const QString &)> &socketExists, uint uid);
+QString sessionBusAddress();
+
+// Starts the service when needed and sends the request without waiting for its answer (the
+// answer comes only when the user has closed the window). False with a reason when the bus
+// cannot be reached or the service cannot be started.
+bool sendRequestToSession(const QString &busAddress, const BusRequest &request, QString *error);
+
+} // namespace mailwick
