@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Real mail filters deliver a message through the README's recipes, with the bare environment
+# a delivery agent gives them (no display, no bus address): the filter finishes at once, the
+# mailbox gets its copy, and the session's service (started by the bus, which knows the
+# display) shows the notification and takes the message file over.
+# Arguments: the mailwick executable, the folder of the built D-Bus service files.
+set -euo pipefail
+mailwick=$1
+services=$2
+bindir=$(dirname "$mailwick")
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+[ -n "${DISPLAY:-}" ] || fail "needs an X display"
+
+scratch=$(mktemp -d); [ -n "${KEEP:-}" ] && echo "scratch $scratch"
+busPid=
+cleanup() {
+  [ -n "$busPid" ] && kill "$busPid" 2>/dev/null || true
+  pkill -f -- "$bindir/mailwick -Embedding" 2>/dev/null || true
+  [ -n "${KEEP:-}" ] || rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+runtime=$scratch/runtime
+mkdir -m 0700 "$runtime"
+home=$scratch/home
+mkdir -p "$home" "$scratch/config" "$scratch/data"
+cat >"$scratch/bus.conf" <<CONF
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$runtime/bus</listen>
+  <servicedir>$services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+busPid=$(dbus-daemon --config-file="$scratch/bus.conf" --fork --print-pid)
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$runtime/bus
+# What a desktop does at log-in: the bus starts services with the session's display.
+dbus-update-activation-environment DISPLAY="$DISPLAY" MAILWICK_HOME="$scratch/data" \
+  XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$runtime" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}"
+
+message() { # $1: subject
+  cat <<MAIL
+From ann@example.org  Sat Dec 12 16:07:28 2026
+Return-Path: <ann@example.org>
+From: Ann Smith <ann@example.org>
+To: Bob Jones <bob@example.org>
+Subject: $1
+Date: Sat, 12 Dec 2026 16:07:28 +0100
+Message-ID: <$RANDOM.$1@example.org>
+
+Shall we have lunch on Friday?
+MAIL
+}
+
+# The environment of a delivery agent: no DISPLAY, no DBUS_SESSION_BUS_ADDRESS. The runtime
+# folder is the user's own, as a login manager sets it up.
+agent() {
+  env -i HOME="$home" LOGNAME="$(id -un)" USER="$(id -un)" SHELL=/bin/sh \
+    PATH="$bindir:/usr/bin:/bin" XDG_RUNTIME_DIR="$runtime" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" "$@"
+}
+
+windowWithTitle() { # waits up to 20 s for a window of that title; prints its id
+  local i
+  for i in $(seq 200); do
+    if xdotool search --name "^$1\$" 2>/dev/null | head -1 | grep .; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+closeAll() {
+  local w
+  for w in $(xdotool search --name '^E-Mailwick$' 2>/dev/null); do xdotool windowclose "$w" 2>/dev/null || true; done
+  pkill -f -- "$bindir/mailwick -Embedding" 2>/dev/null || true
+  for _ in $(seq 50); do pgrep -f -- "$bindir/mailwick -Embedding" >/dev/null || break; sleep 0.1; done
+}
+
+keptFiles() { ls "$scratch/data/messages" 2>/dev/null | wc -l; }
+strayFiles() { find "$scratch/spool" -name 'mailwick-*' 2>/dev/null | wc -l; }
+
+# --- procmail -------------------------------------------------------------------------------
+mkdir -p "$home/Mail" "$scratch/spool"
+# procmail takes the home folder from the password database and clears the environment: the
+# test's folders are named here. XDG_RUNTIME_DIR stands for /run/user/<uid>, where a real
+# session's bus lives and where mailwick looks when it is not told.
+cat >"$home/.procmailrc" <<RC
+PATH=$bindir:/usr/bin:/bin
+XDG_RUNTIME_DIR=$runtime
+MAILDIR=$home/Mail
+DEFAULT=$home/Mail/inbox
+TMPDIR=$scratch/spool
+RC
+cat >>"$home/.procmailrc" <<'RC'
+
+# Tell Mailwick about each incoming message; delivery goes on at once.
+:0 c
+| f=$(mktemp "${TMPDIR:-/tmp}/mailwick-XXXXXX") && cat >"$f" && { setsid mailwick "/m=$f" </dev/null >/dev/null 2>&1 & }
+RC
+start=$(date +%s%N)
+message "Lunch by procmail" | agent procmail -m "$home/.procmailrc" || fail "procmail failed"
+took=$(( ($(date +%s%N) - start) / 1000000 ))
+echo "procmail finished in $took ms"
+[ "$took" -lt 5000 ] || fail "procmail waited for the notification ($took ms)"
+grep -q "^Subject: Lunch by procmail" "$home/Mail/inbox" || fail "the mailbox did not get its copy"
+windowWithTitle "E-Mailwick" >/dev/null || fail "no notification appeared after procmail"
+[ "$(keptFiles)" = 1 ] || fail "the message file was not taken over into the messages folder"
+[ "$(strayFiles)" = 0 ] || fail "the filter's copy stayed behind"
+closeAll
+
+# --- maildrop -------------------------------------------------------------------------------
+mkdir -p "$home/Maildir/new" "$home/Maildir/cur" "$home/Maildir/tmp"
+cat >"$home/.mailfilter" <<RC
+PATH="$bindir:/usr/bin:/bin"
+TMPDIR="$scratch/spool"
+MAILDIR="$home/Maildir/"
+RC
+cat >>"$home/.mailfilter" <<'RC'
+
+# Tell Mailwick about each incoming message; delivery goes on at once.
+cc '| f=$(mktemp "${TMPDIR:-/tmp}/mailwick-XXXXXX") && cat >"$f" && { setsid mailwick "/m=$f" </dev/null >/dev/null 2>&1 & }'
+to "$MAILDIR"
+RC
+chmod 600 "$home/.mailfilter"
+message "Lunch by maildrop" | agent maildrop "$home/.mailfilter" || fail "maildrop failed"
+grep -rq "^Subject: Lunch by maildrop" "$home/Maildir/new" || fail "the maildir did not get its copy"
+windowWithTitle "E-Mailwick" >/dev/null || fail "no notification appeared after maildrop"
+[ "$(keptFiles)" = 2 ] || fail "the maildrop message was not taken over"
+[ "$(strayFiles)" = 0 ] || fail "the filter's copy stayed behind"
+closeAll
+
+# --- neither display nor bus: a clear error, the file stays --------------------------------
+printf 'Subject: nowhere\n\nx\n' >"$scratch/spool/lost.eml"
+set +e
+errors=$(env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$scratch/nothing" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:-}" "$mailwick" "/m=$scratch/spool/lost.eml" 2>&1 >/dev/null)
+status=$?
+set -e
+[ "$status" -ne 0 ] || fail "no display and no bus ended with status 0"
+grep -q "no session bus" <<<"$errors" || fail "unclear message: $errors"
+[ -f "$scratch/spool/lost.eml" ] || fail "the message file was moved although nothing showed it"
+echo "PASS"
