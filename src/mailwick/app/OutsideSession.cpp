@@ -1,6 +1,7 @@
 #include "OutsideSession.h"
 
 #include "Request.h"
+#include "about/ProjectIdentity.h"
 #include "platform/SessionBusClient.h"
 
 #include <QCoreApplication>
@@ -49,7 +50,8 @@ std::optional<int> printInformation(int argc, char **argv)
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (std::strcmp(argv[1], "--version") == 0) {
-        std::fputs("mailwick " MAILWICK_VERSION "\n", stdout);
+        std::printf("mailwick %d.%d.%d\n", project::kVersionMajor, project::kVersionMinor,
+                    project::kVersionPatch);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     return std::nullopt;
