@@ -14,9 +14,21 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 scratch=$(mktemp -d); [ -n "${KEEP:-}" ] && echo "scratch $scratch"
 busPid=
+servicePid() { # the process that owns the service's name on the test's bus, if any
+  dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.GetConnectionUnixProcessID string:org.mailwick.Mailwick 2>/dev/null \
+    | awk '{print $2}'
+}
+stopService() {
+  local pid
+  pid=$(servicePid)
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+}
 cleanup() {
+  stopService
   [ -n "$busPid" ] && kill "$busPid" 2>/dev/null || true
-  pkill -f -- "$bindir/mailwick -Embedding" 2>/dev/null || true
   [ -n "${KEEP:-}" ] || rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -76,8 +88,7 @@ windowWithTitle() { # waits up to 20 s for a window of that title; prints its id
 closeAll() {
   local w
   for w in $(xdotool search --name '^E-Mailwick$' 2>/dev/null); do xdotool windowclose "$w" 2>/dev/null || true; done
-  pkill -f -- "$bindir/mailwick -Embedding" 2>/dev/null || true
-  for _ in $(seq 50); do pgrep -f -- "$bindir/mailwick -Embedding" >/dev/null || break; sleep 0.1; done
+  stopService
 }
 
 keptFiles() { ls "$scratch/data/messages" 2>/dev/null | wc -l; }
