@@ -22,16 +22,18 @@ for f in bin/mailwick lib/mailwick/libFacelet.so lib/mailwick/libagent.so \
          share/dbus-1/services/org.mailwick.Mailwick.service \
          share/applications/mailwick-report.desktop share/applications/mailwick-options.desktop \
          share/icons/hicolor/128x128/apps/mailwick.png share/man/man1/mailwick.1 \
-         share/mailwick/skins-examples/example.org/background.bmp; do
+         share/mailwick/skins-examples/example.org/background.bmp \
+         share/mailwick/mailwick-reminders.desktop; do
   [ -e "$prefix/$f" ] || fail "$f was not installed"
 done
 [ ! -e "$prefix/bin/libFacelet.so" ] || fail "a library was installed beside the program"
 grep -qx "Exec=$prefix/bin/mailwick -Embedding" "$prefix/share/dbus-1/services/org.mailwick.Mailwick.service" \
   || fail "the activation file does not start the installed program"
-for e in report options; do
-  desktop-file-validate "$prefix/share/applications/mailwick-$e.desktop" \
-    || fail "mailwick-$e.desktop is not a valid desktop entry"
+for e in applications/mailwick-report applications/mailwick-options mailwick/mailwick-reminders; do
+  desktop-file-validate "$prefix/share/$e.desktop" || fail "$e.desktop is not a valid desktop entry"
 done
+grep -qx "Exec=$prefix/bin/mailwick -Schedule" "$prefix/share/mailwick/mailwick-reminders.desktop" \
+  || fail "the autostart entry does not start the installed program"
 man -l "$prefix/share/man/man1/mailwick.1" >/dev/null 2>&1 || fail "the manual page does not format"
 
 "$prefix/bin/mailwick" --version | grep -qx "mailwick [0-9.]*" || fail "--version"
