@@ -76,23 +76,25 @@ agent() {
     ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" "$@"
 }
 
-windowWithTitle() { # waits up to 20 s for a window of that title; prints its id
+windowWithTitle() { # waits up to 60 s (a loaded machine, a sanitizer build) for a window of that title
   local i
-  for i in $(seq 200); do
+  for i in $(seq 600); do
     if xdotool search --name "^$1\$" 2>/dev/null | head -1 | grep .; then return 0; fi
     sleep 0.1
   done
   return 1
 }
 
-closeAll() {
+closeAll() { # the service stays; the next request reaches it or starts a new one
   local w
-  for w in $(xdotool search --name '^E-Mailwick$' 2>/dev/null); do xdotool windowclose "$w" 2>/dev/null || true; done
-  stopService
+  for w in $(xdotool search --name '^E-Mailwick$' 2>/dev/null); do
+    xdotool windowfocus --sync "$w" key alt+x 2>/dev/null || true
+  done
+  for _ in $(seq 100); do xdotool search --name '^E-Mailwick$' >/dev/null 2>&1 || break; sleep 0.1; done
 }
 
-keptFiles() { ls "$scratch/data/messages" 2>/dev/null | wc -l; }
-strayFiles() { find "$scratch/spool" -name 'mailwick-*' 2>/dev/null | wc -l; }
+keptFiles() { { ls "$scratch/data/messages" 2>/dev/null || true; } | wc -l; }
+strayFiles() { { find "$scratch/spool" -name "mailwick-*" 2>/dev/null || true; } | wc -l; }
 
 # --- procmail -------------------------------------------------------------------------------
 mkdir -p "$home/Mail" "$scratch/spool"
@@ -110,8 +112,9 @@ cat >>"$home/.procmailrc" <<'RC'
 
 # Tell Mailwick about each incoming message; delivery goes on at once.
 :0 c
-| f=$(mktemp "${TMPDIR:-/tmp}/mailwick-XXXXXX") && cat >"$f" && { setsid mailwick "/m=$f" </dev/null >/dev/null 2>&1 & }
+| trap "" HUP; f=$(mktemp "${TMPDIR:-/tmp}/mailwick-XXXXXX") && cat >"$f" && { setsid mailwick "/m=$f" </dev/null >/dev/null 2>&1 & }
 RC
+before=$(keptFiles)
 start=$(date +%s%N)
 message "Lunch by procmail" | agent procmail -m "$home/.procmailrc" || fail "procmail failed"
 took=$(( ($(date +%s%N) - start) / 1000000 ))
@@ -119,7 +122,7 @@ echo "procmail finished in $took ms"
 [ "$took" -lt 5000 ] || fail "procmail waited for the notification ($took ms)"
 grep -q "^Subject: Lunch by procmail" "$home/Mail/inbox" || fail "the mailbox did not get its copy"
 windowWithTitle "E-Mailwick" >/dev/null || fail "no notification appeared after procmail"
-[ "$(keptFiles)" = 1 ] || fail "the message file was not taken over into the messages folder"
+[ "$(keptFiles)" = $((before + 1)) ] || fail "the message file was not taken over into the messages folder"
 [ "$(strayFiles)" = 0 ] || fail "the filter's copy stayed behind"
 closeAll
 
@@ -133,14 +136,15 @@ RC
 cat >>"$home/.mailfilter" <<'RC'
 
 # Tell Mailwick about each incoming message; delivery goes on at once.
-cc '| f=$(mktemp "${TMPDIR:-/tmp}/mailwick-XXXXXX") && cat >"$f" && { setsid mailwick "/m=$f" </dev/null >/dev/null 2>&1 & }'
+cc '| trap "" HUP; f=$(mktemp "${TMPDIR:-/tmp}/mailwick-XXXXXX") && cat >"$f" && { setsid mailwick "/m=$f" </dev/null >/dev/null 2>&1 & }'
 to "$MAILDIR"
 RC
 chmod 600 "$home/.mailfilter"
+before=$(keptFiles)
 message "Lunch by maildrop" | agent maildrop "$home/.mailfilter" || fail "maildrop failed"
 grep -rq "^Subject: Lunch by maildrop" "$home/Maildir/new" || fail "the maildir did not get its copy"
 windowWithTitle "E-Mailwick" >/dev/null || fail "no notification appeared after maildrop"
-[ "$(keptFiles)" = 2 ] || fail "the maildrop message was not taken over"
+[ "$(keptFiles)" = $((before + 1)) ] || fail "the maildrop message was not taken over"
 [ "$(strayFiles)" = 0 ] || fail "the filter's copy stayed behind"
 closeAll
 

@@ -76,9 +76,19 @@ bool sendRequestToSession(const QString &busAddress, const BusRequest &request, 
                 *error = QStringLiteral("the request could not be sent: %1")
                              .arg(bus.lastError().message());
             } else {
-                // Messages leave in order: once the bus has answered this, the request has
-                // reached it and the process may end.
-                bus.interface()->serviceOwner(QLatin1String(kDBusServiceName));
+                // The bus drops a message that waits for a service to start once its sender
+                // has gone, and the service may be leaving just now: wait until the service
+                // that holds the request has answered a ping sent after it.
+                const QDBusMessage ping = QDBusMessage::createMethodCall(
+                    QLatin1String(kDBusServiceName), QLatin1String(kDBusObjectPath),
+                    QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+                const QDBusMessage pong = bus.call(ping, QDBus::Block, 60000);
+                if (pong.type() == QDBusMessage::ErrorMessage) {
+                    *error = QStringLiteral("the notification service did not answer: %1")
+                                 .arg(pong.errorMessage());
+                    QDBusConnection::disconnectFromBus(name);
+                    return false;
+                }
                 sent = true;
             }
         }
