@@ -159,14 +159,9 @@ void aboutF::donationsD_Click()
 
 bool aboutF::keyPressed(QKeyEvent *event)
 {
-    if (event->modifiers() & Qt::AltModifier) {
-        switch (event->key()) {
-        case Qt::Key_Left: moveByTwips(-kStep, 0); return true;
-        case Qt::Key_Right: moveByTwips(kStep, 0); return true;
-        case Qt::Key_Up: moveByTwips(0, -kStep); return true;
-        case Qt::Key_Down: moveByTwips(0, kStep); return true;
-        default: break;
-        }
+    if (const std::optional<QPoint> step = altArrowStep(event, kStep)) {
+        moveByTwips(step->x(), step->y());
+        return true;
     }
     if (event->key() == Qt::Key_Escape) {
         close();
@@ -182,25 +177,22 @@ void aboutF::setCaptionPressed(bool pressed)
 
 int aboutF::leftTwips() const
 {
-    return twipsToPixels(m_leftTwips) == x() ? m_leftTwips : pixelsToTwips(x());
+    return m_place.left();
 }
 
 int aboutF::topTwips() const
 {
-    return twipsToPixels(m_topTwips) == y() ? m_topTwips : pixelsToTwips(y());
+    return m_place.top();
 }
 
 void aboutF::placeAtTwips(int left, int top)
 {
-    m_leftTwips = left;
-    m_topTwips = top;
-    move(twipsToPixels(left), twipsToPixels(top));
+    m_place.placeAt(left, top);
 }
 
 void aboutF::moveByTwips(int dx, int dy)
 {
-    // The window manager or the user may have moved the window since.
-    placeAtTwips(leftTwips() + dx, topTwips() + dy);
+    m_place.moveBy(dx, dy);
 }
 
 } // namespace mailwick

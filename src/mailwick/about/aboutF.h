@@ -1,5 +1,7 @@
 #pragma once
 
+#include "notify/TwipsPlace.h"
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -53,8 +55,7 @@ private:
     QTimer *m_Timer = nullptr;
     std::array<QPixmap, kFrames> m_mesecI;
     int m_frame = 0;
-    int m_leftTwips = 0;
-    int m_topTwips = 0;
+    TwipsPlace m_place{this};
 };
 
 } // namespace mailwick

@@ -81,32 +81,20 @@ void classicF::load()
 
 void classicF::placeAtTwips(int left, int top)
 {
-    m_leftTwips = left;
-    m_topTwips = top;
-    move(twipsToPixels(left), twipsToPixels(top));
+    m_place.placeAt(left, top);
 }
 
 void classicF::moveByTwips(int dx, int dy)
 {
-    // The window manager or the user may have moved the window since.
-    if (twipsToPixels(m_leftTwips) != x())
-        m_leftTwips = pixelsToTwips(x());
-    if (twipsToPixels(m_topTwips) != y())
-        m_topTwips = pixelsToTwips(y());
-    placeAtTwips(m_leftTwips + dx, m_topTwips + dy);
+    m_place.moveBy(dx, dy);
 }
 
 bool classicF::windowKey(const QKeyEvent *event)
 {
     constexpr int kStep = 40;
-    if (event->modifiers() & Qt::AltModifier) {
-        switch (event->key()) {
-        case Qt::Key_Left: moveByTwips(-kStep, 0); return true;
-        case Qt::Key_Right: moveByTwips(kStep, 0); return true;
-        case Qt::Key_Up: moveByTwips(0, -kStep); return true;
-        case Qt::Key_Down: moveByTwips(0, kStep); return true;
-        default: return false;
-        }
+    if (const std::optional<QPoint> step = altArrowStep(event, kStep)) {
+        moveByTwips(step->x(), step->y());
+        return true;
     }
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (modifiers != Qt::NoModifier)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TwipsPlace.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -31,8 +33,8 @@ public:
     // Alt+arrow moves the window by 40 twips a press; the position is kept in twips so that
     // moves add up exactly.
     void moveByTwips(int dx, int dy);
-    int leftTwips() const { return m_leftTwips; }
-    int topTwips() const { return m_topTwips; }
+    int leftTwips() const { return m_place.left(); }
+    int topTwips() const { return m_place.top(); }
 
 private:
     // Alt+arrows move, Escape closes, Return presses OK, whichever child has the focus.
@@ -44,8 +46,7 @@ private:
     QLabel *m_informacijeL = nullptr;
     QPushButton *m_okD = nullptr;
     bool m_loaded = false;
-    int m_leftTwips = 0;
-    int m_topTwips = 0;
+    TwipsPlace m_place{this};
 };
 
 } // namespace mailwick

@@ -321,15 +321,12 @@ void optionsF::styleChosen(int index)
 bool optionsF::windowKey(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (modifiers & Qt::AltModifier) {
-        switch (event->key()) {
-        case Qt::Key_Left: moveByTwips(-kMoveStep, 0); return true;
-        case Qt::Key_Right: moveByTwips(kMoveStep, 0); return true;
-        case Qt::Key_Up: moveByTwips(0, -kMoveStep); return true;
-        case Qt::Key_Down: moveByTwips(0, kMoveStep); return true;
-        default: return false;
-        }
+    if (const std::optional<QPoint> step = altArrowStep(event, kMoveStep)) {
+        moveByTwips(step->x(), step->y());
+        return true;
     }
+    if (modifiers & Qt::AltModifier)
+        return false;
     if (modifiers != Qt::NoModifier)
         return false;
     switch (event->key()) {
@@ -365,8 +362,7 @@ bool optionsF::eventFilter(QObject *watched, QEvent *event)
             const QPoint moved = now - m_dragStart;
             m_dragStart = now;
             move(pos() + moved);
-            m_leftTwips = pixelsToTwips(x());
-            m_topTwips = pixelsToTwips(y());
+            m_place.placeAt(pixelsToTwips(x()), pixelsToTwips(y()));
             return true;
         } else if (event->type() == QEvent::MouseButtonRelease) {
             m_dragging = false;
@@ -399,19 +395,12 @@ void optionsF::paintEvent(QPaintEvent *event)
 
 void optionsF::placeAtTwips(int left, int top)
 {
-    m_leftTwips = left;
-    m_topTwips = top;
-    move(twipsToPixels(left), twipsToPixels(top));
+    m_place.placeAt(left, top);
 }
 
 void optionsF::moveByTwips(int dx, int dy)
 {
-    // The user or the window manager may have moved the window since.
-    if (twipsToPixels(m_leftTwips) != x())
-        m_leftTwips = pixelsToTwips(x());
-    if (twipsToPixels(m_topTwips) != y())
-        m_topTwips = pixelsToTwips(y());
-    placeAtTwips(m_leftTwips + dx, m_topTwips + dy);
+    m_place.moveBy(dx, dy);
 }
 
 optionsF *showOptions(QWidget *owner)

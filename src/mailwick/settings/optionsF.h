@@ -1,5 +1,7 @@
 #pragma once
 
+#include "notify/TwipsPlace.h"
+
 #include "OptionsValues.h"
 
 #include <QPoint>
@@ -31,8 +33,8 @@ public:
 
     // Alt+arrow moves the window by 40 twips a press; kept in twips so that moves add up.
     void moveByTwips(int dx, int dy);
-    int leftTwips() const { return m_leftTwips; }
-    int topTwips() const { return m_topTwips; }
+    int leftTwips() const { return m_place.left(); }
+    int topTwips() const { return m_place.top(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -85,8 +87,7 @@ private:
     int m_opacity = settingDefault::OpacityLevel;
     long long m_soundLevel = 0;
 
-    int m_leftTwips = 0;
-    int m_topTwips = 0;
+    TwipsPlace m_place{this};
     QPoint m_dragStart;
     bool m_dragging = false;
 };
