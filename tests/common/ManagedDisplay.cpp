@@ -17,19 +17,35 @@ bool ManagedDisplay::available()
 bool ManagedDisplay::start()
 {
     // An explicit, unused display number: with -displayfd the server would walk the numbers
-    // from 0 and unlink the sockets of the servers already running there.
+    // from 0 and unlink the sockets of the servers already running there. Two tests may pick
+    // the same free number at once: the server whose pid is in the lock file has it.
     QString display;
     for (int n = 500; n < 600 && display.isEmpty(); ++n) {
-        if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
-            && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
+            || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+            continue;
+        server.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                      QStringLiteral("-noreset")});
+        if (!server.waitForStarted())
+            return false;
+        QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(n));
+        QElapsedTimer locking;
+        locking.start();
+        while (locking.elapsed() < 10000 && server.state() == QProcess::Running
+               && !(lock.open(QIODevice::ReadOnly) && lock.readAll().trimmed().toLongLong() == server.processId())) {
+            lock.close();
+            QTest::qWait(20);
+        }
+        if (server.state() == QProcess::Running && lock.isOpen()) {
             display = QStringLiteral(":%1").arg(n);
+        } else {
+            server.kill();
+            server.waitForFinished();
+        }
     }
     if (display.isEmpty())
-        return false;
-    server.start(QStringLiteral("Xvfb"),
-                 {display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
-                  QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
-    if (!server.waitForStarted())
         return false;
     environment.insert(QStringLiteral("DISPLAY"), display);
     // The window manager needs the server to be listening already.

@@ -1,5 +1,6 @@
 // Hand-overs between real processes on a real X server.
 #include "TestEnvironment.h"
+#include "ManagedDisplay.h"
 #include "X11Tools.h"
 #include "app/ClassNewMail.h"
 #include "notify/classicF.h"
@@ -40,71 +41,6 @@ void closeAll()
         dialog->close();
     QTRY_VERIFY(openClassics().isEmpty());
 }
-
-// A private X server with a reparenting window manager, for the processes of one test.
-struct ManagedDisplay {
-    QProcess server;
-    QProcess manager;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    bool start(const QString &folder)
-    {
-        // An explicit, unused display number: with -displayfd the server would walk the
-        // numbers from 0 and unlink the sockets of the servers already running there.
-        QString display;
-        for (int n = 400; n < 500 && display.isEmpty(); ++n) {
-            if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
-                && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-                display = QStringLiteral(":%1").arg(n);
-        }
-        if (display.isEmpty())
-            return false;
-        server.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-screen"), QStringLiteral("0"),
-                                              QStringLiteral("1024x768x24"),
-                                              QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        if (!server.waitForStarted())
-            return false;
-        environment.insert(QStringLiteral("DISPLAY"), display);
-        for (const char *sub : {"runtime", "config", "home"})
-            QDir(folder).mkpath(QLatin1String(sub));
-        QFile::setPermissions(folder + QStringLiteral("/runtime"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder + QStringLiteral("/runtime"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("MAILWICK_HOME"), folder + QStringLiteral("/home"));
-        // The window manager needs the server to be listening already.
-        QElapsedTimer serverClock;
-        serverClock.start();
-        while (runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("RESOURCE_MANAGER")},
-                       environment).isEmpty()) {
-            if (serverClock.elapsed() > 10000)
-                return false;
-            QTest::qWait(50);
-        }
-        manager.setProcessEnvironment(environment);
-        manager.start(QStringLiteral("openbox"), {});
-        // Managed once the window manager has announced itself on the root window.
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 10000) {
-            if (runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
-                        environment)
-                    .contains(QStringLiteral("window id")))
-                return true;
-            QTest::qWait(100);
-        }
-        return false;
-    }
-    ~ManagedDisplay()
-    {
-        manager.kill();
-        manager.waitForFinished();
-        server.terminate(); // lets the server remove its lock and socket
-        if (!server.waitForFinished(5000)) {
-            server.kill();
-            server.waitForFinished();
-        }
-    }
-};
 
 } // namespace
 
@@ -320,7 +256,14 @@ private slots:
             QSKIP("needs openbox and Xvfb");
         QTemporaryDir folder;
         ManagedDisplay display;
-        QVERIFY(display.start(folder.path()));
+        QVERIFY(display.start());
+        for (const char *sub : {"runtime", "config", "home"})
+            QDir(folder.path()).mkpath(QLatin1String(sub));
+        QFile::setPermissions(folder.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        display.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.filePath(QStringLiteral("runtime")));
+        display.environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
+        display.environment.insert(QStringLiteral("MAILWICK_HOME"), folder.filePath(QStringLiteral("home")));
 
         QProcess first;
         first.setProcessEnvironment(display.environment);
