@@ -98,6 +98,10 @@ strayFiles() { { find "$scratch/spool" -name "mailwick-*" 2>/dev/null || true; }
 
 # --- procmail -------------------------------------------------------------------------------
 mkdir -p "$home/Mail" "$scratch/spool"
+# The user's mailbox holds earlier mail. (Into a new or empty mailbox procmail pauses a second
+# of its own, whatever the recipe.)
+message "Earlier mail" >"$home/Mail/inbox"
+touch -d "1 hour ago" "$home/Mail/inbox"
 # procmail takes the home folder from the password database and clears the environment: the
 # test's folders are named here. XDG_RUNTIME_DIR stands for /run/user/<uid>, where a real
 # session's bus lives and where mailwick looks when it is not told.
@@ -119,9 +123,10 @@ start=$(date +%s%N)
 message "Lunch by procmail" | agent procmail -m "$home/.procmailrc" || fail "procmail failed"
 took=$(( ($(date +%s%N) - start) / 1000000 ))
 echo "procmail finished in $took ms"
-[ "$took" -lt 5000 ] || fail "procmail waited for the notification ($took ms)"
+[ "$took" -lt 1000 ] || fail "procmail waited for the notification ($took ms)"
 grep -q "^Subject: Lunch by procmail" "$home/Mail/inbox" || fail "the mailbox did not get its copy"
 windowWithTitle "E-Mailwick" >/dev/null || fail "no notification appeared after procmail"
+echo "notification shown $(( ($(date +%s%N) - start) / 1000000 )) ms after delivery began"
 [ "$(keptFiles)" = $((before + 1)) ] || fail "the message file was not taken over into the messages folder"
 [ "$(strayFiles)" = 0 ] || fail "the filter's copy stayed behind"
 closeAll
