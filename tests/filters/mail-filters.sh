@@ -94,6 +94,11 @@ closeAll() { # the service stays; the next request reaches it or starts a new on
 }
 
 keptFiles() { { ls "$scratch/data/messages" 2>/dev/null || true; } | wc -l; }
+keptBecomes() { # waits up to 20 s for the messages folder to hold $1 files
+  local i
+  for i in $(seq 200); do [ "$(keptFiles)" = "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
 strayFiles() { { find "$scratch/spool" -name "mailwick-*" 2>/dev/null || true; } | wc -l; }
 
 # --- procmail -------------------------------------------------------------------------------
@@ -127,7 +132,7 @@ echo "procmail finished in $took ms"
 grep -q "^Subject: Lunch by procmail" "$home/Mail/inbox" || fail "the mailbox did not get its copy"
 windowWithTitle "E-Mailwick" >/dev/null || fail "no notification appeared after procmail"
 echo "notification shown $(( ($(date +%s%N) - start) / 1000000 )) ms after delivery began"
-[ "$(keptFiles)" = $((before + 1)) ] || fail "the message file was not taken over into the messages folder"
+keptBecomes $((before + 1)) || fail "the message file was not taken over into the messages folder"
 [ "$(strayFiles)" = 0 ] || fail "the filter's copy stayed behind"
 closeAll
 
@@ -149,7 +154,7 @@ before=$(keptFiles)
 message "Lunch by maildrop" | agent maildrop "$home/.mailfilter" || fail "maildrop failed"
 grep -rq "^Subject: Lunch by maildrop" "$home/Maildir/new" || fail "the maildir did not get its copy"
 windowWithTitle "E-Mailwick" >/dev/null || fail "no notification appeared after maildrop"
-[ "$(keptFiles)" = $((before + 1)) ] || fail "the maildrop message was not taken over"
+keptBecomes $((before + 1)) || fail "the maildrop message was not taken over"
 [ "$(strayFiles)" = 0 ] || fail "the filter's copy stayed behind"
 closeAll
 
