@@ -94,6 +94,11 @@ closeAll() { # the service stays; the next request reaches it or starts a new on
 }
 
 keptFiles() { { ls "$scratch/data/messages" 2>/dev/null || true; } | wc -l; }
+noStrays() { # the filter's copy is deleted once the take-over is whole
+  local i
+  for i in $(seq 200); do [ "$(strayFiles)" = 0 ] && return 0; sleep 0.1; done
+  return 1
+}
 keptBecomes() { # waits up to 20 s for the messages folder to hold $1 files
   local i
   for i in $(seq 200); do [ "$(keptFiles)" = "$1" ] && return 0; sleep 0.1; done
@@ -133,7 +138,7 @@ grep -q "^Subject: Lunch by procmail" "$home/Mail/inbox" || fail "the mailbox di
 windowWithTitle "E-Mailwick" >/dev/null || fail "no notification appeared after procmail"
 echo "notification shown $(( ($(date +%s%N) - start) / 1000000 )) ms after delivery began"
 keptBecomes $((before + 1)) || fail "the message file was not taken over into the messages folder"
-[ "$(strayFiles)" = 0 ] || fail "the filter's copy stayed behind"
+noStrays || fail "the filter's copy stayed behind"
 closeAll
 
 # --- maildrop -------------------------------------------------------------------------------
@@ -155,7 +160,7 @@ message "Lunch by maildrop" | agent maildrop "$home/.mailfilter" || fail "maildr
 grep -rq "^Subject: Lunch by maildrop" "$home/Maildir/new" || fail "the maildir did not get its copy"
 windowWithTitle "E-Mailwick" >/dev/null || fail "no notification appeared after maildrop"
 keptBecomes $((before + 1)) || fail "the maildrop message was not taken over"
-[ "$(strayFiles)" = 0 ] || fail "the filter's copy stayed behind"
+noStrays || fail "the filter's copy stayed behind"
 closeAll
 
 # --- neither display nor bus: a clear error, the file stays --------------------------------
