@@ -66,6 +66,8 @@ private slots:
         QTest::addRow("empty first line") << QByteArray("\nbody: x\n") << QByteArray();
         QTest::addRow("line of blanks is no empty line")
             << QByteArray("A: 1\n \nB: 2\n\n") << QByteArray("A: 1\n \nB: 2\n");
+        QTest::addRow("lone CR ending the file is no empty line")
+            << QByteArray("A: 1\r\nB: 2\r\n\r") << QByteArray();
     }
     void readBlock()
     {
@@ -168,13 +170,29 @@ private slots:
     }
 
     // Without an empty line the whole old file becomes the body.
+    void replaceWithoutEmptyLine_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addRow("last line without line end") << QByteArray("From: a\r\nTo: b\r\nno body");
+        QTest::addRow("lone CR at the end") << QByteArray("From: a\r\nTo: b\r\n\r");
+    }
     void replaceWithoutEmptyLine()
     {
-        const QByteArray content = "From: a\r\nTo: b\r\nno body";
+        QFETCH(QByteArray, content);
         const QString path = writeMessage(content);
         QCOMPARE(readHeaderBlock(path), QByteArray());
         setAlarm(path, 1, QStringLiteral("8:00:00 AM"), 0);
         QCOMPARE(contentOf(path), "X-Alarm-Time: 8:00:00 AM\r\nX-Alarm-Mode: 1\r\n\r\n" + content);
+    }
+
+    // CRs that end a block line do not reach an LF file: a line of CRs before its LF would
+    // read as the empty line and turn the header lines after it into body.
+    void replaceDropsCarriageReturnsAtLineEnds()
+    {
+        const QString path = writeMessage("From: a\n\nbody\n");
+        QVERIFY(replaceHeaderBlock(path, "X: 1\r\r\n\r\r\nTo: b\n"));
+        QCOMPARE(contentOf(path), QByteArray("X: 1\nTo: b\n\nbody\n"));
+        QCOMPARE(readListFields(path).recipients, QStringLiteral("b"));
     }
 
     // The file is replaced by a new one; what the report shows of it stays: the arrival

@@ -55,12 +55,15 @@ bool nameEquals(QByteArrayView name, QByteArrayView wanted)
 }
 
 // The block as lines in the given style; empty lines are dropped, since one would end the
-// header block early and turn the header lines after it into body.
+// header block early and turn the header lines after it into body. So are the CRs that end
+// a line: before an LF they would make a line of CRs an empty CR LF line.
 QByteArray normalisedBlock(QByteArrayView block, LineEnd style)
 {
     QByteArray result;
     result.reserve(block.size() + 64);
-    for (const QByteArrayView line : blockLines(block)) {
+    for (QByteArrayView line : blockLines(block)) {
+        while (line.endsWith('\r'))
+            line.chop(1);
         if (line.isEmpty())
             continue;
         result.append(line);
@@ -93,7 +96,8 @@ ScannedHeader scanHeader(QIODevice &file)
         first = false;
         if (reader.lineWasCut() || header.block.size() > kMaxHeaderBlock)
             break;
-        if (line.isEmpty() && reader.lineEnd() > reader.lineStart()) {
+        // A lone CR that ends the file is no empty line: the block needs its line end.
+        if (line.isEmpty() && reader.lineWasEnded()) {
             header.found = true;
             header.bodyStart = reader.lineEnd();
             return header;

@@ -55,6 +55,7 @@ bool LineReader::next(QByteArrayView &line)
             if (contentEnd - m_begin <= m_maxLine) {
                 line = QByteArrayView(m_buffer.constData() + m_begin, contentEnd - m_begin);
                 m_cut = false;
+                m_ended = true;
                 m_lineStart = m_bufferOffset + m_begin;
                 m_lineEnd = m_bufferOffset + lfIndex + 1;
                 m_begin = lfIndex + 1;
@@ -67,6 +68,7 @@ bool LineReader::next(QByteArrayView &line)
             line = QByteArrayView(m_buffer.constData() + m_begin, m_maxLine);
             m_cut = true;
             m_crLf = false;
+            m_ended = false;
             m_lineStart = m_bufferOffset + m_begin;
             m_lineEnd = m_lineStart + m_maxLine;
             m_skipping = true;
@@ -83,6 +85,7 @@ bool LineReader::next(QByteArrayView &line)
                 --contentEnd;
             m_crLf = false;
             m_cut = false;
+            m_ended = false;
             line = QByteArrayView(m_buffer.constData() + m_begin, contentEnd - m_begin);
             m_lineStart = m_bufferOffset + m_begin;
             m_lineEnd = m_bufferOffset + m_end;

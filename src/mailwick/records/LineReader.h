@@ -29,6 +29,8 @@ public:
     qint64 lineEnd() const { return m_lineEnd; }
     // The line last returned ended with CR LF.
     bool lineEndedWithCr() const { return m_crLf; }
+    // The line last returned ended with an LF: not cut, and not the unfinished last line.
+    bool lineWasEnded() const { return m_ended; }
     bool failed() const { return m_failed; }
 
 private:
@@ -46,6 +48,7 @@ private:
     qint64 m_lineStart = 0;
     qint64 m_lineEnd = 0;
     bool m_crLf = false;
+    bool m_ended = false;
     bool m_atEnd = false;
     bool m_failed = false;
 };

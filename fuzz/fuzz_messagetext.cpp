@@ -1,0 +1,30 @@
+// The request's header reading of a message text, the command-line cut and the switches of
+// a hand-over text, on any text.
+
+#include "FuzzSupport.h"
+
+#include "app/CommandLine.h"
+#include "app/Request.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    mailwick::RequestFields fields;
+    fields.SadrzajPoruke = text;
+    mailwick::applyMessageText(fields);
+    for (const QString *value : {&fields.od, &fields.predmet, &fields.za, &fields.datum})
+        fuzz::check(value->size() <= text.size() && !value->contains(QLatin1Char('\n')),
+                    "a field that is not part of one line");
+    mailwick::shortenFields(fields);
+    for (const QString *value : {&fields.od, &fields.predmet, &fields.za, &fields.datum})
+        fuzz::check(value->size() <= 43, "a shortened field longer than 43 characters");
+
+    // The cut loses nothing: its pieces joined by "/" are the text again.
+    const QStringList pieces = mailwick::cutSwitches(text);
+    fuzz::check(pieces.join(QLatin1Char('/')) == text, "the cut lost characters");
+    mailwick::classifyArguments(text);
+    mailwick::parseSwitches(text, mailwick::SwitchReading::StartUp);
+    mailwick::applyHandOverText(fields, text);
+    return 0;
+}
