@@ -3,9 +3,12 @@
 #include "records/MessageFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <unistd.h>
@@ -48,6 +51,19 @@ private slots:
         // outside the folder.
         QTest::addRow("a dangling link takes its number")
             << QStringList{"message_1.MSG@"} << "MSG" << "message_2.MSG";
+        // Only names the numbering writes hold a number; letter case counts.
+        QTest::addRow("names the numbering never writes")
+            << QStringList{"message_01.MSG", "message_+1.MSG", "message_1.MSG.bak", "message_1.msg",
+                           "message_.MSG", "message_99999999999.MSG"}
+            << "MSG" << "message_1.MSG";
+        QStringList run;
+        for (int n = 1; n <= 300; ++n) {
+            if (n != 257)
+                run.append(QStringLiteral("message_%1.MSG").arg(n));
+        }
+        QTest::addRow("a gap far up a long run") << run << "MSG" << "message_257.MSG";
+        run.append(QStringLiteral("message_257.MSG"));
+        QTest::addRow("after a long run") << run << "MSG" << "message_301.MSG";
     }
     void numbering()
     {
@@ -207,6 +223,64 @@ private slots:
         expected.sort();
         QCOMPARE(present, expected);
         QCOMPARE(taken.size(), processes * filesEach);
+    }
+
+    // A process killed at any moment of its take-overs loses no message and leaves no partial
+    // one: every original is still there or whole in the messages folder (or both, when the
+    // kill fell between naming the copy and deleting the original), and nothing else is.
+    void killedTakeOverLosesNothing()
+    {
+        constexpr int files = 4;
+        constexpr int lines = 600000; // a few megabytes each: a copy is many writes
+        const auto expectedContent = [](const QString &tag, int i) {
+            const QByteArray line = (tag + QLatin1Char(' ') + QString::number(i)).toUtf8() + '\n';
+            return "Subject: " + line + '\n' + line.repeated(lines);
+        };
+        qint64 runMs = 0;
+        constexpr int kKills = 8;
+        for (int k = -1; k < kKills; ++k) {
+            test::clearSettingsAndData();
+            const QString tag = QStringLiteral("k%1").arg(k + 1);
+            QProcess worker;
+            worker.start(QStringLiteral(TAKEOVER_WORKER),
+                         {incoming(tag), QString::number(files), tag, QString::number(lines)});
+            QVERIFY(worker.waitForStarted());
+            while (!worker.canReadLine())
+                QVERIFY(worker.waitForReadyRead(30000));
+            QCOMPARE(worker.readLine(), QByteArray("ready\n"));
+            worker.write("go\n");
+            QElapsedTimer clock;
+            clock.start();
+            if (k < 0) { // the first round measures an undisturbed run
+                QVERIFY(worker.waitForFinished(60000));
+                runMs = clock.elapsed();
+                qInfo("an undisturbed run took %lld ms", runMs);
+            } else {
+                QTest::qWait(int(runMs * k / kKills));
+                worker.kill();
+                worker.waitForFinished(); // false when it had finished already
+            }
+
+            QHash<QByteArray, int> arrived;
+            const QDir messages(messagesFolder());
+            for (const QString &name : messages.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+                QVERIFY2(QRegularExpression(QStringLiteral("^message_\\d+\\.MSG$")).match(name).hasMatch(),
+                         qPrintable(name));
+                arrived[contentOf(messages.filePath(name))] += 1;
+            }
+            int whole = 0;
+            for (int i = 0; i < files; ++i) {
+                const QByteArray content = expectedContent(tag, i);
+                const QString source = incoming(tag) + QStringLiteral("/%1_%2.eml").arg(tag).arg(i);
+                const bool kept = QFile::exists(source);
+                if (kept)
+                    QCOMPARE(contentOf(source), content);
+                QVERIFY2(kept || arrived.value(content) == 1, qPrintable(source));
+                QVERIFY(arrived.value(content) <= 1);
+                whole += arrived.value(content);
+            }
+            QCOMPARE(whole, int(messages.entryList(QDir::Files | QDir::Hidden | QDir::System).size()));
+        }
     }
 };
 

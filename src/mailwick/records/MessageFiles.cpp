@@ -7,7 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,24 +19,113 @@ namespace mailwick {
 
 namespace {
 
-// Opens folder + "message_" + n + suffix exclusively for the first n from 1 that is free.
-// Returns the descriptor (or -1) and the path.
-int createNumberedFile(const QString &folder, const QString &suffix, QString &path)
+// The numbers n of the names "message_" + n + suffix in the folder, written as the numbering
+// writes them (no sign, no leading zero), sorted. One listing of the folder.
+std::vector<qint64> takenNumbers(const QByteArray &folder, const QByteArray &suffix)
 {
+    std::vector<qint64> numbers;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return numbers;
+    constexpr QByteArrayView prefix("message_");
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (!name.startsWith(prefix) || !name.endsWith(suffix)
+            || name.size() <= prefix.size() + suffix.size())
+            continue;
+        const QByteArrayView digits = name.sliced(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (digits.size() > 10 || digits[0] == '0')
+            continue;
+        qint64 n = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9') {
+                n = -1;
+                break;
+            }
+            n = n * 10 + (c - '0');
+        }
+        if (n > 0)
+            numbers.push_back(n);
+    }
+    ::closedir(dir);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+// Gives folder + "message_" + n + suffix, for the first n from 1 that is free, to `claim`,
+// which makes the name exclusively (failing with EEXIST when it is taken). The folder is
+// listed once rather than probed number by number, which would cost one open() per kept
+// message; a name another process takes after the listing is skipped on EEXIST. Returns what
+// claim returned (or -1), with the path.
+template <typename Claim>
+int claimNumberedName(const QString &folder, const QString &suffix, QString &path, Claim claim)
+{
+    const std::vector<qint64> taken = takenNumbers(QFile::encodeName(folder), QFile::encodeName(suffix));
+    auto next = taken.cbegin();
     for (qint64 n = 1; n < (qint64(1) << 31); ++n) {
+        while (next != taken.cend() && *next < n)
+            ++next;
+        if (next != taken.cend() && *next == n)
+            continue;
         path = folder + QStringLiteral("message_") + QString::number(n) + suffix;
         const QByteArray name = QFile::encodeName(path);
-        int fd;
+        int result;
         do {
-            fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        } while (fd < 0 && errno == EINTR);
-        if (fd >= 0)
-            return fd;
+            result = claim(name);
+        } while (result < 0 && errno == EINTR);
+        if (result >= 0)
+            return result;
         if (errno != EEXIST)
             break;
     }
     path.clear();
     return -1;
+}
+
+int createNumberedFile(const QString &folder, const QString &suffix, QString &path)
+{
+    return claimNumberedName(folder, suffix, path, [](const QByteArray &name) {
+        return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    });
+}
+
+// A file in the folder that has no name yet, so a process killed while filling it leaves
+// nothing behind; where the file system has no such files, a hidden named one.
+struct UnnamedFile {
+    int fd = -1;
+    QByteArray hiddenName; // set for the fallback only
+};
+
+UnnamedFile createUnnamedFile(const QByteArray &folder)
+{
+    UnnamedFile file;
+    file.fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (file.fd >= 0)
+        return file;
+    file.hiddenName = folder + ".message-XXXXXX";
+    file.fd = ::mkostemp(file.hiddenName.data(), O_CLOEXEC);
+    if (file.fd < 0)
+        file.hiddenName.clear();
+    return file;
+}
+
+// Gives the filled file its name; fails with EEXIST, like an exclusive create, when the name
+// is taken.
+int nameFile(const UnnamedFile &file, const QByteArray &name)
+{
+    if (!file.hiddenName.isEmpty())
+        return ::link(file.hiddenName.constData(), name.constData());
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.fd);
+    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW);
+}
+
+void syncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 bool ensureFolder(const QString &folder)
@@ -109,18 +202,30 @@ QString takeOverMessageFile(const QString &path, const QString &extension)
         ::close(sourceFd);
         return path;
     }
-    QString target;
-    const int fd = createNumberedFile(folder, QLatin1Char('.') + usableMessageExtension(extension), target);
-    if (fd < 0)
+    // The copy is made without a name and named only when whole, so a process killed in the
+    // middle leaves the original and no partial message.
+    const QByteArray folderName = QFile::encodeName(folder);
+    const UnnamedFile copy = createUnnamedFile(folderName);
+    if (copy.fd < 0)
         return path;
-    const bool copied = copyInto(source, fd);
-    const bool closed = ::close(fd) == 0;
+    const bool copied = copyInto(source, copy.fd);
     source.close();
-    if (!copied || !closed) {
+    QString target;
+    if (copied)
+        claimNumberedName(folder, QLatin1Char('.') + usableMessageExtension(extension), target,
+                          [&](const QByteArray &name) { return nameFile(copy, name); });
+    const bool closed = ::close(copy.fd) == 0;
+    if (!copy.hiddenName.isEmpty())
+        ::unlink(copy.hiddenName.constData());
+    if (target.isEmpty())
+        return path;
+    if (!closed) {
         QFile::remove(target);
         return path;
     }
-    // A failed delete leaves a duplicate; the dialog goes on with the copy either way.
+    // The new name reaches the disk before the original goes. A failed delete leaves a
+    // duplicate; the dialog goes on with the copy either way.
+    syncFolder(folderName);
     ::unlink(sourceName.constData());
     return target;
 }

@@ -4,6 +4,7 @@
 //
 // Both choose the first free "message_" number with an exclusive create, so two processes
 // that pick a number at the same moment never share it and no existing file is replaced.
+// The free number is found from one listing of the folder, however many messages it keeps.
 
 #include <QString>
 
@@ -16,8 +17,9 @@ QString usableMessageExtension(const QString &extension);
 bool isInMessagesFolder(const QString &path);
 
 // Moves the message file into the messages folder as "message_" + first free number + "." +
-// extension and returns the new path. The copy is flushed to disk before the original is
-// deleted, so a crash leaves a duplicate, never a loss. Returns the path unchanged when the
+// extension and returns the new path. The copy is named only when whole and is flushed to
+// disk before the original is deleted, so a crash leaves a duplicate, never a loss and never
+// a partial message. Returns the path unchanged when the
 // file does not exist, already lies in the messages folder, or cannot be copied. The caller
 // passes the `MessageFileExtension` setting (messageFileExtension() of settings/Settings.h).
 QString takeOverMessageFile(const QString &path, const QString &extension);
