@@ -105,6 +105,38 @@ private slots:
                  contents.constData());
     }
 
+    // A settings file that cannot be read or written gives "error" and is left as it is; one
+    // with damaged lines keeps its good values through a write.
+    void hostileSettingsFile_data()
+    {
+        QTest::addColumn<QByteArray>("conf"); // empty: the settings path is a folder
+        QTest::addColumn<bool>("writable");
+        QTest::addRow("a folder") << QByteArray() << false;
+        QByteArray garbage("[General]\nTimeOut=7\n");
+        garbage += QByteArray("\0", 1) + "\xff\xfe[[[=\n=\n\\\n" + QByteArray(1 << 20, 'x') + "\n";
+        garbage += "[General\n\x80\x81=\xc3\x28\n";
+        QTest::addRow("damaged lines") << garbage << true;
+        QTest::addRow("NUL bytes after a crash") << QByteArray("[General]\nTimeOut=7\n") + QByteArray(4096, '\0') << true;
+    }
+    void hostileSettingsFile()
+    {
+        QFETCH(QByteArray, conf);
+        QFETCH(bool, writable);
+        if (conf.isEmpty())
+            QDir().mkpath(settingsFilePath() + QStringLiteral("/inside"));
+        else
+            writeConfFile(conf);
+        QCOMPARE(writeSetting(setting::CommandLine, QStringLiteral("/s=x")),
+                 writable ? kSettingSuccess : kSettingError);
+        if (writable) {
+            QCOMPARE(readSetting(setting::CommandLine), QStringLiteral("/s=x"));
+            QCOMPARE(readSetting(setting::TimeOut), QStringLiteral("7"));
+            QCOMPARE(test::contentOf(settingsFilePath() + QStringLiteral(".damaged")), conf);
+        } else {
+            QVERIFY(QFileInfo(settingsFilePath() + QStringLiteral("/inside")).isDir());
+        }
+    }
+
     void emptyingReadsAsMissing()
     {
         writeSetting(setting::CommandLine, QStringLiteral("/s=x"));

@@ -1,6 +1,8 @@
 #include "SettingsStore.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSaveFile>
 #include <QSettings>
 #include <QVariant>
 
@@ -55,6 +57,25 @@ QStringList storedSpellings(QSettings &store, const QString &keyPath, const QStr
     return spellings;
 }
 
+// The file as it stands before a write, kept in case the write finds it damaged.
+QByteArray storeBytes()
+{
+    QFile file(settingsFilePath());
+    if (!file.open(QIODevice::ReadOnly) || file.size() > (64 << 20))
+        return {};
+    return file.readAll();
+}
+
+// A write over a file with damaged lines (a crash can leave a block of NULs in it) keeps
+// the values QSettings could read and drops the rest; the damaged file is kept beside it, as
+// "Mailwick.conf.damaged".
+void keepDamagedStore(const QByteArray &bytes)
+{
+    QSaveFile kept(settingsFilePath() + QStringLiteral(".damaged"));
+    if (kept.open(QIODevice::WriteOnly) && kept.write(bytes) == bytes.size())
+        kept.commit();
+}
+
 } // namespace
 
 QString settingsFilePath()
@@ -89,15 +110,29 @@ QString WriteSetting(SettingsRoot, const QString &keyPath, const QString &valueN
 {
     if (valueName.isEmpty())
         return kSettingError;
-    QSettings store = openStore();
-    // One value under the table's spelling: other spellings of the name go.
-    for (const QString &other : storedSpellings(store, keyPath, valueName)) {
-        if (other != valueName)
-            store.remove(keyFor(keyPath, other));
+    const QString key = keyFor(keyPath, valueName);
+    const QByteArray before = storeBytes();
+    QSettings::Status status;
+    {
+        QSettings store = openStore();
+        // One value under the table's spelling: other spellings of the name go.
+        for (const QString &other : storedSpellings(store, keyPath, valueName)) {
+            if (other != valueName)
+                store.remove(keyFor(keyPath, other));
+        }
+        store.setValue(key, text);
+        store.sync();
+        status = store.status();
     }
-    store.setValue(keyFor(keyPath, valueName), text);
-    store.sync();
-    return store.status() == QSettings::NoError ? kSettingSuccess : kSettingError;
+    // The write reads the file first; a format error found there stays on the store though
+    // the file was then written whole without the damaged lines.
+    if (status == QSettings::FormatError) {
+        keepDamagedStore(before);
+        QSettings written = openStore();
+        written.sync();
+        status = written.value(key) == text ? written.status() : QSettings::AccessError;
+    }
+    return status == QSettings::NoError ? kSettingSuccess : kSettingError;
 }
 
 } // namespace mailwick
