@@ -1,0 +1,104 @@
+// Many notifications started at the same moment by real processes: first starts, hand-overs
+// and bus calls mixed. Every one shows exactly once, every call is answered and every process
+// ends well. MAILWICK_STRESS=1 runs 200 of them; the test command runs a smaller crowd.
+
+#include "TestEnvironment.h"
+#include "X11Tools.h"
+#include "settings/Settings.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+using namespace mailwick;
+using namespace mailwick::test;
+
+namespace {
+
+const QString kClassicTitle = QStringLiteral("You've got mail!");
+
+QStringList novaPorukaCall(const QString &subject)
+{
+    return {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--timeout"),
+            QStringLiteral("600"), QStringLiteral("--dest"), QStringLiteral("org.mailwick.Mailwick"),
+            QStringLiteral("--object-path"), QStringLiteral("/ClassNewMail"), QStringLiteral("--method"),
+            QStringLiteral("org.mailwick.ClassNewMail.NovaPoruka"), QString(), QStringLiteral("ann@example.org"),
+            subject, QStringLiteral("bob@example.org"), QString(), QString(), QStringLiteral("0"), QString()};
+}
+
+} // namespace
+
+class StressTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || !haveTool(QStringLiteral("xdotool"))
+            || !haveTool(QStringLiteral("gdbus")) || !haveTool(QStringLiteral("dbus-daemon")))
+            QSKIP("needs an X server, xdotool, gdbus and dbus-daemon");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), QStringLiteral(MAILWICK_BUILD_SHARE));
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/nonexistent"));
+        m_bus.setProcessEnvironment(env);
+        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                    QStringLiteral("--print-address=1")});
+        QVERIFY(m_bus.waitForReadyRead(10000));
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(m_bus.readLine().trimmed()));
+    }
+    void cleanupTestCase()
+    {
+        m_bus.kill();
+        m_bus.waitForFinished();
+    }
+
+    void crowdOfNotifications()
+    {
+        const int total = qEnvironmentVariableIntValue("MAILWICK_STRESS") ? 200 : 16;
+        std::vector<std::unique_ptr<QProcess>> starts, calls;
+        for (int i = 0; i < total; ++i) {
+            auto process = std::make_unique<QProcess>();
+            process->setProcessEnvironment(m_env);
+            if (i % 4 == 3) {
+                process->start(QStringLiteral("gdbus"), novaPorukaCall(QStringLiteral("d%1").arg(i)));
+                calls.push_back(std::move(process));
+            } else {
+                process->start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=c%1").arg(i)});
+                starts.push_back(std::move(process));
+            }
+        }
+
+        // Every notification shows, and none a second time.
+        QElapsedTimer clock;
+        clock.start();
+        QStringList windows;
+        while ((windows = windowsTitled(kClassicTitle)).size() < total && clock.elapsed() < 240000)
+            QTest::qWait(500);
+        QCOMPARE(windows.size(), total);
+        QTest::qWait(1000);
+        QCOMPARE(windowsTitled(kClassicTitle).size(), total);
+        QCOMPARE(readSetting(setting::CommandLine), kSettingError); // no hand-over left behind
+
+        // Closed one by one, they answer every call and end every process well.
+        while (!(windows = windowsTitled(kClassicTitle)).isEmpty())
+            QVERIFY(pressUntilClosed(windows.first(), QStringLiteral("Return")));
+        for (auto &call : calls) {
+            QVERIFY(call->state() == QProcess::NotRunning || call->waitForFinished(30000));
+            QCOMPARE(call->readAllStandardOutput().trimmed(), QByteArray("(1,)"));
+        }
+        for (auto &start : starts) {
+            QVERIFY(start->state() == QProcess::NotRunning || start->waitForFinished(30000));
+            QCOMPARE(start->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(start->exitCode(), 0);
+        }
+    }
+
+private:
+    QProcess m_bus;
+    QProcessEnvironment m_env;
+};
+
+MAILWICK_TEST_MAIN(StressTest)
+#include "tst_stress.moc"
