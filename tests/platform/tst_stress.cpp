@@ -76,9 +76,21 @@ private slots:
         QStringList windows;
         while ((windows = windowsTitled(kClassicTitle)).size() < total && clock.elapsed() < 240000)
             QTest::qWait(500);
-        QCOMPARE(windows.size(), total);
         QTest::qWait(1000);
-        QCOMPARE(windowsTitled(kClassicTitle).size(), total);
+        windows = windowsTitled(kClassicTitle);
+        if (windows.size() != total) {
+            // Which processes show what: a start that showed its own request besides handing
+            // it over shows one window and has ended with none of its own to close.
+            for (size_t i = 0; i < starts.size(); ++i) {
+                const qint64 pid = starts[i]->processId();
+                const int own = pid ? int(windowsTitled(kClassicTitle, pid).size()) : 0;
+                if (own > 0 || starts[i]->state() == QProcess::NotRunning)
+                    qInfo("start %zu: pid %lld, %d windows, %s, exit %d: %s", i, pid, own,
+                          starts[i]->state() == QProcess::NotRunning ? "ended" : "running",
+                          starts[i]->exitCode(), starts[i]->readAllStandardError().left(300).constData());
+            }
+        }
+        QCOMPARE(windows.size(), total);
         QCOMPARE(readSetting(setting::CommandLine), kSettingError); // no hand-over left behind
 
         // Closed one by one, they answer every call and end every process well.
