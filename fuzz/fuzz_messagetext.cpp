@@ -1,5 +1,5 @@
-// The request's header reading of a message text, the command-line cut and the switches of
-// a hand-over text, on any text.
+// The request's header reading of a message text, the decoding of an argument, the
+// command-line cut and the switches of a hand-over text, on any bytes.
 
 #include "FuzzSupport.h"
 
@@ -8,7 +8,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString text = mailwick::decodeArgument(bytes);
+    fuzz::check(text.size() <= bytes.size() && (text.isEmpty() == bytes.isEmpty()),
+                "an argument decoded to more characters than bytes, or to nothing");
 
     mailwick::RequestFields fields;
     fields.SadrzajPoruke = text;
