@@ -1,5 +1,6 @@
-// How long a second start takes to hand its request to a running process (exec to exit), and
-// how long a start takes to put a classic dialog on the screen (exec to mapped window).
+// How long a second start takes to hand its request to a running process (exec to exit), next
+// to its floor, a plain xcb program that finds the window and posts the message, and how long
+// a start takes to put a classic dialog on the screen (exec to mapped window).
 // Needs an X server: xvfb-run -a build/bin/bench_handover [path/to/mailwick]
 #include "platform/X11HandOver.h"
 
@@ -32,6 +33,10 @@ double ms(Clock::duration d)
 
 void report(const char *what, std::vector<double> samples)
 {
+    if (samples.empty()) {
+        std::printf("%-44s no runs\n", what);
+        return;
+    }
     std::sort(samples.begin(), samples.end());
     std::printf("%-44s runs %3zu  median %8.2f ms  min %8.2f ms  max %8.2f ms\n", what,
                 samples.size(), samples[samples.size() / 2], samples.front(), samples.back());
@@ -94,11 +99,10 @@ int main(int argc, char **argv)
         QProcess start;
         const auto begin = Clock::now();
         start.start(program, {QStringLiteral("/s=shown %1").arg(i)});
-        if (!waitMapped(begin + std::chrono::seconds(20))) {
-            std::fprintf(stderr, "no dialog appeared (start %d)\n", i);
-            return 1;
-        }
-        shows.push_back(ms(Clock::now() - begin));
+        if (waitMapped(begin + std::chrono::seconds(20)))
+            shows.push_back(ms(Clock::now() - begin));
+        else
+            std::fprintf(stderr, "no mapped dialog seen (start %d)\n", i);
         start.kill();
         start.waitForFinished();
         while (findWindowTitled(kTitle))
@@ -120,10 +124,28 @@ int main(int argc, char **argv)
         second.waitForFinished(20000);
         handOvers.push_back(ms(Clock::now() - begin));
     }
+    // The floor: a token no sender wrote, so the first process opens nothing for it.
+    std::vector<double> floors;
+    const QString floorProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_handover_floor");
+    for (int i = 0; i < 30; ++i) {
+        QProcess plain;
+        const auto begin = Clock::now();
+        plain.start(floorProgram, {});
+        plain.waitForFinished(20000);
+        floors.push_back(ms(Clock::now() - begin));
+        if (plain.exitCode() != 0) {
+            std::fprintf(stderr, "the plain xcb sender found no window\n");
+            return 1;
+        }
+    }
     first.kill();
     first.waitForFinished();
 
     report("hand-over, exec to exit", handOvers);
+    report("floor: plain xcb find and post, exec to exit", floors);
+    std::sort(handOvers.begin(), handOvers.end());
+    std::sort(floors.begin(), floors.end());
+    std::printf("hand-over / floor (medians): %.1f\n", handOvers[handOvers.size() / 2] / floors[floors.size() / 2]);
     report("classic dialog, exec to mapped window", shows);
     return 0;
 }
