@@ -129,6 +129,9 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(readSetting(setting::CommandLine), QStringLiteral("/s=stale"), 10000);
             dying.kill();
             QVERIFY(dying.waitForFinished());
+            // The sender may have posted its message just before it died: let it arrive while
+            // nobody listens, or the hook put back would take it and show the stale request.
+            QTest::qWait(1000);
             InstallHook(first);
         } else {
             writeSetting(setting::CommandLine, QStringLiteral("/s=stale"));
