@@ -1,5 +1,6 @@
 #include "HeaderBlock.h"
 
+#include "FileCopy.h"
 #include "LineReader.h"
 #include "TextDecoding.h"
 #include "TextHelpers.h"
@@ -107,36 +108,6 @@ ScannedHeader scanHeader(QIODevice &file)
     }
     header.block.clear();
     return header;
-}
-
-bool writeAll(int fd, const char *data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
-// Copies the rest of the source, from its current position, in bounded blocks.
-bool copyRest(QFile &source, int fd)
-{
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = source.read(chunk.data(), chunk.size());
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        if (!writeAll(fd, chunk.constData(), got))
-            return false;
-    }
 }
 
 } // namespace

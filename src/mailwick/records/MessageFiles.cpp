@@ -1,5 +1,6 @@
 #include "MessageFiles.h"
 
+#include "FileCopy.h"
 #include "FileTests.h"
 #include "Folders.h"
 
@@ -133,35 +134,6 @@ bool ensureFolder(const QString &folder)
     return FolderHasEntries(folder) || QDir().mkpath(folder);
 }
 
-bool writeAll(int fd, const char *data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
-bool copyInto(QFile &source, int fd)
-{
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = source.read(block.data(), block.size());
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return ::fsync(fd) == 0;
-        if (!writeAll(fd, block.constData(), got))
-            return false;
-    }
-}
-
 } // namespace
 
 QString usableMessageExtension(const QString &extension)
@@ -208,7 +180,7 @@ QString takeOverMessageFile(const QString &path, const QString &extension)
     const UnnamedFile copy = createUnnamedFile(folderName);
     if (copy.fd < 0)
         return path;
-    const bool copied = copyInto(source, copy.fd);
+    const bool copied = copyRest(source, copy.fd) && ::fsync(copy.fd) == 0;
     source.close();
     QString target;
     if (copied)
