@@ -2,6 +2,7 @@
 // memory its process takes at its peak: the classic dialog for a request without a message
 // file beside the modern dialog for a saved message with a face, in the same run.
 // Needs an X server of its own: xvfb-run -a -s "-screen 0 1280x960x24 -noreset" build/bin/bench_dialogs
+#include "MappedWindow.h"
 #include "platform/X11HandOver.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,7 @@
 #include <vector>
 
 using namespace mailwick;
-using Clock = std::chrono::steady_clock;
+using namespace mailwick::bench;
 
 namespace {
 
@@ -33,30 +34,6 @@ double median(std::vector<double> samples)
 {
     std::sort(samples.begin(), samples.end());
     return samples[samples.size() / 2];
-}
-
-bool isMapped(uint32_t window)
-{
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    bool mapped = false;
-    if (!xcb_connection_has_error(c)) {
-        if (auto *a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr)) {
-            mapped = a->map_state == XCB_MAP_STATE_VIEWABLE;
-            std::free(a);
-        }
-    }
-    xcb_disconnect(c);
-    return mapped;
-}
-
-bool waitMapped(const QString &title, Clock::time_point deadline)
-{
-    while (Clock::now() < deadline) {
-        if (auto w = findWindowTitled(title); w && isMapped(*w))
-            return true;
-        QThread::usleep(500);
-    }
-    return false;
 }
 
 // The process's peak resident memory (VmHWM), in kilobytes.

@@ -2,6 +2,7 @@
 // to its floor, a plain xcb program that finds the window and posts the message, and how long
 // a start takes to put a classic dialog on the screen (exec to mapped window).
 // Needs an X server: xvfb-run -a build/bin/bench_handover [path/to/mailwick]
+#include "MappedWindow.h"
 #include "platform/X11HandOver.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,7 @@
 #include <vector>
 
 using namespace mailwick;
-using Clock = std::chrono::steady_clock;
+using namespace mailwick::bench;
 
 namespace {
 
@@ -40,31 +41,6 @@ void report(const char *what, std::vector<double> samples)
     std::sort(samples.begin(), samples.end());
     std::printf("%-44s runs %3zu  median %8.2f ms  min %8.2f ms  max %8.2f ms\n", what,
                 samples.size(), samples[samples.size() / 2], samples.front(), samples.back());
-}
-
-bool isMapped(uint32_t window)
-{
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    bool mapped = false;
-    if (!xcb_connection_has_error(c)) {
-        if (auto *a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr)) {
-            mapped = a->map_state == XCB_MAP_STATE_VIEWABLE;
-            std::free(a);
-        }
-    }
-    xcb_disconnect(c);
-    return mapped;
-}
-
-// Polls until a window with the title is mapped; the time of the first sighting.
-bool waitMapped(Clock::time_point deadline)
-{
-    while (Clock::now() < deadline) {
-        if (auto w = findWindowTitled(kTitle); w && isMapped(*w))
-            return true;
-        QThread::usleep(500);
-    }
-    return false;
 }
 
 } // namespace
@@ -99,7 +75,7 @@ int main(int argc, char **argv)
         QProcess start;
         const auto begin = Clock::now();
         start.start(program, {QStringLiteral("/s=shown %1").arg(i)});
-        if (waitMapped(begin + std::chrono::seconds(20)))
+        if (waitMapped(kTitle, begin + std::chrono::seconds(20)))
             shows.push_back(ms(Clock::now() - begin));
         else
             std::fprintf(stderr, "no mapped dialog seen (start %d)\n", i);
@@ -112,7 +88,7 @@ int main(int argc, char **argv)
     // Second starts against a running first process.
     QProcess first;
     first.start(program, {QStringLiteral("/s=first")});
-    if (!waitMapped(Clock::now() + std::chrono::seconds(20))) {
+    if (!waitMapped(kTitle, Clock::now() + std::chrono::seconds(20))) {
         std::fprintf(stderr, "the first process showed no dialog\n");
         return 1;
     }

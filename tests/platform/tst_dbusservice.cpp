@@ -1,6 +1,7 @@
 // The request object on a private session bus, started by the bus from the activation file
 // and called by a real client.
 #include "TestEnvironment.h"
+#include "PrivateBus.h"
 #include "X11Tools.h"
 
 #include <algorithm>
@@ -18,15 +19,6 @@ using namespace mailwick::test;
 namespace {
 
 const QString kClassicTitle = QStringLiteral("You've got mail!");
-
-QStringList novaPorukaCall(const QString &subject)
-{
-    return {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--timeout"),
-            QStringLiteral("600"), QStringLiteral("--dest"), QStringLiteral("org.mailwick.Mailwick"),
-            QStringLiteral("--object-path"), QStringLiteral("/ClassNewMail"), QStringLiteral("--method"),
-            QStringLiteral("org.mailwick.ClassNewMail.NovaPoruka"), QString(), QStringLiteral("ann@example.org"),
-            subject, QStringLiteral("bob@example.org"), QString(), QString(), QStringLiteral("0"), QString()};
-}
 
 QByteArray callOutput(QProcess &call)
 {
@@ -74,24 +66,11 @@ class DBusServiceTest : public QObject {
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") || !haveTool(QStringLiteral("xdotool"))
-            || !haveTool(QStringLiteral("gdbus")) || !haveTool(QStringLiteral("dbus-daemon")))
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || !haveTool(QStringLiteral("xdotool")) || !PrivateBus::available())
             QSKIP("needs an X server, xdotool, gdbus and dbus-daemon");
         // A bus of our own that finds the activation file the build wrote.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), QStringLiteral(MAILWICK_BUILD_SHARE));
-        env.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/nonexistent"));
-        m_bus.setProcessEnvironment(env);
-        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                    QStringLiteral("--print-address=1")});
-        QVERIFY(m_bus.waitForReadyRead(10000));
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(m_bus.readLine().trimmed()));
-    }
-    void cleanupTestCase()
-    {
-        m_bus.kill();
-        m_bus.waitForFinished();
+        QVERIFY(m_bus.start(QStringLiteral(MAILWICK_BUILD_SHARE)));
+        m_env = m_bus.environment;
     }
 
     void callsAnswerWhenTheirOwnWindowCloses()
@@ -220,7 +199,7 @@ private:
         return owned() == QStringLiteral("(false,)");
     }
 
-    QProcess m_bus;
+    PrivateBus m_bus;
     QProcessEnvironment m_env;
 };
 

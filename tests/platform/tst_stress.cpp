@@ -3,6 +3,7 @@
 // ends well. MAILWICK_STRESS=1 runs 200 of them; the test command runs a smaller crowd.
 
 #include "TestEnvironment.h"
+#include "PrivateBus.h"
 #include "X11Tools.h"
 #include "settings/Settings.h"
 
@@ -19,15 +20,6 @@ namespace {
 
 const QString kClassicTitle = QStringLiteral("You've got mail!");
 
-QStringList novaPorukaCall(const QString &subject)
-{
-    return {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--timeout"),
-            QStringLiteral("600"), QStringLiteral("--dest"), QStringLiteral("org.mailwick.Mailwick"),
-            QStringLiteral("--object-path"), QStringLiteral("/ClassNewMail"), QStringLiteral("--method"),
-            QStringLiteral("org.mailwick.ClassNewMail.NovaPoruka"), QString(), QStringLiteral("ann@example.org"),
-            subject, QStringLiteral("bob@example.org"), QString(), QString(), QStringLiteral("0"), QString()};
-}
-
 } // namespace
 
 class StressTest : public QObject {
@@ -35,23 +27,11 @@ class StressTest : public QObject {
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") || !haveTool(QStringLiteral("xdotool"))
-            || !haveTool(QStringLiteral("gdbus")) || !haveTool(QStringLiteral("dbus-daemon")))
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || !haveTool(QStringLiteral("xdotool")) || !PrivateBus::available())
             QSKIP("needs an X server, xdotool, gdbus and dbus-daemon");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), QStringLiteral(MAILWICK_BUILD_SHARE));
-        env.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/nonexistent"));
-        m_bus.setProcessEnvironment(env);
-        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                    QStringLiteral("--print-address=1")});
-        QVERIFY(m_bus.waitForReadyRead(10000));
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(m_bus.readLine().trimmed()));
-    }
-    void cleanupTestCase()
-    {
-        m_bus.kill();
-        m_bus.waitForFinished();
+        // A bus of our own that finds the activation file the build wrote.
+        QVERIFY(m_bus.start(QStringLiteral(MAILWICK_BUILD_SHARE)));
+        m_env = m_bus.environment;
     }
 
     void crowdOfNotifications()
@@ -108,7 +88,7 @@ private slots:
     }
 
 private:
-    QProcess m_bus;
+    PrivateBus m_bus;
     QProcessEnvironment m_env;
 };
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QWidget>
 
 namespace mailwick {
@@ -69,6 +70,15 @@ void setKeyPreview(QWidget *window, KeyPreviewHandler handler)
 void clearKeyPreview(QWidget *window)
 {
     filter()->handlers.remove(window);
+}
+
+bool pressFocusedButton(QWidget *window)
+{
+    auto *button = qobject_cast<QPushButton *>(window->focusWidget());
+    if (!button)
+        return false;
+    button->click();
+    return true;
 }
 
 } // namespace mailwick

@@ -20,4 +20,8 @@ using KeyPreviewHandler = std::function<bool(QKeyEvent *)>;
 void setKeyPreview(QWidget *window, KeyPreviewHandler handler);
 void clearKeyPreview(QWidget *window);
 
+// Return in a dialog of the program: the push button that has the focus is pressed (true);
+// false when no push button has it, and the window does its default action.
+bool pressFocusedButton(QWidget *window);
+
 } // namespace mailwick

@@ -265,9 +265,7 @@ bool scheduleF::handleKey(QKeyEvent *event)
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (auto *button = qobject_cast<QPushButton *>(focusWidget()))
-            button->click();
-        else
+        if (!pressFocusedButton(this))
             set();
         return true;
     default:

@@ -336,9 +336,7 @@ bool optionsF::windowKey(QKeyEvent *event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // A focused button does what it says; elsewhere Return applies.
-        if (auto *button = qobject_cast<QPushButton *>(focusWidget()))
-            button->click();
-        else
+        if (!pressFocusedButton(this))
             apply();
         return true;
     default:

@@ -1,0 +1,48 @@
+#include "PrivateBus.h"
+
+#include "X11Tools.h"
+
+namespace mailwick::test {
+
+bool PrivateBus::available()
+{
+    return haveTool(QStringLiteral("gdbus")) && haveTool(QStringLiteral("dbus-daemon"));
+}
+
+bool PrivateBus::start(const QString &dataHome)
+{
+    QProcessEnvironment busEnvironment = QProcessEnvironment::systemEnvironment();
+    busEnvironment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    busEnvironment.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/nonexistent"));
+    daemon.setProcessEnvironment(busEnvironment);
+    daemon.start(QStringLiteral("dbus-daemon"),
+                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (!daemon.waitForReadyRead(10000))
+        return false;
+    environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QString::fromUtf8(daemon.readLine().trimmed()));
+    return true;
+}
+
+QString PrivateBus::address() const
+{
+    return environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+}
+
+PrivateBus::~PrivateBus()
+{
+    daemon.kill();
+    daemon.waitForFinished();
+}
+
+QStringList novaPorukaCall(const QString &subject)
+{
+    return {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--timeout"),
+            QStringLiteral("600"), QStringLiteral("--dest"), QStringLiteral("org.mailwick.Mailwick"),
+            QStringLiteral("--object-path"), QStringLiteral("/ClassNewMail"), QStringLiteral("--method"),
+            QStringLiteral("org.mailwick.ClassNewMail.NovaPoruka"), QString(), QStringLiteral("ann@example.org"),
+            subject, QStringLiteral("bob@example.org"), QString(), QString(), QStringLiteral("0"), QString()};
+}
+
+} // namespace mailwick::test

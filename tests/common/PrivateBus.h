@@ -1,0 +1,27 @@
+#pragma once
+
+// A session bus of the test's own that starts the built program from the activation file the
+// build wrote, and the gdbus call a mail program makes on it.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+namespace mailwick::test {
+
+struct PrivateBus {
+    QProcess daemon;
+    // The system environment with DBUS_SESSION_BUS_ADDRESS pointing at this bus.
+    QProcessEnvironment environment;
+
+    static bool available(); // dbus-daemon and gdbus present
+    // dataHome: the folder whose dbus-1/services holds the activation file.
+    bool start(const QString &dataHome);
+    QString address() const;
+    ~PrivateBus();
+};
+
+// gdbus arguments of a NovaPoruka call from ann@example.org to bob@example.org.
+QStringList novaPorukaCall(const QString &subject);
+
+} // namespace mailwick::test
