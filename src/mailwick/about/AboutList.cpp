@@ -1,7 +1,9 @@
 #include "AboutList.h"
 
 #include "about/ProjectIdentity.h"
+#include "records/Folders.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace mailwick {
@@ -36,7 +38,15 @@ QUrl homePageUrl(const QString &address, const QString &fallbackFile)
 
 QUrl homePageUrl()
 {
-    return homePageUrl(QString::fromUtf8(project::kHomePage), QString::fromUtf8(project::kSourceReadme));
+    QString address = QString::fromUtf8(project::kHomePage);
+    // The installed README, wherever the tree was installed (the address names the default
+    // prefix's place).
+    const QString installed = QDir::cleanPath(programFolder() + QLatin1Char('/')
+                                              + QLatin1String(project::kDocsFromProgram)
+                                              + QStringLiteral("/README.md"));
+    if (QUrl(address).isLocalFile() && QFileInfo(installed).isFile())
+        address = QUrl::fromLocalFile(installed).toString();
+    return homePageUrl(address, QString::fromUtf8(project::kSourceReadme));
 }
 
 } // namespace mailwick
