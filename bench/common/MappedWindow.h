@@ -16,25 +16,30 @@ namespace mailwick::bench {
 
 using Clock = std::chrono::steady_clock;
 
-inline bool isMapped(uint32_t window)
+inline bool isMapped(xcb_connection_t *c, uint32_t window)
 {
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     bool mapped = false;
-    if (!xcb_connection_has_error(c)) {
-        if (auto *a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr)) {
-            mapped = a->map_state == XCB_MAP_STATE_VIEWABLE;
-            std::free(a);
-        }
+    if (auto *a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr)) {
+        mapped = a->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(a);
     }
-    xcb_disconnect(c);
     return mapped;
+}
+
+// The benchmark's own connection, open for its whole run: an X server started for one run
+// (Xvfb) resets whenever its last client leaves and then refuses the next program for a moment.
+inline xcb_connection_t *displayConnection()
+{
+    static xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    return c;
 }
 
 // Polls until a window with the title is mapped; false at the deadline.
 inline bool waitMapped(const QString &title, Clock::time_point deadline)
 {
-    while (Clock::now() < deadline) {
-        if (auto w = findWindowTitled(title); w && isMapped(*w))
+    xcb_connection_t *c = displayConnection();
+    while (!xcb_connection_has_error(c) && Clock::now() < deadline) {
+        if (auto w = findWindowTitled(c, title); w && isMapped(c, *w))
             return true;
         QThread::usleep(500);
     }

@@ -82,7 +82,7 @@ void report(const char *what, const Figures &f)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || xcb_connection_has_error(displayConnection())) {
         std::fprintf(stderr, "needs an X server (DISPLAY); try: xvfb-run -a %s\n", argv[0]);
         return 2;
     }

@@ -48,7 +48,7 @@ void report(const char *what, std::vector<double> samples)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || xcb_connection_has_error(displayConnection())) {
         std::fprintf(stderr, "needs an X server (DISPLAY); try: xvfb-run -a %s\n", argv[0]);
         return 2;
     }
@@ -92,8 +92,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the first process showed no dialog\n");
         return 1;
     }
+    // Mail arrives seconds apart: each sender finds the first process idle, not still building
+    // the dialog of the one before.
     std::vector<double> handOvers;
     for (int i = 0; i < 30; ++i) {
+        QThread::msleep(150);
         QProcess second;
         const auto begin = Clock::now();
         second.start(program, {QStringLiteral("/s=handed %1").arg(i)});

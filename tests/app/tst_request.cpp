@@ -3,6 +3,7 @@
 #include "app/OpenWindowCount.h"
 #include "notify/classicF.h"
 #include "notify/transparentF.h"
+#include "platform/CommandLineSlot.h"
 #include "records/Folders.h"
 #include "settings/Settings.h"
 
@@ -107,12 +108,14 @@ private slots:
 
     void handOverReadsAndEmptiesTheSlot()
     {
-        writeSetting(setting::CommandLine, QStringLiteral("/f=Ann /s=Second /skin=Dark /type=2"));
+        CommandLineWriter writer;
+        QVERIFY(writer.put(QStringLiteral("/f=Ann /s=Second /skin=Dark /type=2")));
         const RequestFields first = ClassNewMail::prepare({}, OptionHandOver);
         QCOMPARE(first.od, QStringLiteral("Ann "));
         QCOMPARE(first.predmet, QStringLiteral("Second "));
         QCOMPARE(first.CustomSkin, QStringLiteral("Dark "));
-        QCOMPARE(readSetting(setting::CommandLine), kSettingError);
+        QCOMPARE(readCommandLine(), kSettingError);
+        QVERIFY(writer.waitUntilTaken(0));
         // A second hand-over message with nothing written gives empty fields.
         RequestFields stale;
         stale.od = QStringLiteral("argument");
@@ -138,8 +141,9 @@ private slots:
         QFETCH(int, option);
         QFETCH(QString, path);
         RequestFields fields;
+        CommandLineWriter writer;
         if (option == OptionHandOver)
-            writeSetting(setting::CommandLine, QStringLiteral("/m=") + path + QStringLiteral("/s=Hi"));
+            QVERIFY(writer.put(QStringLiteral("/m=") + path + QStringLiteral("/s=Hi")));
         else
             fields.DatPoruka = path;
         QTEST(ClassNewMail::prepare(fields, option).DatPoruka, "expected");

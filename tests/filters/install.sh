@@ -18,7 +18,7 @@ trap cleanup EXIT
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for f in bin/mailwick lib/mailwick/libFacelet.so lib/mailwick/libagent.so \
+for f in bin/mailwick lib/mailwick/libmailwick-windows.so lib/mailwick/libFacelet.so lib/mailwick/libagent.so \
          share/dbus-1/services/org.mailwick.Mailwick.service \
          share/applications/mailwick-report.desktop share/applications/mailwick-options.desktop \
          share/icons/hicolor/128x128/apps/mailwick.png share/man/man1/mailwick.1 \
@@ -26,7 +26,9 @@ for f in bin/mailwick lib/mailwick/libFacelet.so lib/mailwick/libagent.so \
          share/mailwick/mailwick-reminders.desktop; do
   [ -e "$prefix/$f" ] || fail "$f was not installed"
 done
-[ ! -e "$prefix/bin/libFacelet.so" ] || fail "a library was installed beside the program"
+for l in libmailwick-windows.so libFacelet.so libagent.so; do
+  [ ! -e "$prefix/bin/$l" ] || fail "$l was installed beside the program"
+done
 grep -qx "Exec=$prefix/bin/mailwick -Embedding" "$prefix/share/dbus-1/services/org.mailwick.Mailwick.service" \
   || fail "the activation file does not start the installed program"
 for e in applications/mailwick-report applications/mailwick-options mailwick/mailwick-reminders; do

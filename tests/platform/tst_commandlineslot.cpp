@@ -2,8 +2,9 @@
 #include "app/Embedding.h"
 #include "platform/CommandLineSlot.h"
 #include "platform/PreviousInstance.h"
-#include "settings/Settings.h"
+#include "settings/SettingsStore.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <memory>
@@ -24,11 +25,11 @@ private slots:
         // gives up rather than overwrite.
         CommandLineWriter second;
         QVERIFY(!second.put(QStringLiteral("/s=second"), 50));
-        QCOMPARE(readSetting(setting::CommandLine), QStringLiteral("/s=first"));
+        QCOMPARE(readCommandLine(), QStringLiteral("/s=first"));
         // The first writer is gone without taking its text back (killed): the text is stale
         // and the next writer overwrites it at once.
         first.reset();
-        QCOMPARE(readSetting(setting::CommandLine), QStringLiteral("/s=first"));
+        QCOMPARE(readCommandLine(), QStringLiteral("/s=first"));
         CommandLineWriter third;
         QVERIFY(third.put(QStringLiteral("/s=third"), 0));
         QCOMPARE(takeCommandLineFor(third.token()), std::optional<QString>(QStringLiteral("/s=third")));
@@ -37,10 +38,14 @@ private slots:
     void textWithoutAWriterIsStale()
     {
         // Left by hand, or by a program that did not record its writer.
-        writeSetting(setting::CommandLine, QStringLiteral("/s=old"));
+        QFile slot(commandLineSlotPath());
+        QVERIFY(slot.open(QIODevice::WriteOnly));
+        slot.write("/s=old");
+        slot.close();
+        QCOMPARE(readCommandLine(), QStringLiteral("/s=old"));
         CommandLineWriter writer;
         QVERIFY(writer.put(QStringLiteral("/s=new"), 0));
-        QCOMPARE(readSetting(setting::CommandLine), QStringLiteral("/s=new"));
+        QCOMPARE(readCommandLine(), QStringLiteral("/s=new"));
     }
 
     void receiverTakesOnlyTheTextItWasSentFor()
@@ -49,9 +54,9 @@ private slots:
         QVERIFY(writer.put(QStringLiteral("/s=mine")));
         QCOMPARE(takeCommandLineFor(writer.token() + 1), std::nullopt);
         QCOMPARE(takeCommandLineFor(0), std::nullopt);
-        QCOMPARE(readSetting(setting::CommandLine), QStringLiteral("/s=mine"));
+        QCOMPARE(readCommandLine(), QStringLiteral("/s=mine"));
         QCOMPARE(takeCommandLineFor(writer.token()), std::optional<QString>(QStringLiteral("/s=mine")));
-        QCOMPARE(readSetting(setting::CommandLine), kSettingError);
+        QCOMPARE(readCommandLine(), kSettingError);
         QVERIFY(writer.waitUntilTaken(30));
         // A second message for the same text finds it gone.
         QCOMPARE(takeCommandLineFor(writer.token()), std::nullopt);
@@ -62,7 +67,7 @@ private slots:
         CommandLineWriter writer;
         QVERIFY(writer.put(QStringLiteral("/s=nobody reads me")));
         QVERIFY(!writer.waitUntilTaken(30));
-        QCOMPARE(readSetting(setting::CommandLine), kSettingError);
+        QCOMPARE(readCommandLine(), kSettingError);
         // A receiver that reacts only now opens nothing.
         QCOMPARE(takeCommandLineFor(writer.token()), std::nullopt);
     }

@@ -4,12 +4,14 @@
 #include "X11Tools.h"
 #include "app/ClassNewMail.h"
 #include "notify/classicF.h"
+#include "platform/CommandLineSlot.h"
 #include "platform/PreviousInstance.h"
 #include "platform/WindowHook.h"
 #include "platform/X11HandOver.h"
 #include "settings/Settings.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPointer>
 #include <QSet>
 #include <QTemporaryDir>
@@ -79,7 +81,7 @@ private slots:
                                                            : openClassics().first();
         QCOMPARE(handed->predmet, QStringLiteral("two"));
         QCOMPARE(handed->od, QStringLiteral("b@example.org "));
-        QCOMPARE(readSetting(setting::CommandLine), kSettingError);
+        QCOMPARE(readCommandLine(), kSettingError);
         // The second process showed nothing of its own.
         QCOMPARE(windowsTitled(kClassicTitle, secondPid).size(), 0);
     }
@@ -126,7 +128,7 @@ private slots:
             RemoveHook(first);
             QProcess dying;
             dying.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=stale")});
-            QTRY_COMPARE_WITH_TIMEOUT(readSetting(setting::CommandLine), QStringLiteral("/s=stale"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(readCommandLine(), QStringLiteral("/s=stale"), 10000);
             dying.kill();
             QVERIFY(dying.waitForFinished());
             // The sender may have posted its message just before it died: let it arrive while
@@ -134,9 +136,11 @@ private slots:
             QTest::qWait(1000);
             InstallHook(first);
         } else {
-            writeSetting(setting::CommandLine, QStringLiteral("/s=stale"));
+            QFile slot(commandLineSlotPath());
+            QVERIFY(slot.open(QIODevice::WriteOnly));
+            slot.write("/s=stale");
         }
-        QCOMPARE(readSetting(setting::CommandLine), QStringLiteral("/s=stale"));
+        QCOMPARE(readCommandLine(), QStringLiteral("/s=stale"));
 
         QElapsedTimer clock;
         clock.start();
@@ -155,7 +159,7 @@ private slots:
             subjects.append(dialog->predmet);
         subjects.sort();
         QCOMPARE(subjects, QStringList({QStringLiteral("fresh"), QStringLiteral("one")}));
-        QCOMPARE(readSetting(setting::CommandLine), kSettingError);
+        QCOMPARE(readCommandLine(), kSettingError);
         QCOMPARE(windowsTitled(kClassicTitle, secondPid).size(), 0);
     }
 
@@ -178,7 +182,7 @@ private slots:
         QVERIFY(second.waitForStarted());
         const QStringList own = waitForWindows(kClassicTitle, 1, second.processId());
         QVERIFY2(!own.isEmpty(), "the sender did not show its request itself");
-        QCOMPARE(readSetting(setting::CommandLine), kSettingError);
+        QCOMPARE(readCommandLine(), kSettingError);
         QVERIFY(pressUntilFinished(second, own.first(), QStringLiteral("Return")));
 
         QCOMPARE(::kill(pid_t(first.processId()), SIGCONT), 0);
@@ -219,7 +223,7 @@ private slots:
             subjects.insert(dialog->predmet);
         for (int i = 1; i <= kStarts; ++i)
             QVERIFY2(subjects.contains(QStringLiteral("n%1").arg(i)), qPrintable(QString::number(i)));
-        QCOMPARE(readSetting(setting::CommandLine), kSettingError);
+        QCOMPARE(readCommandLine(), kSettingError);
     }
 
     void unhookedWindowReceivesNothing()
@@ -236,7 +240,7 @@ private slots:
         const QStringList own = waitForWindows(kClassicTitle, 1, second.processId());
         QVERIFY2(!own.isEmpty(), "the request was lost");
         QCOMPARE(openClassics().size(), 1);
-        QCOMPARE(readSetting(setting::CommandLine), kSettingError);
+        QCOMPARE(readCommandLine(), kSettingError);
         QVERIFY(pressUntilFinished(second, own.first(), QStringLiteral("Return")));
     }
 
@@ -249,7 +253,7 @@ private slots:
         QVERIFY(second.waitForStarted());
         const QStringList own = waitForWindows(kClassicTitle, 1, second.processId());
         QVERIFY2(!own.isEmpty(), "the request was lost");
-        QCOMPARE(readSetting(setting::CommandLine), kSettingError);
+        QCOMPARE(readCommandLine(), kSettingError);
         QVERIFY(pressUntilFinished(second, own.first(), QStringLiteral("Return")));
     }
 

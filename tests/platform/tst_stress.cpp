@@ -5,7 +5,8 @@
 #include "TestEnvironment.h"
 #include "PrivateBus.h"
 #include "X11Tools.h"
-#include "settings/Settings.h"
+#include "platform/CommandLineSlot.h"
+#include "settings/SettingsStore.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -71,7 +72,7 @@ private slots:
             }
         }
         QCOMPARE(windows.size(), total);
-        QCOMPARE(readSetting(setting::CommandLine), kSettingError); // no hand-over left behind
+        QCOMPARE(readCommandLine(), kSettingError); // no hand-over left behind
 
         // Closed one by one, they answer every call and end every process well.
         while (!(windows = windowsTitled(kClassicTitle)).isEmpty())

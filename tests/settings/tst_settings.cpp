@@ -9,6 +9,11 @@
 using namespace mailwick;
 
 namespace {
+// Any text value: the store treats every name alike.
+const SettingName kSample{"Software\\Mailwick", "Sample"};
+} // namespace
+
+namespace {
 
 void writeConfFile(const QByteArray &contents)
 {
@@ -66,8 +71,8 @@ private slots:
     void textsThatNeedQuoting()
     {
         QFETCH(QString, text);
-        writeSetting(setting::CommandLine, text);
-        QCOMPARE(readSetting(setting::CommandLine), text);
+        writeSetting(kSample, text);
+        QCOMPARE(readSetting(kSample), text);
     }
 
     void missingOrNotPlainTextReadsError_data()
@@ -126,10 +131,10 @@ private slots:
             QDir().mkpath(settingsFilePath() + QStringLiteral("/inside"));
         else
             writeConfFile(conf);
-        QCOMPARE(writeSetting(setting::CommandLine, QStringLiteral("/s=x")),
+        QCOMPARE(writeSetting(kSample, QStringLiteral("/s=x")),
                  writable ? kSettingSuccess : kSettingError);
         if (writable) {
-            QCOMPARE(readSetting(setting::CommandLine), QStringLiteral("/s=x"));
+            QCOMPARE(readSetting(kSample), QStringLiteral("/s=x"));
             QCOMPARE(readSetting(setting::TimeOut), QStringLiteral("7"));
             QCOMPARE(test::contentOf(settingsFilePath() + QStringLiteral(".damaged")), conf);
         } else {
@@ -139,9 +144,9 @@ private slots:
 
     void emptyingReadsAsMissing()
     {
-        writeSetting(setting::CommandLine, QStringLiteral("/s=x"));
-        writeSetting(setting::CommandLine, QString());
-        QCOMPARE(readSetting(setting::CommandLine), kSettingError);
+        writeSetting(kSample, QStringLiteral("/s=x"));
+        writeSetting(kSample, QString());
+        QCOMPARE(readSetting(kSample), kSettingError);
     }
 
     void seesWhatAnotherProcessWrote()

@@ -1,24 +1,16 @@
 #pragma once
 
-// Starts that need no display: the GNU-style information switches, and a notification from a
-// mail filter running outside the desktop session.
+// A notification from a mail filter running outside the desktop session, and the plain
+// refusal of other starts without a display.
 
 #include "CommandLine.h"
 
-#include <optional>
-
 namespace mailwick {
-
-// "--help" or "--version" alone: prints to standard output and gives the exit status.
-std::optional<int> printInformation(int argc, char **argv);
 
 // Without a reachable display: hands the notification to the session's service over the
 // user's session bus and returns at once (0), or explains on standard error why it cannot
 // (non-zero). The message file is left where it is for the service to take over.
 int notifyThroughSession(const NotificationSwitches &switches);
-
-// Whether windows can be shown: the X display answers (or another platform was chosen).
-bool displayUsable();
 
 // For starts that need a window: false (after a message on standard error) without a display.
 bool requireDisplay();

@@ -4,15 +4,14 @@
 #include "ClassNewMail.h"
 #include "CommandLine.h"
 #include "Embedding.h"
+#include "LightStart.h"
 #include "OutsideSession.h"
 #include "about/aboutF.h"
 #include "notify/ProcessLife.h"
 #include "notify/WindowOpeners.h"
 #include "notify/scrollF.h"
-#include "platform/CommandLineSlot.h"
 #include "platform/PreviousInstance.h"
 #include "platform/WindowHook.h"
-#include "platform/X11HandOver.h"
 #include "report/reportF.h"
 #include "settings/optionsF.h"
 #include "reminders/Reminders.h"
@@ -24,14 +23,6 @@
 namespace mailwick {
 
 namespace {
-
-QStringList programArguments(int argc, char **argv)
-{
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(decodeArgument(argv[i]));
-    return arguments;
-}
 
 // Qt places windows at screen positions and finds windows by title only on X11.
 void preferX11()
@@ -52,21 +43,6 @@ void showNotifyBox()
     QMessageBox box(QMessageBox::Information, QStringLiteral("New Mail"),
                     QStringLiteral("You've got mail!"), QMessageBox::Ok);
     box.exec();
-}
-
-// Hands the request to the running process: the slot, then the message to one of its
-// windows. False when nobody took it; the slot is then empty again and the caller shows the
-// notification itself, so no request is lost.
-bool handOver(const QString &argumentText)
-{
-    CommandLineWriter slot;
-    if (!slot.put(argumentText))
-        return false;
-    if (!postHandOverMessage(slot.token())) {
-        slot.waitUntilTaken(0);
-        return false;
-    }
-    return slot.waitUntilTaken(handOverWaitMs());
 }
 
 int serveNotification(QApplication &app, const NotificationSwitches &switches)
@@ -95,9 +71,6 @@ int serveReport(QApplication &app, bool shown)
 
 int startUp(int &argc, char **argv)
 {
-    if (const std::optional<int> status = printInformation(argc, argv))
-        return *status;
-
     const QString argumentText = joinArguments(programArguments(argc, argv));
     const StartAction action = classifyArguments(argumentText);
 
@@ -112,9 +85,6 @@ int startUp(int &argc, char **argv)
         // A mail filter outside the desktop session: the session's service shows it.
         if (!displayUsable())
             return notifyThroughSession(switches);
-        // Before any widget: the hand-over path must stay light.
-        if (anotherInstanceRuns() && handOver(argumentText))
-            return 0;
         break;
     default:
         break;

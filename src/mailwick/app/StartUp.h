@@ -4,8 +4,8 @@
 
 namespace mailwick {
 
-// The whole start of the program: the command line decides what the process is for.
-// Returns the process's exit code.
+// The windows part of the start, after the light start (LightStart.h) found it needs windows:
+// the command line decides what the process is for. Returns the process's exit code.
 int startUp(int &argc, char **argv);
 
 } // namespace mailwick

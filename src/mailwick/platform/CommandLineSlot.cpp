@@ -1,7 +1,8 @@
 #include "CommandLineSlot.h"
 
+#include "FolderWatch.h"
 #include "PreviousInstance.h"
-#include "settings/Settings.h"
+#include "settings/SettingsStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,8 +11,12 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -19,8 +24,14 @@ namespace mailwick {
 
 namespace {
 
-constexpr int kPollMs = 5;
 constexpr int kDefaultWaitMs = 3000;
+// A wait for a change is cut into slices this long, so a change the watch cannot see (a
+// folder on a network file system) is still found in time.
+constexpr int kWaitSliceMs = 100;
+constexpr char kTokenPrefix[] = "mailwick-handover-";
+constexpr char kSlotName[] = "mailwick-commandline";
+// A whole command line is far below this; a larger file is read only this far.
+constexpr qint64 kMaxSlotBytes = 64 << 20;
 
 QString lockFolder()
 {
@@ -31,7 +42,8 @@ QString lockFolder()
 
 QString tokenPath(uint32_t token)
 {
-    return lockFolder() + QStringLiteral("/mailwick-handover-%1.lock").arg(token);
+    return lockFolder() + QLatin1Char('/') + QLatin1String(kTokenPrefix) + QString::number(token)
+        + QStringLiteral(".lock");
 }
 
 // An exclusive flock on a file beside the instance lock, held for one read-modify-write.
@@ -62,24 +74,56 @@ struct SlotContent {
     bool empty() const { return text == kSettingError; }
 };
 
+// The slot's file holds the writer's token on the first line and the text after it, in UTF-8.
+
 SlotContent readSlot()
 {
+    QFile file(commandLineSlotPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {kSettingError, 0};
+    const QByteArray bytes = file.read(std::min(file.size(), kMaxSlotBytes));
+    const qsizetype lineEnd = bytes.indexOf('\n');
+    // Without a token line the text was left by hand: no writer waits for it.
     bool ok = false;
-    const uint32_t writer = readSetting(setting::CommandLineWriter).toUInt(&ok);
-    return {readSetting(setting::CommandLine), ok ? writer : 0};
+    const uint32_t writer = lineEnd < 0 ? 0 : bytes.first(lineEnd).toUInt(&ok);
+    const QString text = QString::fromUtf8(lineEnd < 0 ? bytes : bytes.sliced(lineEnd + 1));
+    // An empty text reads as missing, as an empty setting does.
+    return {text.isEmpty() ? kSettingError : text, ok ? writer : 0};
 }
 
+// Written whole beside and renamed over, so a reader never sees half a text. Callers hold the
+// slot lock.
 void writeSlot(const QString &text, uint32_t writer)
 {
-    // The writer first: a text is never seen beside a writer that is not its own.
-    writeSetting(setting::CommandLineWriter, QString::number(writer));
-    writeSetting(setting::CommandLine, text);
+    const QString path = commandLineSlotPath();
+    QFile file(path + QStringLiteral(".new"));
+    const QByteArray bytes = (writer ? QByteArray::number(writer) : QByteArray()) + '\n' + text.toUtf8();
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
+        && file.flush())
+        ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData());
 }
 
 void clearSlot()
 {
-    writeSetting(setting::CommandLine, QString());
-    writeSetting(setting::CommandLineWriter, QString());
+    writeSlot(QString(), 0);
+}
+
+// The FIFO through which a receiver tells the waiting writer that it has taken the text.
+QString takenPath(uint32_t token)
+{
+    return tokenPath(token) + QStringLiteral(".taken");
+}
+
+void signalTaken(uint32_t token)
+{
+    // Fails (ENXIO) when the writer no longer waits: then nobody needs the signal.
+    const int fd = ::open(QFile::encodeName(takenPath(token)).constData(),
+                          O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const char taken = 1;
+    [[maybe_unused]] const ssize_t written = ::write(fd, &taken, 1);
+    ::close(fd);
 }
 
 // True while the writer with that token still holds its token file, that is, still waits.
@@ -88,12 +132,15 @@ bool writerWaits(uint32_t token)
     if (token == 0)
         return false;
     const QByteArray path = QFile::encodeName(tokenPath(token));
-    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    // Read-only: closing it must not look like the end of its writer to a watching sender.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    if (!held)
-        ::unlink(path.constData()); // left by a writer that was killed
+    if (!held) { // left by a writer that was killed
+        ::unlink(path.constData());
+        ::unlink(QFile::encodeName(takenPath(token)).constData());
+    }
     ::close(fd);
     return held;
 }
@@ -126,8 +173,13 @@ bool CommandLineWriter::holdToken()
             ::close(fd);
             return false;
         }
+        // Opened for reading without waiting for a writer; a receiver's byte wakes the wait.
+        const QByteArray taken = QFile::encodeName(takenPath(token));
+        const int takenFd = ::mkfifo(taken.constData(), 0600) == 0
+            ? ::open(taken.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
         m_token = token;
         m_tokenFd = fd;
+        m_takenFd = takenFd;
         m_tokenPath = path;
         return true;
     }
@@ -138,9 +190,13 @@ void CommandLineWriter::releaseToken()
 {
     if (m_tokenFd < 0)
         return;
+    ::unlink(QFile::encodeName(m_tokenPath + QStringLiteral(".taken")).constData());
     ::unlink(QFile::encodeName(m_tokenPath).constData());
+    if (m_takenFd >= 0)
+        ::close(m_takenFd);
     ::close(m_tokenFd);
     m_tokenFd = -1;
+    m_takenFd = -1;
 }
 
 bool CommandLineWriter::put(const QString &text, int timeoutMs)
@@ -149,6 +205,9 @@ bool CommandLineWriter::put(const QString &text, int timeoutMs)
         return false;
     QElapsedTimer clock;
     clock.start();
+    // Set up only when the slot is taken (closing a watch costs a kernel grace period); the
+    // slot is looked at once more after that, so no change is missed.
+    std::optional<FolderWatch> watch;
     for (;;) {
         {
             SlotLock lock;
@@ -158,12 +217,21 @@ bool CommandLineWriter::put(const QString &text, int timeoutMs)
                 return true;
             }
         }
-        if (clock.elapsed() >= timeoutMs) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0) {
             m_token = 0;
             releaseToken();
             return false;
         }
-        QThread::msleep(kPollMs);
+        if (!watch) {
+            // A change of the slot, or the end of the writer that holds it (its token file
+            // closed by the kernel, or removed).
+            watch.emplace();
+            watch->watch(lockFolder(), kSlotName, FolderWatch::Name::Exact);
+            watch->watch(lockFolder(), kTokenPrefix, FolderWatch::Name::Prefix);
+            continue;
+        }
+        watch->wait(int(std::min<qint64>(left, kWaitSliceMs)));
     }
 }
 
@@ -184,7 +252,18 @@ bool CommandLineWriter::waitUntilTaken(int timeoutMs)
                 return false;
             }
         }
-        QThread::msleep(kPollMs);
+        // The receiver's signal ends the wait; without the FIFO the slot is looked at often.
+        const int sliceMs = int(std::clamp<qint64>(timeoutMs - clock.elapsed(), 1, kWaitSliceMs));
+        if (m_takenFd >= 0) {
+            pollfd taken{m_takenFd, POLLIN, 0};
+            if (::poll(&taken, 1, sliceMs) > 0) {
+                char drained[16];
+                while (::read(m_takenFd, drained, sizeof drained) > 0) {
+                }
+            }
+        } else {
+            QThread::msleep(std::min(sliceMs, 5));
+        }
     }
 }
 
@@ -202,15 +281,30 @@ std::optional<QString> takeCommandLineFor(uint32_t token)
     if (token == 0 || slot.empty() || slot.writer != token)
         return std::nullopt;
     clearSlot();
+    signalTaken(token);
     return slot.text;
+}
+
+QString commandLineSlotPath()
+{
+    return lockFolder() + QLatin1Char('/') + QLatin1String(kSlotName);
+}
+
+QString readCommandLine()
+{
+    SlotLock lock;
+    return readSlot().text;
 }
 
 QString takeCommandLine()
 {
     SlotLock lock;
     const SlotContent slot = readSlot();
-    if (!slot.empty())
+    if (!slot.empty()) {
         clearSlot();
+        if (slot.writer)
+            signalTaken(slot.writer);
+    }
     return slot.text;
 }
 

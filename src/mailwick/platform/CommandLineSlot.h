@@ -1,12 +1,15 @@
 #pragma once
 
-// The one-slot hand-over of a request between processes: the CommandLine setting, guarded by
-// an inter-process lock so that quick hand-overs neither overwrite nor lose each other.
+// The one-slot hand-over of a request between processes (the CommandLine value), guarded by
+// an inter-process lock so that quick hand-overs neither overwrite nor lose each other. It is
+// kept in the session's runtime folder beside the instance lock, not among the settings: only
+// running processes pass it, and a settings write waits for the disk.
 //
 // Beside the text the slot keeps its writer's token. The writer holds a lock on a file named
 // by the token for as long as it waits, so a text whose writer was killed is known as stale
 // and the next writer overwrites it at once; and the hand-over message carries the token, so
-// a receiver that reacts late opens nothing for a text that was taken back or replaced.
+// a receiver that reacts late opens nothing for a text that was taken back or replaced. A
+// receiver that takes a text wakes its waiting writer through a FIFO beside the token file.
 
 #include <QString>
 
@@ -40,6 +43,7 @@ private:
 
     uint32_t m_token = 0;
     int m_tokenFd = -1;
+    int m_takenFd = -1; // the read end of the FIFO a receiver signals through
     QString m_tokenPath;
 };
 
@@ -50,6 +54,12 @@ int handOverWaitMs();
 // The receiver of a hand-over message: the text, taken out of the slot, when the slot still
 // holds the text of the writer with that token; nothing otherwise.
 std::optional<QString> takeCommandLineFor(uint32_t token);
+
+// The slot's file: "mailwick-commandline" beside the instance lock.
+QString commandLineSlotPath();
+
+// What the slot holds now, "error" when it is empty; it stays there.
+QString readCommandLine();
 
 // Reads and empties the slot whoever wrote it (a request that asks for the slot itself);
 // "error" when it was empty.

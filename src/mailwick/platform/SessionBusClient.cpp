@@ -6,22 +6,10 @@
 #include <QDBusReply>
 #include <QFileInfo>
 
-#include <xcb/xcb.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace mailwick {
-
-bool displayReachable()
-{
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return false;
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    const bool ok = c && !xcb_connection_has_error(c);
-    xcb_disconnect(c);
-    return ok;
-}
 
 QString sessionBusAddress(const std::function<QString(const char *)> &environment,
                           const std::function<bool(const QString &)> &socketExists, uint uid)

@@ -12,9 +12,6 @@
 
 namespace mailwick {
 
-// Whether an X display can be reached (DISPLAY set and the server answering).
-bool displayReachable();
-
 // The user's session bus: DBUS_SESSION_BUS_ADDRESS, else the "bus" socket in
 // XDG_RUNTIME_DIR, else /run/user/<uid>/bus; empty when none of these exists.
 // `environment` and `socketExists` are the process's own unless a test passes others.

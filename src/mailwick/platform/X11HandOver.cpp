@@ -32,7 +32,7 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name, bool onlyIfExists)
 {
     auto r = reply(xcb_intern_atom_reply(
         c, xcb_intern_atom(c, onlyIfExists, uint16_t(std::strlen(name)), name), nullptr));
-    return r ? r->atom : XCB_ATOM_NONE;
+    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 // Every window down to a few levels below the root, top of the stack first: the root's
@@ -107,17 +107,29 @@ xcb_window_t rootOf(xcb_connection_t *c)
 {
     const xcb_setup_t *setup = xcb_get_setup(c);
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-    return it.rem ? it.data->root : XCB_WINDOW_NONE;
+    return it.rem ? it.data->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 } // namespace
+
+bool displayReachable()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    return Connection().ok();
+}
 
 std::optional<uint32_t> findWindowTitled(const QString &title)
 {
     Connection x;
     if (!x.ok())
         return std::nullopt;
-    return findTitled(x.c, rootOf(x.c), {title.toStdString()});
+    return findWindowTitled(x.c, title);
+}
+
+std::optional<uint32_t> findWindowTitled(xcb_connection_t *connection, const QString &title)
+{
+    return findTitled(connection, rootOf(connection), {title.toStdString()});
 }
 
 bool postHandOverMessage(uint32_t token)

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+struct xcb_connection_t;
+
 namespace mailwick {
 
 inline constexpr char kHandOverMessageType[] = "_MAILWICK_MESSAGE";
@@ -23,8 +25,13 @@ inline constexpr const char *kHandOverTitles[] = {"E-Mailwick", "You've got mail
 // X server or no such window.
 bool postHandOverMessage(uint32_t token);
 
+// Whether an X display can be reached (DISPLAY set and the server answering).
+bool displayReachable();
+
 // The window id of the first window with that exact title (mapped or not; client windows
 // inside a window manager's frames included), if any. For tests and benchmarks.
 std::optional<uint32_t> findWindowTitled(const QString &title);
+// The same over a connection of the caller's, for one who asks often.
+std::optional<uint32_t> findWindowTitled(xcb_connection_t *connection, const QString &title);
 
 } // namespace mailwick

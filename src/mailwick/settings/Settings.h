@@ -16,9 +16,6 @@ struct SettingName {
 
 namespace setting {
 // Software\Mailwick
-inline constexpr SettingName CommandLine{"Software\\Mailwick", "CommandLine"};
-// The token of the process that wrote CommandLine and waits for it to be taken.
-inline constexpr SettingName CommandLineWriter{"Software\\Mailwick", "CommandLineWriter"};
 inline constexpr SettingName OpacityLevel{"Software\\Mailwick", "OpacityLevel"};
 inline constexpr SettingName TimeOut{"Software\\Mailwick", "TimeOut"};
 inline constexpr SettingName SoundNotification{"Software\\Mailwick", "SoundNotification"};

@@ -1,0 +1,38 @@
+#pragma once
+
+// What every start does before it knows whether it must show a window: the information
+// switches, the command line, and the hand-over of a notification to the running process.
+// Qt Core and xcb only, so the most frequent start (a second notification) never loads a GUI
+// library.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace mailwick {
+
+// "--help" or "--version" alone: prints to standard output and gives the exit status.
+std::optional<int> printInformation(int argc, char **argv);
+
+// The arguments after the program name, each decoded (UTF-8 when valid, else Latin-1).
+QStringList programArguments(int argc, char **argv);
+
+// Whether windows can be shown: the X display answers (or another platform was chosen).
+bool displayUsable();
+
+enum class LightStartResult {
+    Done,         // nothing more to do: handed over, or a request that shows nothing
+    NeedsWindows, // the windows part of the program takes it from here
+};
+
+// A notification while another process of the program runs and the display answers goes to
+// that process; anything else needs the windows part.
+LightStartResult lightStart(int argc, char **argv);
+
+// Hands the request to the running process: the slot, then the message to one of its
+// windows. False when nobody took it; the slot is then empty again and the caller shows the
+// notification itself, so no request is lost.
+bool handOver(const QString &argumentText);
+
+} // namespace mailwick

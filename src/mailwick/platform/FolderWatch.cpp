@@ -1,0 +1,87 @@
+#include "FolderWatch.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace mailwick {
+
+namespace {
+
+// Where a folder cannot be watched, a change is looked for this often.
+constexpr int kPollMs = 5;
+
+} // namespace
+
+FolderWatch::FolderWatch() : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+FolderWatch::~FolderWatch()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool FolderWatch::watch(const QString &folder, const QByteArray &name, Name match)
+{
+    const int descriptor = m_fd < 0 ? -1
+        : ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
+                              IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE);
+    if (descriptor < 0) {
+        m_complete = false;
+        return false;
+    }
+    m_watched.push_back({descriptor, name, match});
+    return true;
+}
+
+// Reads the queued events; true when one of them is about a watched file.
+bool FolderWatch::readMatch()
+{
+    alignas(inotify_event) char buffer[4096];
+    bool matched = false;
+    for (;;) {
+        const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+        if (got <= 0)
+            return matched || (got < 0 && errno != EAGAIN && errno != EINTR);
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                matched = true; // events were lost: one of them may have been ours
+                continue;
+            }
+            const QByteArray name(event->len ? event->name : "");
+            matched = matched || std::any_of(m_watched.begin(), m_watched.end(), [&](const Watched &w) {
+                return w.descriptor == event->wd
+                    && (w.match == Name::Exact ? name == w.name : name.startsWith(w.name));
+            });
+        }
+    }
+}
+
+void FolderWatch::wait(int ms)
+{
+    if (ms <= 0)
+        return;
+    if (m_fd < 0 || !m_complete || m_watched.empty()) {
+        QThread::msleep(std::min(ms, kPollMs));
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (qint64 left = ms; left > 0; left = ms - clock.elapsed()) {
+        if (readMatch())
+            return;
+        pollfd ready{m_fd, POLLIN, 0};
+        if (::poll(&ready, 1, int(left)) < 0 && errno != EINTR)
+            return;
+    }
+}
+
+} // namespace mailwick
