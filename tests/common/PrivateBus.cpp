@@ -36,13 +36,13 @@ PrivateBus::~PrivateBus()
     daemon.waitForFinished();
 }
 
-QStringList novaPorukaCall(const QString &subject)
+QStringList novaPorukaCall(const QString &subject, const QString &messagePath)
 {
     return {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--timeout"),
             QStringLiteral("600"), QStringLiteral("--dest"), QStringLiteral("org.mailwick.Mailwick"),
             QStringLiteral("--object-path"), QStringLiteral("/ClassNewMail"), QStringLiteral("--method"),
             QStringLiteral("org.mailwick.ClassNewMail.NovaPoruka"), QString(), QStringLiteral("ann@example.org"),
-            subject, QStringLiteral("bob@example.org"), QString(), QString(), QStringLiteral("0"), QString()};
+            subject, QStringLiteral("bob@example.org"), QString(), messagePath, QStringLiteral("0"), QString()};
 }
 
 } // namespace mailwick::test

@@ -22,6 +22,6 @@ struct PrivateBus {
 };
 
 // gdbus arguments of a NovaPoruka call from ann@example.org to bob@example.org.
-QStringList novaPorukaCall(const QString &subject);
+QStringList novaPorukaCall(const QString &subject, const QString &messagePath = {});
 
 } // namespace mailwick::test

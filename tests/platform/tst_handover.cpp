@@ -69,6 +69,10 @@ private slots:
         QTRY_VERIFY(findWindowTitled(kClassicTitle).has_value());
 
         QProcess second;
+        // The dynamic loader lists every library it loads: a hand-over needs no GUI library.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        second.setProcessEnvironment(environment);
         second.start(QStringLiteral(MAILWICK_EXECUTABLE),
                      {QStringLiteral("/f=b@example.org"), QStringLiteral("/s=two")});
         QVERIFY(second.waitForStarted());
@@ -84,10 +88,42 @@ private slots:
         QCOMPARE(readCommandLine(), kSettingError);
         // The second process showed nothing of its own.
         QCOMPARE(windowsTitled(kClassicTitle, secondPid).size(), 0);
+        const QByteArray loaded = second.readAllStandardError();
+        QVERIFY2(loaded.contains("libQt6Core"), loaded.right(2000).constData());
+        for (const char *gui : {"libQt6Gui", "libQt6Widgets", "libQt6DBus", "libmailwick-windows", "libgmime"})
+            QVERIFY2(!loaded.contains(gui), gui);
+    }
+
+    // A command line of a megabyte (the kernel allows 128 KB an argument): handed over whole,
+    // shown with its fields cut, nothing left in the slot.
+    void megabyteCommandLineHandsOver()
+    {
+        ClassNewMail::open({}, {}, QStringLiteral("first"), {}, {}, {}, 0, {});
+        QTRY_VERIFY(findWindowTitled(kClassicTitle).has_value());
+        QStringList arguments{QStringLiteral("/s=") + QString(100000, u'x')};
+        for (int i = 0; i < 9; ++i)
+            arguments.append(QStringLiteral("/t=") + QString(100000, QChar(u'a' + i)));
+        QProcess second;
+        second.start(QStringLiteral(MAILWICK_EXECUTABLE), arguments);
+        QVERIFY(second.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_COMPARE(openClassics().size(), 2);
+        for (classicF *dialog : openClassics()) {
+            if (dialog->predmet == QStringLiteral("first"))
+                continue;
+            QVERIFY(dialog->predmet.startsWith(QStringLiteral("xxxx")));
+            QVERIFY(dialog->predmet.size() < 2000);
+            // The first occurrence of a switch wins.
+            QVERIFY(dialog->za.startsWith(QStringLiteral("aaaa")));
+            QVERIFY(dialog->za.size() < 2000);
+        }
+        QCOMPARE(readCommandLine(), kSettingError);
     }
 
     // A mail filter under the C locale with a Latin-1 subject: the bytes are decoded as Latin-1
-    // by the sender and reach the receiver intact through the settings file.
+    // by the sender and reach the receiver intact through the slot.
     void eightBitArgumentsHandOver()
     {
         ClassNewMail::open({}, {}, QStringLiteral("first"), {}, {}, {}, 0, {});

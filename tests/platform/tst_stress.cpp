@@ -1,16 +1,21 @@
 // Many notifications started at the same moment by real processes: first starts, hand-overs
 // and bus calls mixed. Every one shows exactly once, every call is answered and every process
-// ends well. MAILWICK_STRESS=1 runs 200 of them; the test command runs a smaller crowd.
+// ends well; messages given as files are all taken over, none lost, none overwritten.
+// MAILWICK_STRESS=1 runs 200 of them; the test command runs a smaller crowd.
 
 #include "TestEnvironment.h"
 #include "PrivateBus.h"
 #include "X11Tools.h"
 #include "platform/CommandLineSlot.h"
+#include "records/Folders.h"
 #include "settings/SettingsStore.h"
 
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -20,6 +25,17 @@ using namespace mailwick::test;
 namespace {
 
 const QString kClassicTitle = QStringLiteral("You've got mail!");
+const QString kModernTitle = QStringLiteral("E-Mailwick");
+
+// The contents of every file in the folder, sorted.
+QByteArrayList contentsIn(const QString &folder)
+{
+    QByteArrayList contents;
+    for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        contents.append(contentOf(file.filePath()));
+    std::sort(contents.begin(), contents.end());
+    return contents;
+}
 
 } // namespace
 
@@ -35,18 +51,43 @@ private slots:
         m_env = m_bus.environment;
     }
 
+    void crowdOfNotifications_data()
+    {
+        QTest::addColumn<bool>("messageFiles");
+        QTest::addRow("classic dialogs") << false;
+        QTest::addRow("modern dialogs over message files") << true;
+    }
     void crowdOfNotifications()
     {
+        QFETCH(bool, messageFiles);
+        clearSettingsAndData();
         const int total = qEnvironmentVariableIntValue("MAILWICK_STRESS") ? 200 : 16;
+        // A mail filter's spool: each message different, all taken over at once.
+        const QString spool = temporaryRoot() + QStringLiteral("/spool");
+        QDir(spool).removeRecursively();
+        QDir().mkpath(spool);
+        QStringList paths;
+        for (int i = 0; messageFiles && i < total; ++i) {
+            paths.append(spool + QStringLiteral("/in-%1.eml").arg(i));
+            QFile message(paths.last());
+            QVERIFY(message.open(QIODevice::WriteOnly));
+            message.write(QStringLiteral("From: s%1@example.org\nTo: bob@example.org\nSubject: m%1\n\n"
+                                         "body %1\n").arg(i).toUtf8());
+        }
+        const QByteArrayList sent = contentsIn(spool);
+        const QString title = messageFiles ? kModernTitle : kClassicTitle;
+
         std::vector<std::unique_ptr<QProcess>> starts, calls;
         for (int i = 0; i < total; ++i) {
             auto process = std::make_unique<QProcess>();
             process->setProcessEnvironment(m_env);
+            const QString path = messageFiles ? paths.at(i) : QString();
             if (i % 4 == 3) {
-                process->start(QStringLiteral("gdbus"), novaPorukaCall(QStringLiteral("d%1").arg(i)));
+                process->start(QStringLiteral("gdbus"), novaPorukaCall(QStringLiteral("d%1").arg(i), path));
                 calls.push_back(std::move(process));
             } else {
-                process->start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=c%1").arg(i)});
+                process->start(QStringLiteral(MAILWICK_EXECUTABLE),
+                               {messageFiles ? QStringLiteral("/m=") + path : QStringLiteral("/s=c%1").arg(i)});
                 starts.push_back(std::move(process));
             }
         }
@@ -55,16 +96,16 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QStringList windows;
-        while ((windows = windowsTitled(kClassicTitle)).size() < total && clock.elapsed() < 240000)
+        while ((windows = windowsTitled(title)).size() < total && clock.elapsed() < 240000)
             QTest::qWait(500);
         QTest::qWait(1000);
-        windows = windowsTitled(kClassicTitle);
+        windows = windowsTitled(title);
         if (windows.size() != total) {
             // Which processes show what: a start that showed its own request besides handing
             // it over shows one window and has ended with none of its own to close.
             for (size_t i = 0; i < starts.size(); ++i) {
                 const qint64 pid = starts[i]->processId();
-                const int own = pid ? int(windowsTitled(kClassicTitle, pid).size()) : 0;
+                const int own = pid ? int(windowsTitled(title, pid).size()) : 0;
                 if (own > 0 || starts[i]->state() == QProcess::NotRunning)
                     qInfo("start %zu: pid %lld, %d windows, %s, exit %d: %s", i, pid, own,
                           starts[i]->state() == QProcess::NotRunning ? "ended" : "running",
@@ -73,10 +114,16 @@ private slots:
         }
         QCOMPARE(windows.size(), total);
         QCOMPARE(readCommandLine(), kSettingError); // no hand-over left behind
+        // Every message moved into the messages folder whole, each into a file of its own.
+        QVERIFY(QDir(spool).isEmpty());
+        QCOMPARE(contentsIn(messagesFolder()), sent);
 
-        // Closed one by one, they answer every call and end every process well.
-        while (!(windows = windowsTitled(kClassicTitle)).isEmpty())
-            QVERIFY(pressUntilClosed(windows.first(), QStringLiteral("Return")));
+        // Closed one by one (a modern dialog hidden, so its message stays), they answer every
+        // call and end every process well.
+        const QString key = messageFiles ? QStringLiteral("alt+h") : QStringLiteral("Return");
+        while (!(windows = windowsTitled(title)).isEmpty())
+            QVERIFY(pressUntilClosed(windows.first(), key));
+        QCOMPARE(contentsIn(messagesFolder()), sent);
         for (auto &call : calls) {
             QVERIFY(call->state() == QProcess::NotRunning || call->waitForFinished(30000));
             QCOMPARE(call->readAllStandardOutput().trimmed(), QByteArray("(1,)"));
