@@ -77,8 +77,8 @@ private slots:
     {
         QTest::addColumn<QString>("opacity");
         QTest::addColumn<int>("alpha");
-        QTest::addRow("40 %") << "40" << 102;
-        QTest::addRow("100 %") << "100" << 255;
+        QTest::addRow("40 percent") << "40" << 102;
+        QTest::addRow("100 percent") << "100" << 255;
         QTest::addRow("10: 25.5 rounds to even 26") << "10" << 26;
         QTest::addRow("30: 76.5 rounds to even 76") << "30" << 76;
         QTest::addRow("50: 127.5 rounds to even 128") << "50" << 128;
@@ -236,7 +236,7 @@ private slots:
         QTest::addColumn<int>("ticks");
         QTest::addColumn<int>("stopsAt");
         QTest::addRow("full") << 255 << 85 << 255;
-        QTest::addRow("40 %") << 102 << 34 << 102;
+        QTest::addRow("40 percent") << 102 << 34 << 102;
         QTest::addRow("26: the next multiple of 3") << 26 << 9 << 27;
         QTest::addRow("0: all but invisible") << 0 << 1 << 3;
     }
