@@ -167,20 +167,53 @@ private slots:
         const QString twoMegabytes(2 * 1024 * 1024, QLatin1Char('s'));
         for (int i = 0; i < 40; ++i)
             crowd.append(bus.asyncCall(novaPorukaMessage(QString::number(i) + twoMegabytes), kTimeout));
-        // A key may reach another of the piled-up windows than the one asked for, so count
-        // the answers, not the presses.
-        while (!allFinished(crowd)) {
-            const QStringList open = waitForWindows(kClassicTitle, 1);
-            if (open.isEmpty())
-                break;
-            QVERIFY(pressUntilClosed(open.first(), QStringLiteral("Return")));
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(allFinished(crowd), 20000);
+        closeUntilAnswered(crowd);
         QCOMPARE(lostOrWrong(crowd), QString());
         QDBusConnection::disconnectFromBus(QStringLiteral("large"));
     }
 
+    // Calls made all at once (500 with MAILWICK_STRESS=1): each opens its window, once, and
+    // each is answered when its window closes.
+    void crowdOfCallsAtOnce()
+    {
+        const int total = qEnvironmentVariableIntValue("MAILWICK_STRESS") ? 500 : 60;
+        QDBusConnection bus = QDBusConnection::connectToBus(
+            m_env.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("crowd"));
+        QVERIFY(bus.isConnected());
+        QList<QDBusPendingCall> crowd;
+        for (int i = 0; i < total; ++i)
+            crowd.append(bus.asyncCall(novaPorukaMessage(QStringLiteral("c%1").arg(i)), 600000));
+        QElapsedTimer clock;
+        clock.start();
+        while (windowsTitled(kClassicTitle).size() < total && clock.elapsed() < 240000)
+            QTest::qWait(500);
+        QTest::qWait(500);
+        QCOMPARE(windowsTitled(kClassicTitle).size(), total);
+        QVERIFY(!std::any_of(crowd.cbegin(), crowd.cend(), [](const QDBusPendingCall &c) { return c.isFinished(); }));
+        closeUntilAnswered(crowd);
+        QCOMPARE(lostOrWrong(crowd), QString());
+        QDBusConnection::disconnectFromBus(QStringLiteral("crowd"));
+    }
+
 private:
+    // Closes the open dialogs with Return until every call has its answer. A key may reach
+    // another of the piled-up windows than the one asked for, so count the answers, not the
+    // presses.
+    static void closeUntilAnswered(const QList<QDBusPendingCall> &calls)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!allFinished(calls) && clock.elapsed() < 300000) {
+            const QStringList open = windowsTitled(kClassicTitle);
+            if (open.isEmpty())
+                QTest::qWait(200);
+            for (const QString &window : open)
+                pressKey(window, QStringLiteral("Return"));
+            QTest::qWait(50);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(allFinished(calls), 20000);
+    }
+
     bool waitUntilServiceLeft()
     {
         const auto owned = [this] {
