@@ -8,7 +8,7 @@
 #include "X11Tools.h"
 #include "platform/CommandLineSlot.h"
 #include "records/Folders.h"
-#include "settings/SettingsStore.h"
+#include "settings/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,9 +114,15 @@ private slots:
         }
         QCOMPARE(windows.size(), total);
         QCOMPARE(readCommandLine(), kSettingError); // no hand-over left behind
-        // Every message moved into the messages folder whole, each into a file of its own.
-        QVERIFY(QDir(spool).isEmpty());
+        // Every message moved into the messages folder whole, each into a file of its own. A
+        // dialog takes its message over once it is on the screen, after writing its place to
+        // the settings, which the whole crowd does at the same moment: give them the time.
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(spool).isEmpty(), 240000);
         QCOMPARE(contentsIn(messagesFolder()), sent);
+        // The settings file took every process's writes and stayed whole.
+        QVERIFY(!QFile::exists(settingsFilePath() + QStringLiteral(".damaged")));
+        if (messageFiles)
+            QVERIFY(readSetting(setting::DialogTop) != kSettingError);
 
         // Closed one by one (a modern dialog hidden, so its message stays), they answer every
         // call and end every process well.

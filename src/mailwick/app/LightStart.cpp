@@ -96,8 +96,9 @@ LightStartResult lightStart(int argc, char **argv)
     }
     if (parseSwitches(argumentText, SwitchReading::StartUp).type != 1)
         return LightStartResult::Done;
-    // Without a display the session's service shows it (over the bus, in the windows part).
-    if (!displayUsable() || !anotherInstanceRuns())
+    // Alone, or without a display (the session's service shows it over the bus), the windows
+    // part takes it. The lock is asked first: it costs no connection to the X server.
+    if (!anotherInstanceRuns() || !displayUsable())
         return LightStartResult::NeedsWindows;
     return handOver(argumentText) ? LightStartResult::Done : LightStartResult::NeedsWindows;
 }

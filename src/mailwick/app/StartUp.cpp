@@ -69,7 +69,7 @@ int serveReport(QApplication &app, bool shown)
 
 } // namespace
 
-int startUp(int &argc, char **argv)
+int startUp(int &argc, char **argv, void (*displayOpened)())
 {
     const QString argumentText = joinArguments(programArguments(argc, argv));
     const StartAction action = classifyArguments(argumentText);
@@ -94,6 +94,8 @@ int startUp(int &argc, char **argv)
         return 1;
     preferX11();
     QApplication app(argc, argv);
+    if (displayOpened)
+        displayOpened();
     QApplication::setApplicationName(QStringLiteral("Mailwick"));
     QApplication::setOrganizationName(QStringLiteral("Mailwick"));
     anotherInstanceRuns(); // every process of the program holds the instance lock

@@ -9,6 +9,22 @@
 
 #include <cstdio>
 
+namespace {
+
+// Held from the light start until the windows part has its own connection: a bare X server
+// (Xvfb) resets when its last client leaves and then refuses the next one for a moment. Not
+// longer, as every process connected twice would halve the clients a server takes.
+xcb_connection_t *heldDisplay = nullptr;
+
+void releaseDisplay()
+{
+    if (heldDisplay)
+        xcb_disconnect(heldDisplay);
+    heldDisplay = nullptr;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     using namespace mailwick;
@@ -17,18 +33,16 @@ int main(int argc, char **argv)
     if (lightStart(argc, argv) == LightStartResult::Done)
         return 0;
 
-    // Held until the process ends: a bare X server (Xvfb) resets when its last client leaves and
-    // then refuses the next one for a moment, and the light start's own connections are gone.
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        xcb_connect(nullptr, nullptr);
+        heldDisplay = xcb_connect(nullptr, nullptr);
 
     QLibrary windows(programLibraryPath(QStringLiteral(MAILWICK_WINDOWS_LIBRARY)));
-    using Start = int (*)(int, char **);
+    using Start = int (*)(int, char **, void (*)());
     const auto start = reinterpret_cast<Start>(windows.resolve("mailwick_start_windows"));
     if (!start) {
         std::fprintf(stderr, "mailwick: the windows part cannot be loaded: %s\n",
                      qPrintable(windows.errorString()));
         return 1;
     }
-    return start(argc, argv);
+    return start(argc, argv, &releaseDisplay);
 }
