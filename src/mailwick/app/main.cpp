@@ -3,11 +3,12 @@
 #include "LightStart.h"
 #include "platform/ProgramLibrary.h"
 
-#include <QLibrary>
+#include <QFile>
 
 #include <xcb/xcb.h>
 
 #include <cstdio>
+#include <dlfcn.h>
 
 namespace {
 
@@ -36,12 +37,12 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         heldDisplay = xcb_connect(nullptr, nullptr);
 
-    QLibrary windows(programLibraryPath(QStringLiteral(MAILWICK_WINDOWS_LIBRARY)));
+    const QByteArray path = QFile::encodeName(programLibraryPath(QStringLiteral(MAILWICK_WINDOWS_LIBRARY)));
+    void *windows = ::dlopen(path.constData(), RTLD_LAZY | RTLD_LOCAL);
     using Start = int (*)(int, char **, void (*)());
-    const auto start = reinterpret_cast<Start>(windows.resolve("mailwick_start_windows"));
+    const auto start = windows ? reinterpret_cast<Start>(::dlsym(windows, "mailwick_start_windows")) : nullptr;
     if (!start) {
-        std::fprintf(stderr, "mailwick: the windows part cannot be loaded: %s\n",
-                     qPrintable(windows.errorString()));
+        std::fprintf(stderr, "mailwick: the windows part cannot be loaded: %s\n", ::dlerror());
         return 1;
     }
     return start(argc, argv, &releaseDisplay);
