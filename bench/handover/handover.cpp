@@ -93,22 +93,22 @@ int main(int argc, char **argv)
         return 1;
     }
     // Mail arrives seconds apart: each sender finds the first process idle, not still building
-    // the dialog of the one before.
-    std::vector<double> handOvers;
+    // the dialog of the one before. Senders and the floor take turns, so both meet the same
+    // load on a shared machine. The floor posts a token no sender wrote: the first process
+    // opens nothing for it.
+    std::vector<double> handOvers, floors;
+    const QString floorProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_handover_floor");
     for (int i = 0; i < 30; ++i) {
         QThread::msleep(150);
         QProcess second;
-        const auto begin = Clock::now();
+        auto begin = Clock::now();
         second.start(program, {QStringLiteral("/s=handed %1").arg(i)});
         second.waitForFinished(20000);
         handOvers.push_back(ms(Clock::now() - begin));
-    }
-    // The floor: a token no sender wrote, so the first process opens nothing for it.
-    std::vector<double> floors;
-    const QString floorProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_handover_floor");
-    for (int i = 0; i < 30; ++i) {
+
+        QThread::msleep(150);
         QProcess plain;
-        const auto begin = Clock::now();
+        begin = Clock::now();
         plain.start(floorProgram, {});
         plain.waitForFinished(20000);
         floors.push_back(ms(Clock::now() - begin));

@@ -97,8 +97,9 @@ LightStartResult lightStart(int argc, char **argv)
     if (parseSwitches(argumentText, SwitchReading::StartUp).type != 1)
         return LightStartResult::Done;
     // Alone, or without a display (the session's service shows it over the bus), the windows
-    // part takes it. The lock is asked first: it costs no connection to the X server.
-    if (!anotherInstanceRuns() || !displayUsable())
+    // part takes it. The hand-over's own connection is the look at the display: a failed one
+    // takes the text back.
+    if (!anotherInstanceRuns() || qEnvironmentVariableIsEmpty("DISPLAY"))
         return LightStartResult::NeedsWindows;
     return handOver(argumentText) ? LightStartResult::Done : LightStartResult::NeedsWindows;
 }
