@@ -258,8 +258,12 @@ bool CommandLineWriter::waitUntilTaken(int timeoutMs)
             pollfd taken{m_takenFd, POLLIN, 0};
             if (::poll(&taken, 1, sliceMs) > 0) {
                 char drained[16];
-                while (::read(m_takenFd, drained, sizeof drained) > 0) {
-                }
+                bool signalled = false;
+                while (::read(m_takenFd, drained, sizeof drained) > 0)
+                    signalled = true;
+                // A writer that came and went without a word leaves the FIFO readable for good.
+                if (!signalled)
+                    QThread::msleep(std::min(sliceMs, 5));
             }
         } else {
             QThread::msleep(std::min(sliceMs, 5));
