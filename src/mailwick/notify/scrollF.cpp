@@ -114,7 +114,7 @@ scrollF::scrollF(QWidget *parent)
 
     auto *drag = new CaptionDrag(
         this, CaptionDrag::Press::AnyButton, [this](bool pressed) { setCaptionPressed(pressed); },
-        [this] { placeAtTwips(pixelsToTwips(x()), pixelsToTwips(y())); });
+        [this] { m_place.placeAt(pixelsToTwips(x()), pixelsToTwips(y())); });
     drag->addHandle(m_barP);
     drag->addHandle(m_captionL);
 
@@ -123,7 +123,7 @@ scrollF::scrollF(QWidget *parent)
     // The default place, until the user has put it somewhere: the top right of the screen.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        placeAtTwips(pixelsToTwips(area.right() + 1 - width() - 16), pixelsToTwips(area.top() + 16));
+        m_place.placeAt(pixelsToTwips(area.right() + 1 - width() - 16), pixelsToTwips(area.top() + 16));
     }
     showTicker();
 }
@@ -144,10 +144,10 @@ void scrollF::load()
     // user chose with the default one.
     const std::optional<int> top = storedEdge(readSetting(setting::HistoryTop));
     const std::optional<int> left = storedEdge(readSetting(setting::HistoryLeft));
-    const int newLeft = left.value_or(m_leftTwips);
-    const int newTop = top.value_or(m_topTwips);
+    const int newLeft = left.value_or(m_place.left());
+    const int newTop = top.value_or(m_place.top());
     if (onSomeScreen(QRect(twipsToPixels(newLeft), twipsToPixels(newTop), width(), height())))
-        placeAtTwips(newLeft, newTop);
+        m_place.placeAt(newLeft, newTop);
 
     if (!FolderHasEntries(folder))
         return; // the panels keep their first texts and stand still
@@ -210,22 +210,6 @@ void scrollF::setCaptionPressed(bool pressed)
     setTextColour(m_captionL, palette().color(pressed ? QPalette::WindowText : QPalette::ToolTipBase));
 }
 
-int scrollF::leftTwips() const
-{
-    return twipsToPixels(m_leftTwips) == x() ? m_leftTwips : pixelsToTwips(x());
-}
-
-int scrollF::topTwips() const
-{
-    return twipsToPixels(m_topTwips) == y() ? m_topTwips : pixelsToTwips(y());
-}
-
-void scrollF::placeAtTwips(int left, int top)
-{
-    m_leftTwips = left;
-    m_topTwips = top;
-    move(twipsToPixels(left), twipsToPixels(top));
-}
 
 void scrollF::closeEvent(QCloseEvent *event)
 {

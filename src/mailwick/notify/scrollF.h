@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HistoryTicker.h"
+#include "TwipsPlace.h"
 
 #include <QDateTime>
 #include <QString>
@@ -25,8 +26,8 @@ public:
     void setVisible(bool visible) override;
 
     const HistoryTicker &ticker() const { return m_ticker; }
-    int leftTwips() const;
-    int topTwips() const;
+    int leftTwips() const { return m_place.left(); }
+    int topTwips() const { return m_place.top(); }
 
 public slots:
     // The panels' timer ticks; tests call them directly.
@@ -40,7 +41,6 @@ private:
     void load();
     bool keyPressed(QKeyEvent *event);
     void showTicker();
-    void placeAtTwips(int left, int top);
     void setCaptionPressed(bool pressed);
 
     HistoryTicker m_ticker;
@@ -51,8 +51,7 @@ private:
     QLabel *m_captionL = nullptr;
     QLabel *m_closeL = nullptr;
     bool m_loaded = false;
-    int m_leftTwips = 0;
-    int m_topTwips = 0;
+    TwipsPlace m_place{this};
 };
 
 } // namespace mailwick

@@ -352,19 +352,18 @@ void transparentF::openingSequence()
     const DialogPosition position = placeDialog(
         placementInput(placement, openWindowCount, screen.width(), screen.height(),
                        kModernWidthTwips, kModernHeightTwips, leftTwips(), topTwips()));
-    m_leftTwips = position.left;
-    m_topTwips = position.top;
+    m_place.placeAt(position.left, position.top);
 
     // On top, and shown.
     auto to16 = [](int v) { return qint16(qBound(-32768, v, 32767)); };
-    SetTopmost(this, {to16(kModernHeightTwips), to16(m_leftTwips), to16(m_topTwips),
+    SetTopmost(this, {to16(kModernHeightTwips), to16(leftTwips()), to16(topTwips()),
                       to16(kModernWidthTwips)});
 }
 
 void transparentF::openingAfterShow()
 {
     // Written once the window is on the screen: a settings write waits for the disk.
-    writeDialogPosition(m_leftTwips, m_topTwips);
+    writeDialogPosition(leftTwips(), topTwips());
 
     // The message file moves into the messages folder.
     if (!bTrayPlugin && FileExists(DatPoruka)) {
@@ -435,30 +434,9 @@ QRect transparentF::screenTwips() const
 // ---------------------------------------------------------------------------------------------
 // Position
 
-void transparentF::syncPosition()
-{
-    // The user or the window manager may have moved the window since.
-    if (twipsToPixels(m_leftTwips) != x())
-        m_leftTwips = pixelsToTwips(x());
-    if (twipsToPixels(m_topTwips) != y())
-        m_topTwips = pixelsToTwips(y());
-}
-
-int transparentF::leftTwips() const
-{
-    return twipsToPixels(m_leftTwips) == x() ? m_leftTwips : pixelsToTwips(x());
-}
-
-int transparentF::topTwips() const
-{
-    return twipsToPixels(m_topTwips) == y() ? m_topTwips : pixelsToTwips(y());
-}
-
 void transparentF::moveToTwips(int left, int top)
 {
-    m_leftTwips = left;
-    m_topTwips = top;
-    move(twipsToPixels(left), twipsToPixels(top));
+    m_place.placeAt(left, top);
     AlignAnimationWindow();
 }
 
@@ -596,12 +574,11 @@ bool transparentF::handleKey(QKeyEvent *event)
     }
     if (!(event->modifiers() & Qt::AltModifier))
         return false;
-    syncPosition();
     switch (event->key()) {
-    case Qt::Key_Left: moveToTwips(m_leftTwips - kMoveStep, m_topTwips); return true;
-    case Qt::Key_Right: moveToTwips(m_leftTwips + kMoveStep, m_topTwips); return true;
-    case Qt::Key_Up: moveToTwips(m_leftTwips, m_topTwips - kMoveStep); return true;
-    case Qt::Key_Down: moveToTwips(m_leftTwips, m_topTwips + kMoveStep); return true;
+    case Qt::Key_Left: moveToTwips(leftTwips() - kMoveStep, topTwips()); return true;
+    case Qt::Key_Right: moveToTwips(leftTwips() + kMoveStep, topTwips()); return true;
+    case Qt::Key_Up: moveToTwips(leftTwips(), topTwips() - kMoveStep); return true;
+    case Qt::Key_Down: moveToTwips(leftTwips(), topTwips() + kMoveStep); return true;
     case Qt::Key_A: StartCharacter(); return true;
     case Qt::Key_X: closeDialog(); return true;
     case Qt::Key_H: hideDialog(); return true;
@@ -626,10 +603,8 @@ void transparentF::closeEvent(QCloseEvent *event)
     m_TimerAplikacija->stop();
     if (animationShown && animationWindow)
         animationWindow->close();
-    if (initialPosition == 0) {
-        syncPosition();
-        writeDialogPosition(m_leftTwips, m_topTwips);
-    }
+    if (initialPosition == 0)
+        writeDialogPosition(leftTwips(), topTwips());
     if (!facePicturePath.isEmpty() && QFile::exists(facePicturePath))
         QFile::remove(facePicturePath);
     if (!keepMessage && !bTrayPlugin && FileExists(DatPoruka))
@@ -718,10 +693,9 @@ bool transparentF::dragEvent(QWidget *object, QEvent *event)
     if (event->type() == QEvent::MouseButtonPress) {
         if (mouse->button() != Qt::LeftButton)
             return false;
-        syncPosition();
         m_dragObject = object;
         m_dragAnchor = mouse->globalPosition().toPoint();
-        m_dragStartPos = QPoint(m_leftTwips, m_topTwips);
+        m_dragStartPos = QPoint(leftTwips(), topTwips());
         m_dragged = false;
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include "ModernFade.h"
 #include "ModernOpening.h"
+#include "TwipsPlace.h"
 #include "sound/SoundChoice.h"
 
 #include <QImage>
@@ -91,8 +92,8 @@ public:
     void AlignAnimationWindow();
 
     // The position in twips, kept so that 40-twip moves add up exactly.
-    int leftTwips() const;
-    int topTwips() const;
+    int leftTwips() const { return m_place.left(); }
+    int topTwips() const { return m_place.top(); }
     void moveToTwips(int left, int top);
 
     const ModernFade &fade() const { return m_fade; }
@@ -128,7 +129,6 @@ private:
     void setButtonsNormal();
     bool handleKey(QKeyEvent *event);
     bool dragEvent(QWidget *object, QEvent *event);
-    void syncPosition();
     QRect screenTwips() const;
 
     QLabel *m_senderL = nullptr;
@@ -154,8 +154,7 @@ private:
     bool m_loaded = false;
     bool m_closed = false;
     bool m_urlCursor = false;
-    int m_leftTwips = 0;
-    int m_topTwips = 0;
+    TwipsPlace m_place{this};
 
     // Dragging: where the press was, on the screen, and where the window was then.
     QPointer<QWidget> m_dragObject;
