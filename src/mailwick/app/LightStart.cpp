@@ -64,13 +64,6 @@ QStringList programArguments(int argc, char **argv)
     return arguments;
 }
 
-bool displayUsable()
-{
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qgetenv("QT_QPA_PLATFORM") != "xcb")
-        return true; // another platform plug-in was asked for: it knows its own needs
-    return displayReachable();
-}
-
 bool handOver(const QString &argumentText)
 {
     CommandLineWriter slot;

@@ -18,9 +18,6 @@ std::optional<int> printInformation(int argc, char **argv);
 // The arguments after the program name, each decoded (UTF-8 when valid, else Latin-1).
 QStringList programArguments(int argc, char **argv);
 
-// Whether windows can be shown: the X display answers (or another platform was chosen).
-bool displayUsable();
-
 enum class LightStartResult {
     Done,         // nothing more to do: handed over, or a request that shows nothing
     NeedsWindows, // the windows part of the program takes it from here

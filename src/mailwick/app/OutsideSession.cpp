@@ -1,8 +1,8 @@
 #include "OutsideSession.h"
 
-#include "LightStart.h"
 #include "Request.h"
 #include "platform/SessionBusClient.h"
+#include "platform/X11HandOver.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,6 +45,13 @@ int notifyThroughSession(const NotificationSwitches &switches)
         return 3;
     }
     return 0;
+}
+
+bool displayUsable()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qgetenv("QT_QPA_PLATFORM") != "xcb")
+        return true; // another platform plug-in was asked for: it knows its own needs
+    return displayReachable();
 }
 
 bool requireDisplay()

@@ -12,6 +12,9 @@ namespace mailwick {
 // (non-zero). The message file is left where it is for the service to take over.
 int notifyThroughSession(const NotificationSwitches &switches);
 
+// Whether windows can be shown: the X display answers (or another platform was chosen).
+bool displayUsable();
+
 // For starts that need a window: false (after a message on standard error) without a display.
 bool requireDisplay();
 
