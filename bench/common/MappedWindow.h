@@ -1,15 +1,21 @@
 #pragma once
 
-// Waiting, from outside, until a program's window is on the screen: what a user sees.
+// What the benchmarks that start the program share: its path, fresh folders for it, the X
+// server, and waiting from outside until its window is on the screen, as a user sees it.
 
 #include "platform/X11HandOver.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 namespace mailwick::bench {
@@ -33,6 +39,42 @@ inline xcb_connection_t *displayConnection()
     static xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     return c;
 }
+
+// False, after saying why, when there is no X server to show windows on.
+inline bool haveDisplay(const char *self)
+{
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") && !xcb_connection_has_error(displayConnection()))
+        return true;
+    std::fprintf(stderr, "needs an X server (DISPLAY); try: xvfb-run -a %s\n", self);
+    return false;
+}
+
+// The program to start: the path given first, else mailwick beside the benchmark.
+inline QString programToStart(int argc, char **argv)
+{
+    return argc > 1 ? QString::fromLocal8Bit(argv[1])
+                    : QCoreApplication::applicationDirPath() + QStringLiteral("/mailwick");
+}
+
+// Fresh data, settings and runtime folders for the started programs, set in the environment
+// they inherit; removed with the object.
+class ScratchFolders {
+public:
+    ScratchFolders()
+    {
+        for (const char *sub : {"home", "config", "runtime"})
+            QDir(m_dir.path()).mkpath(QLatin1String(sub));
+        QFile::setPermissions(m_dir.path() + QStringLiteral("/runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("MAILWICK_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/home")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/config")));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path() + QStringLiteral("/runtime")));
+    }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
 
 // Polls until a window with the title is mapped; false at the deadline.
 inline bool waitMapped(const QString &title, Clock::time_point deadline)

@@ -82,20 +82,11 @@ void report(const char *what, const Figures &f)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || xcb_connection_has_error(displayConnection())) {
-        std::fprintf(stderr, "needs an X server (DISPLAY); try: xvfb-run -a %s\n", argv[0]);
+    if (!haveDisplay(argv[0]))
         return 2;
-    }
-    const QString program = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                     : QCoreApplication::applicationDirPath() + QStringLiteral("/mailwick");
-    QTemporaryDir scratch;
-    for (const char *sub : {"home", "config", "runtime", "incoming"})
-        QDir(scratch.path()).mkpath(QLatin1String(sub));
-    QFile::setPermissions(scratch.path() + QStringLiteral("/runtime"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("MAILWICK_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/home")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/config")));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.path() + QStringLiteral("/runtime")));
+    const QString program = programToStart(argc, argv);
+    const ScratchFolders scratch;
+    QDir(scratch.path()).mkpath(QStringLiteral("incoming"));
 
     const QString classic = QStringLiteral("You've got mail!");
     const QString modern = QStringLiteral("E-Mailwick");

@@ -48,20 +48,10 @@ void report(const char *what, std::vector<double> samples)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || xcb_connection_has_error(displayConnection())) {
-        std::fprintf(stderr, "needs an X server (DISPLAY); try: xvfb-run -a %s\n", argv[0]);
+    if (!haveDisplay(argv[0]))
         return 2;
-    }
-    const QString program = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                     : QCoreApplication::applicationDirPath() + QStringLiteral("/mailwick");
-    QTemporaryDir scratch;
-    for (const char *sub : {"home", "config", "runtime"})
-        QDir(scratch.path()).mkpath(QLatin1String(sub));
-    QFile::setPermissions(scratch.path() + QStringLiteral("/runtime"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("MAILWICK_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/home")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + QStringLiteral("/config")));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.path() + QStringLiteral("/runtime")));
+    const QString program = programToStart(argc, argv);
+    const ScratchFolders scratch;
 
     if (findWindowTitled(kTitle)) {
         std::fprintf(stderr, "a \"%s\" window is already open; use an X server of its own\n",
