@@ -4,6 +4,7 @@
 #include "platform/PreviousInstance.h"
 #include "settings/SettingsStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -46,6 +47,19 @@ private slots:
         CommandLineWriter writer;
         QVERIFY(writer.put(QStringLiteral("/s=new"), 0));
         QCOMPARE(readCommandLine(), QStringLiteral("/s=new"));
+    }
+
+    void unwritableSlotIsNotAnnounced()
+    {
+        // Something in the way of the slot's file: the writer says so instead of sending a
+        // hand-over for a text nobody can read.
+        QVERIFY(QDir().mkpath(commandLineSlotPath() + QStringLiteral(".new")));
+        CommandLineWriter writer;
+        QVERIFY(!writer.put(QStringLiteral("/s=lost?"), 0));
+        QCOMPARE(writer.token(), 0u);
+        QVERIFY(QDir(commandLineSlotPath() + QStringLiteral(".new")).removeRecursively());
+        QVERIFY(writer.put(QStringLiteral("/s=kept"), 0));
+        QCOMPARE(readCommandLine(), QStringLiteral("/s=kept"));
     }
 
     void receiverTakesOnlyTheTextItWasSentFor()

@@ -75,7 +75,6 @@ struct SlotContent {
 };
 
 // The slot's file holds the writer's token on the first line and the text after it, in UTF-8.
-
 SlotContent readSlot()
 {
     QFile file(commandLineSlotPath());
@@ -92,15 +91,15 @@ SlotContent readSlot()
 }
 
 // Written whole beside and renamed over, so a reader never sees half a text. Callers hold the
-// slot lock.
-void writeSlot(const QString &text, uint32_t writer)
+// slot lock. False when the text did not reach the slot.
+bool writeSlot(const QString &text, uint32_t writer)
 {
     const QString path = commandLineSlotPath();
     QFile file(path + QStringLiteral(".new"));
     const QByteArray bytes = (writer ? QByteArray::number(writer) : QByteArray()) + '\n' + text.toUtf8();
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
-        && file.flush())
-        ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
+        && file.flush()
+        && ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
 void clearSlot()
@@ -213,8 +212,13 @@ bool CommandLineWriter::put(const QString &text, int timeoutMs)
             SlotLock lock;
             const SlotContent slot = readSlot();
             if (slot.empty() || !writerWaits(slot.writer)) {
-                writeSlot(text, m_token);
-                return true;
+                // A text that could not be written must not be announced: the caller then
+                // shows the request itself.
+                if (writeSlot(text, m_token))
+                    return true;
+                m_token = 0;
+                releaseToken();
+                return false;
             }
         }
         const qint64 left = timeoutMs - clock.elapsed();
