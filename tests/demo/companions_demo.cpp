@@ -5,10 +5,10 @@
 //   companions_demo [character picture] [animated GIF]
 
 #include "notify/CharacterPlacement.h"
-#include "notify/Twips.h"
 #include "notify/animationF.h"
 #include "notify/classicF.h"
 #include "platform/AgentObject.h"
+#include "windows/Twips.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -2,8 +2,8 @@
 #include "TestEnvironment.h"
 #include "X11Tools.h"
 #include "notify/ClassicText.h"
-#include "notify/Twips.h"
 #include "notify/classicF.h"
+#include "windows/Twips.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,10 +1,10 @@
 #include "TestEnvironment.h"
 #include "X11Tools.h"
 #include "notify/HistoryTicker.h"
-#include "notify/Twips.h"
 #include "notify/scrollF.h"
 #include "records/Folders.h"
 #include "settings/Settings.h"
+#include "windows/Twips.h"
 
 #include <QDir>
 #include <QImage>

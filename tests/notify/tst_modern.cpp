@@ -4,14 +4,14 @@
 #include "X11Tools.h"
 #include "notify/ModernFade.h"
 #include "notify/ModernOpening.h"
-#include "notify/Twips.h"
 #include "notify/WindowEffects.h"
-#include "notify/WindowOpeners.h"
 #include "notify/animationF.h"
 #include "notify/transparentF.h"
 #include "platform/WindowTag.h"
 #include "records/Folders.h"
 #include "settings/Settings.h"
+#include "windows/Twips.h"
+#include "windows/WindowOpeners.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #include "TestEnvironment.h"
 #include "X11Tools.h"
-#include "notify/WindowOpeners.h"
 #include "platform/WindowTag.h"
 #include "reminders/AlarmTime.h"
 #include "reminders/Reminders.h"
 #include "reminders/scheduleF.h"
+#include "windows/WindowOpeners.h"
 
 #include <QImage>
 #include <QLabel>

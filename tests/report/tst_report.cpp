@@ -2,12 +2,12 @@
 // its buttons, and a look at what the screen shows.
 #include "TestEnvironment.h"
 #include "X11Tools.h"
-#include "notify/Twips.h"
 #include "notify/transparentF.h"
 #include "records/Folders.h"
 #include "report/ReportModel.h"
 #include "report/reportF.h"
 #include "settings/Settings.h"
+#include "windows/Twips.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -3,11 +3,11 @@
 #include "AboutList.h"
 #include "ReleaseNotes.h"
 #include "Resources.h"
-#include "notify/CaptionDrag.h"
-#include "notify/ProcessLife.h"
-#include "notify/Twips.h"
-#include "platform/KeyPreview.h"
 #include "records/Folders.h"
+#include "windows/CaptionDrag.h"
+#include "windows/KeyPreview.h"
+#include "windows/ProcessLife.h"
+#include "windows/Twips.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

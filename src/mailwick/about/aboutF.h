@@ -1,6 +1,6 @@
 #pragma once
 
-#include "notify/TwipsPlace.h"
+#include "windows/TwipsPlace.h"
 
 #include <QPixmap>
 #include <QWidget>

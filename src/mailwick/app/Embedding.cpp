@@ -1,8 +1,8 @@
 #include "Embedding.h"
 
 #include "ClassNewMail.h"
-#include "notify/ProcessLife.h"
 #include "platform/DBusService.h"
+#include "windows/ProcessLife.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -7,14 +7,14 @@
 #include "LightStart.h"
 #include "OutsideSession.h"
 #include "about/aboutF.h"
-#include "notify/ProcessLife.h"
-#include "notify/WindowOpeners.h"
 #include "notify/scrollF.h"
 #include "platform/PreviousInstance.h"
 #include "platform/WindowHook.h"
+#include "reminders/Reminders.h"
 #include "report/reportF.h"
 #include "settings/optionsF.h"
-#include "reminders/Reminders.h"
+#include "windows/ProcessLife.h"
+#include "windows/WindowOpeners.h"
 
 #include <QApplication>
 #include <QMessageBox>

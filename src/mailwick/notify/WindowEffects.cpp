@@ -1,7 +1,7 @@
 #include "WindowEffects.h"
 
-#include "Twips.h"
 #include "platform/WindowSystem.h"
+#include "windows/Twips.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #include "animationF.h"
 
 #include "GifCutter.h"
-#include "Twips.h"
 #include "records/FileTests.h"
+#include "windows/Twips.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -2,10 +2,10 @@
 
 #include "ClassicText.h"
 #include "Resources.h"
-#include "ProcessLife.h"
-#include "Twips.h"
-#include "platform/KeyPreview.h"
 #include "platform/WindowHook.h"
+#include "windows/KeyPreview.h"
+#include "windows/ProcessLife.h"
+#include "windows/Twips.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

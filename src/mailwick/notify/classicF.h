@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TwipsPlace.h"
+#include "windows/TwipsPlace.h"
 
 #include <QString>
 #include <QWidget>

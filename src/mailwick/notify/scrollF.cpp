@@ -1,12 +1,12 @@
 #include "scrollF.h"
 
-#include "CaptionDrag.h"
-#include "ProcessLife.h"
-#include "Twips.h"
-#include "platform/KeyPreview.h"
 #include "records/FileTests.h"
 #include "records/Folders.h"
 #include "settings/Settings.h"
+#include "windows/CaptionDrag.h"
+#include "windows/KeyPreview.h"
+#include "windows/ProcessLife.h"
+#include "windows/Twips.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "HistoryTicker.h"
-#include "TwipsPlace.h"
+#include "windows/TwipsPlace.h"
 
 #include <QDateTime>
 #include <QString>

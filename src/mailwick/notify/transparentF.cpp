@@ -2,16 +2,12 @@
 
 #include "CharacterPlacement.h"
 #include "Placement.h"
-#include "ProcessLife.h"
 #include "Resources.h"
 #include "SkinLookup.h"
-#include "Twips.h"
 #include "WindowEffects.h"
-#include "WindowOpeners.h"
 #include "animationF.h"
 #include "platform/AgentObject.h"
 #include "platform/FaceletLibrary.h"
-#include "platform/KeyPreview.h"
 #include "platform/ShellOpen.h"
 #include "platform/WindowHook.h"
 #include "platform/WindowTag.h"
@@ -22,6 +18,10 @@
 #include "records/TextHelpers.h"
 #include "settings/Settings.h"
 #include "sound/SoundPlayer.h"
+#include "windows/KeyPreview.h"
+#include "windows/ProcessLife.h"
+#include "windows/Twips.h"
+#include "windows/WindowOpeners.h"
 
 #include <QApplication>
 #include <QCloseEvent>

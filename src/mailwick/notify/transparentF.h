@@ -2,8 +2,8 @@
 
 #include "ModernFade.h"
 #include "ModernOpening.h"
-#include "TwipsPlace.h"
 #include "sound/SoundChoice.h"
+#include "windows/TwipsPlace.h"
 
 #include <QImage>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "Reminders.h"
 
-#include "notify/WindowOpeners.h"
 #include "platform/WindowTag.h"
 #include "scheduleF.h"
+#include "windows/WindowOpeners.h"
 
 namespace mailwick {
 

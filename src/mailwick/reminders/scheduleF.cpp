@@ -2,9 +2,9 @@
 
 #include "AlarmTime.h"
 #include "Resources.h"
-#include "notify/ProcessLife.h"
-#include "platform/KeyPreview.h"
 #include "records/HeaderBlock.h"
+#include "windows/KeyPreview.h"
+#include "windows/ProcessLife.h"
 
 #include <QKeyEvent>
 #include <QLabel>

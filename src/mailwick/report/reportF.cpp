@@ -3,16 +3,16 @@
 #include "ReportModel.h"
 #include "Resources.h"
 #include "app/ClassNewMail.h"
-#include "notify/ProcessLife.h"
-#include "notify/Twips.h"
-#include "notify/WindowOpeners.h"
-#include "platform/KeyPreview.h"
 #include "platform/ShiftKeys.h"
 #include "platform/WindowHook.h"
 #include "platform/WindowTag.h"
 #include "records/FileTests.h"
 #include "records/Folders.h"
 #include "settings/Settings.h"
+#include "windows/KeyPreview.h"
+#include "windows/ProcessLife.h"
+#include "windows/Twips.h"
+#include "windows/WindowOpeners.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "optionsF.h"
 
 #include "ColorNumber.h"
-#include "notify/ProcessLife.h"
-#include "notify/Twips.h"
-#include "platform/KeyPreview.h"
+#include "windows/KeyPreview.h"
+#include "windows/ProcessLife.h"
+#include "windows/Twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>

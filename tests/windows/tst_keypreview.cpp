@@ -1,7 +1,7 @@
 // The window's key handler sees every key press of the window first, whichever child has the
 // focus, and exactly once.
 #include "TestEnvironment.h"
-#include "platform/KeyPreview.h"
+#include "windows/KeyPreview.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
