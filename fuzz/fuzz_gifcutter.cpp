@@ -2,7 +2,7 @@
 
 #include "FuzzSupport.h"
 
-#include "notify/GifCutter.h"
+#include "companions/GifCutter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

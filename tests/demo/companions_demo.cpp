@@ -4,8 +4,8 @@
 //
 //   companions_demo [character picture] [animated GIF]
 
-#include "notify/CharacterPlacement.h"
-#include "notify/animationF.h"
+#include "companions/CharacterPlacement.h"
+#include "companions/animationF.h"
 #include "notify/classicF.h"
 #include "platform/AgentObject.h"
 #include "windows/Twips.h"

@@ -2,10 +2,10 @@
 // clock, and the window itself opened from a message file as a request opens it.
 #include "TestEnvironment.h"
 #include "X11Tools.h"
+#include "companions/animationF.h"
 #include "notify/ModernFade.h"
 #include "notify/ModernOpening.h"
 #include "notify/WindowEffects.h"
-#include "notify/animationF.h"
 #include "notify/transparentF.h"
 #include "platform/WindowTag.h"
 #include "records/Folders.h"

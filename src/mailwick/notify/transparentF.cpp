@@ -1,11 +1,11 @@
 #include "transparentF.h"
 
-#include "CharacterPlacement.h"
 #include "Placement.h"
 #include "Resources.h"
 #include "SkinLookup.h"
 #include "WindowEffects.h"
-#include "animationF.h"
+#include "companions/CharacterPlacement.h"
+#include "companions/animationF.h"
 #include "platform/AgentObject.h"
 #include "platform/FaceletLibrary.h"
 #include "platform/ShellOpen.h"

@@ -4,7 +4,7 @@
 // Usage: bench_gifbombs [case]
 
 #include "GifBuilder.h"
-#include "notify/animationF.h"
+#include "companions/animationF.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 #include "TestEnvironment.h"
-#include "notify/CharacterPlacement.h"
+#include "companions/CharacterPlacement.h"
 
 using namespace mailwick;
 

@@ -1,8 +1,8 @@
 #include "GifBuilder.h"
 #include "TestEnvironment.h"
-#include "notify/FrameCycle.h"
-#include "notify/GifCutter.h"
-#include "notify/animationF.h"
+#include "companions/FrameCycle.h"
+#include "companions/GifCutter.h"
+#include "companions/animationF.h"
 
 #include <QBuffer>
 #include <QDir>
