@@ -7,12 +7,12 @@
 #include "LightStart.h"
 #include "OutsideSession.h"
 #include "about/aboutF.h"
-#include "notify/scrollF.h"
 #include "platform/PreviousInstance.h"
 #include "platform/WindowHook.h"
 #include "reminders/Reminders.h"
 #include "report/reportF.h"
 #include "settings/optionsF.h"
+#include "ticker/scrollF.h"
 #include "windows/ProcessLife.h"
 #include "windows/WindowOpeners.h"
 

@@ -1,9 +1,9 @@
 #include "TestEnvironment.h"
 #include "X11Tools.h"
-#include "notify/HistoryTicker.h"
-#include "notify/scrollF.h"
 #include "records/Folders.h"
 #include "settings/Settings.h"
+#include "ticker/HistoryTicker.h"
+#include "ticker/scrollF.h"
 #include "windows/Twips.h"
 
 #include <QDir>
