@@ -1,9 +1,9 @@
 #include "ManagedDisplay.h"
 #include "TestEnvironment.h"
 #include "X11Tools.h"
+#include "options/OptionsValues.h"
+#include "options/optionsF.h"
 #include "settings/ColorNumber.h"
-#include "settings/OptionsValues.h"
-#include "settings/optionsF.h"
 
 #include <QCheckBox>
 #include <QComboBox>

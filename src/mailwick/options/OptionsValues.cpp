@@ -1,7 +1,7 @@
 #include "OptionsValues.h"
 
-#include "ColorNumber.h"
 #include "records/TextHelpers.h"
+#include "settings/ColorNumber.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,6 +1,6 @@
 #include "optionsF.h"
 
-#include "ColorNumber.h"
+#include "settings/ColorNumber.h"
 #include "windows/KeyPreview.h"
 #include "windows/ProcessLife.h"
 #include "windows/Twips.h"

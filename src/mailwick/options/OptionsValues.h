@@ -3,7 +3,7 @@
 // What the options dialog shows, as plain values: read from the settings, written back in
 // one go, and the small rules its controls follow.
 
-#include "Settings.h"
+#include "settings/Settings.h"
 
 #include <QColor>
 #include <QList>
