@@ -3,8 +3,8 @@
 
 #include "FuzzSupport.h"
 
-#include "app/CommandLine.h"
-#include "app/Request.h"
+#include "records/NotificationSwitches.h"
+#include "request/Request.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

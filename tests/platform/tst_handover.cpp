@@ -1,13 +1,13 @@
 // Hand-overs between real processes on a real X server.
-#include "TestEnvironment.h"
 #include "ManagedDisplay.h"
+#include "TestEnvironment.h"
 #include "X11Tools.h"
-#include "app/ClassNewMail.h"
 #include "notify/classicF.h"
 #include "platform/CommandLineSlot.h"
 #include "platform/PreviousInstance.h"
 #include "platform/WindowHook.h"
 #include "platform/X11HandOver.h"
+#include "request/ClassNewMail.h"
 #include "settings/Settings.h"
 
 #include <QElapsedTimer>

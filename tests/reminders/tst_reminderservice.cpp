@@ -1,15 +1,15 @@
 #include "TestEnvironment.h"
 #include "X11Tools.h"
 #include "app/AlarmWiring.h"
-#include "app/ClassNewMail.h"
 #include "platform/WindowTag.h"
-#include "records/HeaderBlock.h"
-#include "reminders/Reminders.h"
 #include "records/Folders.h"
+#include "records/HeaderBlock.h"
 #include "reminders/AlarmTime.h"
+#include "reminders/Reminders.h"
 #include "reminders/scheduleF.h"
 #include "report/ReportModel.h"
 #include "report/reportF.h"
+#include "request/ClassNewMail.h"
 
 #include <QLineEdit>
 #include <QMessageBox>

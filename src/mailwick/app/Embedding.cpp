@@ -1,7 +1,7 @@
 #include "Embedding.h"
 
-#include "ClassNewMail.h"
 #include "platform/DBusService.h"
+#include "request/ClassNewMail.h"
 #include "windows/ProcessLife.h"
 
 #include <QApplication>

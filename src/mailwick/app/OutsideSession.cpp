@@ -1,8 +1,8 @@
 #include "OutsideSession.h"
 
-#include "Request.h"
 #include "platform/SessionBusClient.h"
 #include "platform/X11HandOver.h"
+#include "request/Request.h"
 
 #include <QCoreApplication>
 #include <QDir>

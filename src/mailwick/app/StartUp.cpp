@@ -1,7 +1,6 @@
 #include "StartUp.h"
 
 #include "AlarmWiring.h"
-#include "ClassNewMail.h"
 #include "CommandLine.h"
 #include "Embedding.h"
 #include "LightStart.h"
@@ -12,6 +11,7 @@
 #include "platform/WindowHook.h"
 #include "reminders/Reminders.h"
 #include "report/reportF.h"
+#include "request/ClassNewMail.h"
 #include "ticker/scrollF.h"
 #include "windows/ProcessLife.h"
 #include "windows/WindowOpeners.h"

@@ -2,7 +2,7 @@
 
 #include "AlarmEditing.h"
 #include "AlarmTime.h"
-#include "app/ClassNewMail.h"
+#include "request/ClassNewMail.h"
 
 namespace mailwick {
 

@@ -2,12 +2,12 @@
 
 #include "ReportModel.h"
 #include "Resources.h"
-#include "app/ClassNewMail.h"
 #include "platform/ShiftKeys.h"
 #include "platform/WindowHook.h"
 #include "platform/WindowTag.h"
 #include "records/FileTests.h"
 #include "records/Folders.h"
+#include "request/ClassNewMail.h"
 #include "settings/Settings.h"
 #include "windows/KeyPreview.h"
 #include "windows/ProcessLife.h"

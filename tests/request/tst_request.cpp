@@ -1,10 +1,10 @@
 #include "TestEnvironment.h"
-#include "app/ClassNewMail.h"
-#include "app/OpenWindowCount.h"
 #include "notify/classicF.h"
 #include "notify/transparentF.h"
 #include "platform/CommandLineSlot.h"
 #include "records/Folders.h"
+#include "request/ClassNewMail.h"
+#include "request/OpenWindowCount.h"
 #include "settings/Settings.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "Request.h"
 
-#include "CommandLine.h"
 #include "records/FileTests.h"
+#include "records/NotificationSwitches.h"
 
 #include <QStringList>
 
