@@ -2,7 +2,6 @@
 
 #include "FolderWatch.h"
 #include "PreviousInstance.h"
-#include "settings/SettingsStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -71,7 +70,7 @@ private:
 struct SlotContent {
     QString text;    // "error" when empty
     uint32_t writer; // 0 when none is recorded
-    bool empty() const { return text == kSettingError; }
+    bool empty() const { return text == kEmptyCommandLine; }
 };
 
 // The slot's file holds the writer's token on the first line and the text after it, in UTF-8.
@@ -79,7 +78,7 @@ SlotContent readSlot()
 {
     QFile file(commandLineSlotPath());
     if (!file.open(QIODevice::ReadOnly))
-        return {kSettingError, 0};
+        return {kEmptyCommandLine, 0};
     const QByteArray bytes = file.read(std::min(file.size(), kMaxSlotBytes));
     const qsizetype lineEnd = bytes.indexOf('\n');
     // Without a token line the text was left by hand: no writer waits for it.
@@ -87,7 +86,7 @@ SlotContent readSlot()
     const uint32_t writer = lineEnd < 0 ? 0 : bytes.first(lineEnd).toUInt(&ok);
     const QString text = QString::fromUtf8(lineEnd < 0 ? bytes : bytes.sliced(lineEnd + 1));
     // An empty text reads as missing, as an empty setting does.
-    return {text.isEmpty() ? kSettingError : text, ok ? writer : 0};
+    return {text.isEmpty() ? kEmptyCommandLine : text, ok ? writer : 0};
 }
 
 // Written whole beside and renamed over, so a reader never sees half a text. Callers hold the

@@ -58,6 +58,9 @@ std::optional<QString> takeCommandLineFor(uint32_t token);
 // The slot's file: "mailwick-commandline" beside the instance lock.
 QString commandLineSlotPath();
 
+// What an empty slot reads as, as an empty setting did when the slot lived among the settings.
+inline const QString kEmptyCommandLine = QStringLiteral("error");
+
 // What the slot holds now, "error" when it is empty; it stays there.
 QString readCommandLine();
 
