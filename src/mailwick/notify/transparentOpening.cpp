@@ -1,0 +1,255 @@
+#include "transparentF.h"
+
+// The modern dialog's opening: from the request's fields and the settings to a placed, fading
+// window, and what follows once it is on the screen.
+
+#include "ModernLayout.h"
+#include "Placement.h"
+#include "SkinLookup.h"
+#include "WindowEffects.h"
+#include "companions/animationF.h"
+#include "platform/FaceletLibrary.h"
+#include "platform/WindowHook.h"
+#include "platform/WindowTag.h"
+#include "records/ArrivalTime.h"
+#include "records/FileTests.h"
+#include "records/MessageFields.h"
+#include "records/MessageFiles.h"
+#include "records/TextHelpers.h"
+#include "settings/Settings.h"
+#include "sound/SoundPlayer.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QLocale>
+#include <QPixmap>
+#include <QTimer>
+
+namespace mailwick {
+
+namespace {
+
+QPixmap loadPicture(const QString &resource)
+{
+    return QPixmap(resource);
+}
+
+// A process that ends right after its dialog closed would cut the arrival sound off.
+void waitForSoundBeforeQuitting()
+{
+    static bool connected = false;
+    if (connected || !qApp)
+        return;
+    connected = true;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { waitForSoundToEnd(5000); });
+}
+
+} // namespace
+
+// Every step is best-effort: a missing file or a setting that is no number leaves its part
+// as it was, and the dialog still opens.
+void transparentF::openingSequence()
+{
+    // The title and tag by which other processes and the report find the dialog. The tasks
+    // and colours buttons stay hidden; their actions remain reachable.
+    setWindowTitle(QStringLiteral("E-Mailwick"));
+    setWindowTag(this, DatPoruka);
+    keepMessage = false;
+    InstallHook(this);
+    m_TimerAplikacija->setInterval(kTimeOutIntervalMs);
+    m_taskP->hide();
+    m_colorsP->hide();
+
+    // Opacity and time-out.
+    m_fade = ModernFade(alphaLimit(readSetting(setting::OpacityLevel)),
+                        timeOutSeconds(readSetting(setting::TimeOut)));
+    if (m_fade.timeOutTimerOn())
+        m_TimerAplikacija->start();
+    else
+        m_TimerAplikacija->stop();
+
+    // Fields the request left empty come from the file's header.
+    if (FileExists(DatPoruka)) {
+        const ModernDialogFields f =
+            readModernDialogFields(DatPoruka, {od, predmet, za, faceText, datum});
+        od = f.od;
+        predmet = f.predmet;
+        za = f.za;
+        faceText = f.faceText;
+        datum = f.datum;
+    }
+
+    // A face is wider than the icon.
+    layoutLabels(labelColumn(!faceText.isEmpty()));
+
+    // The automatic skin.
+    const AutoSkin skin = autoSkin(readSetting(setting::AutoSkin), od, za, predmet);
+    autoSkinCriterion = skin.criterion;
+    autoSkinName = skin.name;
+    CustomSkin = skinNameOrDash(CustomSkin);
+    const SkinNames names{CustomSkin, autoSkinName, autoSkinCriterion >= 0};
+
+    // The sound, loaded only when it is wanted.
+    const QString soundText = readSetting(setting::SoundNotification);
+    soundNotification = qint16(qBound(-32768LL, wholeNumberPart(soundText), 32767LL));
+    if (soundNotification > 0) {
+        soundPlayed = chooseSound(soundText, skinFileCandidates(SkinFile::Sound, names));
+        playSound(soundPlayed);
+        waitForSoundBeforeQuitting();
+    }
+
+    // Shown decoded, with placeholders and the 40-character limit; the date is not shown.
+    od = shownField(od, QStringLiteral("[sender not specified]"));
+    predmet = shownField(predmet, QStringLiteral("[no subject]"));
+    za = shownField(za, QStringLiteral("[recipients not specified]"));
+    datum = shownField(datum, QStringLiteral("[no date]"));
+    m_senderL->setText(od);
+    m_subjectL->setText(predmet);
+    m_subjectL->adjustSize();
+    m_subjectL->resize(m_subjectL->width(), twipsToPixels(kLabelHeight));
+    m_recipientsL->setText(za);
+    if (bTrayPlugin)
+        m_hideP->setEnabled(false);
+
+    // The border lines along the four edges, 20 twips in at the right and the foot.
+    const int w = kModernWidthTwips;
+    const int h = kModernHeightTwips;
+    m_lines[0]->setGeometry(0, 0, 1, height());
+    m_lines[1]->setGeometry(twipsToPixels(w - 20), 0, 1, height());
+    m_lines[2]->setGeometry(0, 0, width(), 1);
+    m_lines[3]->setGeometry(0, twipsToPixels(h - 20), width(), 1);
+    const bool border = borderVisible(readSetting(setting::WindowBorder));
+    for (QWidget *line : m_lines)
+        line->setVisible(border);
+
+    // Style, picture, tool tips and button pictures.
+    windowStyle = mailwick::windowStyle(readSetting(setting::WindowStyle));
+    if (windowStyle == 1) {
+        m_backgroundPicture = loadPicture(QStringLiteral(":/pictures/modern/BACKGROUND.png"));
+        m_colorsP->setEnabled(false);
+    } else if (const auto colour = backgroundColor(readSetting(setting::BackgroundColor))) {
+        m_background = *colour;
+    }
+    m_slikaI->setPixmap(loadPicture(QStringLiteral(":/pictures/modern/MAILMAN.png")));
+    m_closeP->setToolTip(QStringLiteral("Close / Dismiss"));
+    m_hideP->setToolTip(QStringLiteral("Hide / Add to Report"));
+    m_reportP->setToolTip(QStringLiteral("View Report"));
+    m_taskP->setToolTip(QStringLiteral("4 tasks scheduler"));
+    m_optionsP->setToolTip(QStringLiteral("Options"));
+    m_colorsP->setToolTip(QStringLiteral("Flower-Power"));
+    m_animateP->setToolTip(QStringLiteral("Animate!"));
+    for (PictureButton *button : m_buttons) {
+        button->setWindowStyle(windowStyle);
+        button->showPicture(ButtonState::Normal);
+    }
+
+    // The skin's background (beveled only) and picture.
+    if (windowStyle == 1) {
+        const QString background = findSkinFile(SkinFile::Background, names);
+        if (QPixmap p(fileSystemPath(background)); !background.isEmpty() && !p.isNull())
+            m_backgroundPicture = p;
+    }
+    if (const QString icon = findSkinFile(SkinFile::Picture, names); !icon.isEmpty()) {
+        if (QPixmap p(fileSystemPath(icon)); !p.isNull())
+            m_slikaI->setPixmap(p);
+    }
+
+    // The sender's face, when the message has one and the face library is there.
+    if (!faceText.isEmpty() && faceletLibraryExists()) {
+        facePicturePath = createFacePictureFile();
+        if (!facePicturePath.isEmpty())
+            callText2bitmap(faceText.toLatin1(), facePicturePath);
+        m_slikaI->setFrameStyle(QFrame::Box | QFrame::Plain);
+        m_slikaI->setLineWidth(1);
+        QPixmap face(facePicturePath);
+        const QSize size = face.isNull() ? m_slikaI->pixmap().size() : face.size();
+        if (!face.isNull())
+            m_slikaI->setPixmap(face);
+        m_slikaI->setGeometry(twipsToPixels(40), twipsToPixels(200), size.width() + 2,
+                              size.height() + 2);
+    }
+
+    // Fading in from nothing.
+    SetOpacity(this, 0);
+    m_Timer->setInterval(kFadeIntervalMs);
+    m_Timer->start();
+
+    // Placement, from the position of the dialog placed last.
+    const PlacementSettings placement = readPlacementSettings();
+    initialPosition = placement.initialPosition;
+    const QRect screen = screenTwips();
+    const DialogPosition position = placeDialog(
+        placementInput(placement, openWindowCount, screen.width(), screen.height(),
+                       kModernWidthTwips, kModernHeightTwips, leftTwips(), topTwips()));
+    m_place.placeAt(position.left, position.top);
+
+    // On top, and shown.
+    auto to16 = [](int v) { return qint16(qBound(-32768, v, 32767)); };
+    SetTopmost(this, {to16(kModernHeightTwips), to16(leftTwips()), to16(topTwips()),
+                      to16(kModernWidthTwips)});
+}
+
+void transparentF::openingAfterShow()
+{
+    // Written once the window is on the screen: a settings write waits for the disk.
+    writeDialogPosition(leftTwips(), topTwips());
+
+    // The message file moves into the messages folder.
+    if (!bTrayPlugin && FileExists(DatPoruka)) {
+        const QString moved = takeOverMessageFile(DatPoruka, messageFileExtension());
+        if (moved != DatPoruka) {
+            DatPoruka = moved;
+            setWindowTag(this, DatPoruka);
+        }
+    }
+
+    // Which side the companions take.
+    const QRect screen = screenTwips();
+    companionSide = screen.width() / 2 > leftTwips() ? 2 : 1;
+
+    // An animated picture, else a character.
+    playAnimation = qint16(qBound(-32768LL, readWholeNumber(setting::PlayAnimation), 32767LL));
+    if (playAnimation != 1) {
+        m_animateP->setEnabled(false);
+    } else {
+        const SkinNames names{CustomSkin, autoSkinName, autoSkinCriterion >= 0};
+        const QString gif = findSkinFile(SkinFile::Animation, names);
+        if (!gif.isEmpty()) {
+            animationShown = true;
+            auto *window = new animationF;
+            animationWindow = window;
+            window->DatGIF = gif;
+            window->AnimatedGIF.first()->moveToTwips(40, 40);
+            if (window->LoadAniGif(gif)) {
+                AlignAnimationWindow();
+                window->show();
+            }
+        } else {
+            characterPath = findSkinFile(SkinFile::Character, names);
+            if (FileExists(characterPath)) {
+                m_animateP->setEnabled(true);
+                StartCharacter();
+            } else {
+                m_animateP->setEnabled(false);
+            }
+        }
+    }
+
+    // Tool tips of the moment.
+    m_subjectL->setToolTip(QStringLiteral("You've got mail!"));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale locale = QLocale::system();
+    m_slikaI->setToolTip(QStringLiteral("Arrival Time: ")
+                         + locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                         + locale.toString(now.time(), longTimeFormatWithoutZone()));
+}
+
+void transparentF::layoutLabels(const LabelColumn &column)
+{
+    const int tops[3] = {kLabelTops[0], kLabelTops[1], kLabelTops[2]};
+    QLabel *labels[3] = {m_senderL, m_subjectL, m_recipientsL};
+    for (int i = 0; i < 3; ++i)
+        labels[i]->setGeometry(pixels({column.left, tops[i], column.width, kLabelHeight}));
+}
+
+} // namespace mailwick
