@@ -3,6 +3,7 @@
 
 #include "FuzzSupport.h"
 
+#include "app/CommandLine.h"
 #include "records/NotificationSwitches.h"
 #include "request/Request.h"
 
