@@ -235,6 +235,51 @@ private slots:
         closeAndWait(w);
     }
 
+    // A kept message is re-notified and closed (its file goes); a mail program's next message
+    // takes the freed name. Delete on the row, still showing the old message, deletes nothing:
+    // the row shows the new message, and only a second Delete dismisses it.
+    void dismissSparesANewMessageUnderAFreedName()
+    {
+        const QString kept = put("message_1.MSG", "old");
+        QPointer<reportF> w = shown();
+        QCOMPARE(subjects(*w), QStringList({"old"}));
+        type(w, "ctrl+a");
+        QTRY_COMPARE(w->list()->selectionModel()->selectedRows().size(), 1);
+
+        QTimer closer; // the user closes the re-notified message's dialog
+        connect(&closer, &QTimer::timeout, [] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *modern = qobject_cast<transparentF *>(top); modern && modern->isVisible())
+                    modern->closeDialog();
+            }
+        });
+        closer.start(100);
+        type(w, "Return");
+        QTRY_VERIFY(!QFile::exists(kept));
+        closer.stop();
+
+        const QString saved = writeTestFile(temporaryRoot() + "/filter/new.eml",
+                                            "From: Cy <cy@example.org>\nSubject: new\n\nUnread\n");
+        QProcess filter;
+        filter.start(QStringLiteral(MAILWICK_EXECUTABLE), {"/m=" + saved});
+        QVERIFY(filter.waitForStarted());
+        const QStringList dialogs = waitForWindows("E-Mailwick", 1, filter.processId());
+        QVERIFY(!dialogs.isEmpty());
+        QVERIFY(pressUntilFinished(filter, dialogs.first(), "alt+h"));
+        QVERIFY(contentOf(kept).contains("Subject: new"));
+        QCOMPARE(subjects(*w), QStringList({"old"})); // not scanned since
+
+        type(w, "Delete");
+        QTRY_COMPARE(subjects(*w), QStringList({"new"}));
+        QVERIFY(contentOf(kept).contains("Subject: new"));
+        QCOMPARE(w->list()->selectionModel()->selectedRows().size(), 1);
+
+        type(w, "Delete");
+        QTRY_COMPARE(w->model()->rowCount(), 0);
+        QVERIFY(!QFile::exists(kept));
+        closeAndWait(w);
+    }
+
     void shiftEnterOpensSelectedFilesThatExist()
     {
         const QString a = put("message_1.MSG", "alpha");

@@ -1,6 +1,8 @@
 // The report list without its window: fields of a row, the scan, the sort and the steps.
 #include "TestEnvironment.h"
 #include "records/Folders.h"
+#include "records/FileIdentity.h"
+#include "records/HeaderBlock.h"
 #include "report/ReportFields.h"
 #include "report/ReportModel.h"
 #include "report/ReportScan.h"
@@ -9,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(mailwick::TwipsRect)
 
@@ -155,19 +160,80 @@ private slots:
         scan.finishReading();
         QCOMPARE(model.rowCount(), 2);
 
-        // A listed file is not read again; a removed one drops its row; a new one comes in.
+        // A listed file that changed is read again; a removed one drops its row; a new one
+        // comes in.
         writeTestFile(a, message("Subject: changed\r\n"));
         QFile::remove(messagesFolder() + "message_2.MSG");
         put("message_3.MSG", message("Subject: C\r\n"));
         scan.scan();
         scan.finishReading();
-        QCOMPARE(names(model), QStringList({"message_3.MSG", "message_1.MSG"}));
-        QCOMPARE(model.findName("message_1.MSG")->subject(), QStringLiteral("A"));
+        QCOMPARE(names(model), QStringList({"message_1.MSG", "message_3.MSG"})); // Z to A
+        QCOMPARE(model.findName("message_1.MSG")->subject(), QStringLiteral("changed"));
 
         // The folder gone: the rows whose file is gone go with it.
         QDir(messagesFolder()).removeRecursively();
         scan.scan();
         QCOMPARE(model.rowCount(), 0);
+    }
+
+    // A listed name that comes to hold another file: the rescan shows the file that is there
+    // now, whatever changed of it, and the selection stays with the row.
+    void rescanReadsReplacedFiles_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addRow("freed name taken by a new message") << "replace";
+        QTest::addRow("same size, rewritten in place") << "in place";
+        QTest::addRow("header rewrite that keeps the arrival time") << "header";
+        QTest::addRow("same size and times, another file") << "copy";
+    }
+    void rescanReadsReplacedFiles()
+    {
+        QFETCH(QString, how);
+        const QString path = put("message_1.MSG", message("Subject: old\r\n"));
+        put("message_2.MSG", message("Subject: zzz\r\n"));
+        // Kept an hour ago.
+        const struct timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), hourAgo, 0) == 0);
+        ReportModel model(messagesFolder());
+        ReportScan scan(&model, QStringLiteral("MSG"));
+        scan.scan();
+        scan.finishReading();
+        QPersistentModelIndex selected = model.index(model.findName("message_1.MSG")->position, 0);
+        QCOMPARE(model.rowCount(), 2);
+
+        const QByteArray now = message("Subject: new\r\n");
+        if (how == "replace") {
+            QFile::remove(path);
+            put("message_1.MSG", now);
+        } else if (how == "in place") {
+            writeTestFile(path, now);
+        } else if (how == "header") {
+            QVERIFY(replaceHeaderBlock(path, "Subject: new\r\nX-Alarm-Mode: 4\r\nX-Alarm-Time: 9:00\r\n"));
+        } else {
+            // Another file with the old one's size and times moved over it.
+            const QString other = messagesFolder() + "other";
+            writeTestFile(other, now);
+            struct stat old {};
+            QVERIFY(::stat(QFile::encodeName(path).constData(), &old) == 0);
+            const struct timespec times[2] = {old.st_atim, old.st_mtim};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(other).constData(), times, 0) == 0);
+            QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+        }
+        scan.scan();
+        scan.finishReading();
+        QCOMPARE(model.rowCount(), 2);
+        const ReportRow *row = model.findName("message_1.MSG");
+        QCOMPARE(row->subject(), QStringLiteral("new"));
+        QVERIFY(row->identity == *fileIdentity(path));
+        QCOMPARE(selected.row(), row->position);
+        QCOMPARE(names(model), QStringList({"message_2.MSG", "message_1.MSG"}));
+        if (how == "header")
+            QCOMPARE(model.shownText(*row, ReportModel::AlarmColumn), QStringLiteral("9:00"));
+
+        // Brought in step by key alone, as dismiss does: a file gone drops its row.
+        QFile::remove(path);
+        scan.refresh({path});
+        QVERIFY(!model.findName("message_1.MSG"));
     }
 
     // Many new files: the first slice of reading comes at once, the rest from the event loop.

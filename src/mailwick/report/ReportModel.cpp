@@ -245,6 +245,26 @@ void ReportModel::addRows(std::vector<std::unique_ptr<ReportRow>> rows)
     reorder(m_rows.begin() + first);
 }
 
+void ReportModel::replaceRows(std::vector<std::unique_ptr<ReportRow>> rows)
+{
+    bool replaced = false;
+    for (auto &row : rows) {
+        const auto it = row ? m_byName.find(nameView(*row)) : m_byName.end();
+        if (it == m_byName.end())
+            continue;
+        const int position = it->second->position;
+        m_byName.erase(it);
+        row->position = position;
+        row->seenInScan = m_rows[size_t(position)]->seenInScan;
+        m_byName.emplace(nameView(*row), row.get());
+        m_rows[size_t(position)] = std::move(row);
+        emit dataChanged(index(position, 0), index(position, ColumnCount - 1));
+        replaced = true;
+    }
+    if (replaced)
+        reorder(m_rows.begin());
+}
+
 void ReportModel::removePositions(std::vector<int> positions)
 {
     std::sort(positions.begin(), positions.end());

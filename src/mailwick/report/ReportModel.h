@@ -4,6 +4,8 @@
 // kept in the order of the current sort, with a hash from file name to row, so finding,
 // adding and pruning cost in proportion to the files, not files times rows.
 
+#include "records/FileIdentity.h"
+
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QCollator>
@@ -22,6 +24,7 @@ namespace mailwick {
 
 struct ReportRow {
     QByteArray fileName; // in the messages folder; the row key is folder + name
+    FileIdentity identity; // the file the row was read from
     QTime arrival;       // invalid: the arrival time could not be read
     enum Field { Subject, Sender, Recipients, Date, FieldCount };
     // The fields as shown (encoded words decoded), one after another in one text: a row is
@@ -79,6 +82,10 @@ public:
 
     // New rows take their places by the current sort.
     void addRows(std::vector<std::unique_ptr<ReportRow>> rows);
+    // Rows read again take the places of the listed rows of the same names, then move to
+    // where the current sort puts them; a selection stays with its row. Rows whose name is
+    // not listed are dropped.
+    void replaceRows(std::vector<std::unique_ptr<ReportRow>> rows);
     void removePositions(std::vector<int> positions);
     void removeKeys(const QStringList &keys);
     template<typename Predicate>

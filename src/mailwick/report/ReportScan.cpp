@@ -2,7 +2,6 @@
 
 #include "ReportFields.h"
 #include "ReportModel.h"
-#include "records/ArrivalTime.h"
 #include "records/FileTests.h"
 #include "records/MessageFields.h"
 
@@ -29,34 +28,30 @@ bool endsWithExtension(const char *name, size_t length, const QByteArray &dotExt
     return qstrnicmp(name + length - n, dotExtension.constData(), qsizetype(n)) == 0;
 }
 
-// The arrival time of a regular file (its birth time where the file system keeps one, else
-// its modification time); nothing when the file has gone or is no regular file.
-std::optional<QTime> arrivalOfRegularFile(const QByteArray &path)
+// The local time of day of a file time; localtime_r is much cheaper than a QDateTime.
+QTime localTimeOfDay(const FileTime &stamp)
 {
-    struct statx info {};
-    if (::statx(AT_FDCWD, path.constData(), AT_STATX_SYNC_AS_STAT, STATX_TYPE | STATX_BTIME | STATX_MTIME, &info) != 0
-        || !S_ISREG(info.stx_mode))
-        return std::nullopt;
-    const struct statx_timestamp &stamp = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime;
-    // Only the local time of day is shown; localtime_r is much cheaper than a QDateTime.
-    const time_t seconds = time_t(stamp.tv_sec);
+    const time_t seconds = time_t(stamp.seconds);
     struct tm local {};
     if (!::localtime_r(&seconds, &local))
         return QTime();
-    return QTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), int(stamp.tv_nsec / 1000000));
+    return QTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), int(stamp.nanoseconds / 1000000));
 }
 
 std::unique_ptr<ReportRow> readRow(const QString &folder, const QByteArray &name)
 {
     const QString path = folder + QFile::decodeName(name);
-    // The file may have gone since the listing.
-    const std::optional<QTime> arrival = arrivalOfRegularFile(QFile::encodeName(path));
-    if (!arrival)
+    // The file may have gone since the listing. Its identity is taken before its fields: a
+    // file replaced in between is read again at the next scan.
+    const std::optional<FileIdentity> identity = fileIdentity(path);
+    if (!identity || !identity->regular)
         return nullptr;
     const ListFields fields = readListFields(path);
     auto row = std::make_unique<ReportRow>();
     row->fileName = name;
-    row->arrival = *arrival;
+    row->identity = *identity;
+    row->identity.name = row->fileName; // one text for both
+    row->arrival = localTimeOfDay(identity->born);
     row->setFields(fields.subject, fields.sender, fields.recipients, fields.date);
     row->sent = sentTime(fields.date);
     row->alarmText = alarmColumnText(fields.alarmTime);
@@ -79,7 +74,7 @@ void setDefaultAlarmCheck(AlarmCheck check)
 }
 
 bool forEachMessageFile(const QString &folder, const QString &extension,
-                        const std::function<void(std::string_view name)> &take)
+                        const std::function<void(const FileIdentity &file)> &take)
 {
     const QByteArray encodedFolder = QFile::encodeName(folder);
     DIR *dir = ::opendir(encodedFolder.constData());
@@ -90,13 +85,12 @@ bool forEachMessageFile(const QString &folder, const QString &extension,
         const size_t length = std::strlen(entry->d_name);
         if (!endsWithExtension(entry->d_name, length, dotExtension))
             continue;
-        bool regular = entry->d_type == DT_REG;
-        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-            struct stat info {};
-            regular = ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
-        }
-        if (regular)
-            take(std::string_view(entry->d_name, length));
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK)
+            continue;
+        const std::optional<FileIdentity> identity =
+            fileIdentityAt(::dirfd(dir), QByteArray(entry->d_name, qsizetype(length)));
+        if (identity && identity->regular)
+            take(*identity);
     }
     ::closedir(dir);
     return true;
@@ -115,17 +109,19 @@ void ReportScan::scan()
 {
     const quint32 scanNumber = ++m_scanNumber;
     std::vector<QByteArray> listed; // rows already in the list whose file is still there
+    std::vector<QByteArray> changed; // listed, but no longer the file the row showed
     std::vector<QByteArray> added;
-    const bool folderThere = forEachMessageFile(m_model->folder(), m_extension, [&](std::string_view name) {
-        if (ReportRow *row = m_model->findName(name)) {
+    const bool folderThere = forEachMessageFile(m_model->folder(), m_extension, [&](const FileIdentity &file) {
+        if (ReportRow *row = m_model->findName(file.name)) {
             row->seenInScan = scanNumber;
-            if (m_alarmCheck)
+            if (!(row->identity == file))
+                changed.push_back(row->fileName);
+            else if (m_alarmCheck)
                 listed.push_back(row->fileName);
             return;
         }
-        QByteArray newName(name.data(), qsizetype(name.size()));
-        if (!m_pendingNames.contains(newName))
-            added.push_back(std::move(newName));
+        if (!m_pendingNames.contains(file.name))
+            added.push_back(file.name);
     });
     if (!folderThere) {
         // No folder: drop the rows whose file is gone and leave the list as it is.
@@ -133,6 +129,7 @@ void ReportScan::scan()
         return;
     }
     m_model->removeWhere([scanNumber](const ReportRow &row) { return row.seenInScan != scanNumber; });
+    readAgain(changed);
 
     // New files are read in name order.
     std::sort(added.begin(), added.end());
@@ -176,6 +173,36 @@ void ReportScan::runAlarmChecks(std::vector<QByteArray> names)
                        row->fieldAsRead(ReportRow::Subject), row->fieldAsRead(ReportRow::Recipients),
                        model->shownText(*row, ReportModel::SentColumn), model});
     }
+}
+
+void ReportScan::readAgain(const std::vector<QByteArray> &names)
+{
+    std::vector<std::unique_ptr<ReportRow>> rows;
+    std::vector<QByteArray> gone;
+    for (const QByteArray &name : names) {
+        if (auto row = readRow(m_model->folder(), name))
+            rows.push_back(std::move(row));
+        else
+            gone.push_back(name);
+    }
+    m_model->removeWhere([&gone](const ReportRow &row) {
+        return std::find(gone.begin(), gone.end(), row.fileName) != gone.end();
+    });
+    m_model->replaceRows(std::move(rows));
+}
+
+void ReportScan::refresh(const QStringList &keys)
+{
+    std::vector<QByteArray> names;
+    for (const QString &key : keys) {
+        const ReportRow *row = m_model->findKey(key);
+        if (!row)
+            continue;
+        const std::optional<FileIdentity> now = fileIdentity(key);
+        if (!now || !(row->identity == *now))
+            names.push_back(row->fileName);
+    }
+    readAgain(names);
 }
 
 ReportScan::~ReportScan() = default;

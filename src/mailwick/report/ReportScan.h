@@ -1,9 +1,12 @@
 #pragma once
 
 // Keeps the report list in step with the messages folder: drops rows whose file is gone,
-// runs the alarm check on the rows still there and reads each new file once, when it is
-// first listed. New files are read in slices from the event loop, so a folder of many
+// runs the alarm check on the rows still there, reads each new file when it is first listed
+// and reads a listed file again when it is no longer the file its row showed (a new message
+// under a freed name, a header rewrite). New files are read in slices from the event loop, so a folder of many
 // thousands of messages fills the list while the window goes on answering.
+
+#include "records/FileIdentity.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -43,10 +46,10 @@ using AlarmCheck = std::function<void(const AlarmRow &row)>;
 // The check that every report list made from now on starts with (the program sets it once).
 void setDefaultAlarmCheck(AlarmCheck check);
 
-// Calls take(name) for each file in the folder whose name ends in "." + extension (letter
+// Calls take(identity) for each file in the folder whose name ends in "." + extension (letter
 // case aside); regular files only, in no particular order. False when there is no folder.
 bool forEachMessageFile(const QString &folder, const QString &extension,
-                        const std::function<void(std::string_view name)> &take);
+                        const std::function<void(const FileIdentity &file)> &take);
 
 class ReportScan : public QObject {
     Q_OBJECT
@@ -58,6 +61,9 @@ public:
     void scan();
     // Reads the new files still waiting, all of them.
     void finishReading();
+    // Brings the rows of these keys in step with their files at once: read again when the
+    // file is no longer the one the row showed, removed when it has gone.
+    void refresh(const QStringList &keys);
     bool reading() const { return !m_pending.empty() || !m_unlisted.empty(); }
 
     // Called for every listed row whose file is still there, in row order; unset: nothing.
@@ -71,6 +77,7 @@ signals:
 
 private:
     void readFor(int budgetMs);
+    void readAgain(const std::vector<QByteArray> &names);
     void listRead();
     void runAlarmChecks(std::vector<QByteArray> names);
 

@@ -5,6 +5,7 @@
 #include "platform/ShiftKeys.h"
 #include "platform/WindowHook.h"
 #include "platform/WindowTag.h"
+#include "records/FileIdentity.h"
 #include "records/FileTests.h"
 #include "records/Folders.h"
 #include "request/ClassNewMail.h"
@@ -537,16 +538,28 @@ void reportF::reNotify()
 void reportF::dismiss()
 {
     const QStringList keys = selectedKeys();
+    QStringList gone;
+    QStringList replaced;
     for (qsizetype i = keys.size() - 1; i >= 0; --i) {
         const QString &key = keys[i];
+        const ReportRow *row = m_model->findKey(key);
+        const std::optional<FileIdentity> now = fileIdentity(key);
+        // Another file under the row's name (a new message took a freed number, or the file
+        // was rewritten): the user has not seen it. The row shows it now; nothing goes.
+        if (row && now && !(row->identity == *now)) {
+            replaced.append(key);
+            continue;
+        }
         for (QWidget *window : QApplication::topLevelWidgets()) {
             if (window != this && windowTag(window).compare(key, Qt::CaseInsensitive) == 0)
                 window->close();
         }
-        if (FileExists(key))
-            QFile::remove(fileSystemPath(key));
+        if (now)
+            QFile::remove(key);
+        gone.append(key);
     }
-    m_model->removeKeys(keys);
+    m_model->removeKeys(gone);
+    m_scan->refresh(replaced);
 }
 
 void reportF::openMessages()
