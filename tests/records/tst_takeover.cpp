@@ -51,11 +51,18 @@ private slots:
         // outside the folder.
         QTest::addRow("a dangling link takes its number")
             << QStringList{"message_1.MSG@"} << "MSG" << "message_2.MSG";
-        // Only names the numbering writes hold a number; letter case counts.
+        // Only names the numbering writes hold a number.
         QTest::addRow("names the numbering never writes")
-            << QStringList{"message_01.MSG", "message_+1.MSG", "message_1.MSG.bak", "message_1.msg",
+            << QStringList{"message_01.MSG", "message_+1.MSG", "message_1.MSG.bak",
                            "message_.MSG", "message_99999999999.MSG"}
             << "MSG" << "message_1.MSG";
+        // Two names that differ only in case would be one message to every reader that
+        // ignores case (the extension match, a mail program, a copy to another file system).
+        QTest::addRow("extension setting changed case")
+            << QStringList{"message_1.MSG"} << "msg" << "message_2.msg";
+        QTest::addRow("kept under a lower-case extension")
+            << QStringList{"message_1.msg", "message_2.Msg"} << "MSG" << "message_3.MSG";
+        QTest::addRow("upper-case name") << QStringList{"MESSAGE_1.MSG"} << "MSG" << "message_2.MSG";
         QStringList run;
         for (int n = 1; n <= 300; ++n) {
             if (n != 257)

@@ -211,6 +211,9 @@ private slots:
         const QString a = put("message_1.MSG", "alpha");
         const QString b = put("message_2.MSG", "beta");
         const QString c = put("message_3.MSG", "gamma");
+        // Another message whose name differs only in letter case (the extension setting was
+        // changed from "MSG" to "msg"): a message of its own, and so is its dialog.
+        const QString lower = put("message_2.msg", "beta new");
         const auto dialog = [](const QString &tag) {
             auto *d = new QWidget;
             d->setAttribute(Qt::WA_DeleteOnClose);
@@ -218,20 +221,23 @@ private slots:
             d->show();
             return QPointer<QWidget>(d);
         };
-        QPointer<QWidget> ofA = dialog(a.toUpper()); // the tag matches without regard to case
+        QPointer<QWidget> ofA = dialog(a);
         QPointer<QWidget> ofB = dialog(b);
         QPointer<QWidget> ofC = dialog(c);
+        QPointer<QWidget> ofLower = dialog(lower);
         QPointer<reportF> w = shown();
-        QCOMPARE(subjects(*w), QStringList({"gamma", "beta", "alpha"}));
+        QCOMPARE(subjects(*w), QStringList({"gamma", "beta new", "beta", "alpha"}));
         type(w, "End");
         type(w, "shift+Up"); // beta and alpha
         QTRY_COMPARE(w->list()->selectionModel()->selectedRows().size(), 2);
         type(w, "Delete");
-        QTRY_COMPARE(subjects(*w), QStringList({"gamma"}));
-        QVERIFY(!QFile::exists(a) && !QFile::exists(b) && QFile::exists(c));
+        QTRY_COMPARE(subjects(*w), QStringList({"gamma", "beta new"}));
+        QVERIFY(!QFile::exists(a) && !QFile::exists(b) && QFile::exists(c) && QFile::exists(lower));
         QTRY_VERIFY(!ofA && !ofB);
         QVERIFY(ofC && ofC->isVisible());
+        QVERIFY(ofLower && ofLower->isVisible());
         delete ofC;
+        delete ofLower;
         closeAndWait(w);
     }
 

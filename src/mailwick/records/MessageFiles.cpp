@@ -21,7 +21,9 @@ namespace mailwick {
 namespace {
 
 // The numbers n of the names "message_" + n + suffix in the folder, written as the numbering
-// writes them (no sign, no leading zero), sorted. One listing of the folder.
+// writes them (no sign, no leading zero), sorted. One listing of the folder. A name that
+// differs only in letter case takes its number too: two such files would be one message to
+// every reader that ignores case.
 std::vector<qint64> takenNumbers(const QByteArray &folder, const QByteArray &suffix)
 {
     std::vector<qint64> numbers;
@@ -31,8 +33,9 @@ std::vector<qint64> takenNumbers(const QByteArray &folder, const QByteArray &suf
     constexpr QByteArrayView prefix("message_");
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArrayView name(entry->d_name);
-        if (!name.startsWith(prefix) || !name.endsWith(suffix)
-            || name.size() <= prefix.size() + suffix.size())
+        if (name.size() <= prefix.size() + suffix.size()
+            || qstrnicmp(name.data(), prefix.data(), size_t(prefix.size())) != 0
+            || qstrnicmp(name.data() + name.size() - suffix.size(), suffix.constData(), size_t(suffix.size())) != 0)
             continue;
         const QByteArrayView digits = name.sliced(prefix.size(), name.size() - prefix.size() - suffix.size());
         if (digits.size() > 10 || digits[0] == '0')

@@ -551,7 +551,8 @@ void reportF::dismiss()
             continue;
         }
         for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (window != this && windowTag(window).compare(key, Qt::CaseInsensitive) == 0)
+            // Exactly: another message's file may differ only in letter case.
+            if (window != this && windowTag(window) == key)
                 window->close();
         }
         if (now)
