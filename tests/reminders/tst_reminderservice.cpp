@@ -38,6 +38,7 @@ private slots:
     void init()
     {
         clearSettingsAndData();
+        installAlarmFiring();
         setDefaultAlarmCheck(alarmCheckFor(std::make_shared<AlarmFiring>([this] { return m_now; })));
     }
     void cleanup()
@@ -58,11 +59,11 @@ private slots:
         QVERIFY(contentOf(path).startsWith("X-Alarm-Time: " + defaultTimeText(QTime(10, 1)).toUtf8()
                                            + "\nX-Alarm-Mode: 4\n"));
 
-        m_now = at(QTime(10, 1, 5));
+        m_now = at(QTime(10, 0, 40));
         reportF *report = reportF::open(false);
         finishScan(report);
         QVERIFY(report->model()->findKey(path));
-        QCOMPARE(notifications().size(), 0); // listed, not checked
+        QCOMPARE(notifications().size(), 0); // listed, not due yet
 
         scanAt(report, QTime(10, 1, 40));
         QTRY_COMPARE(notifications().size(), 1);
@@ -77,6 +78,86 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(notifications().size(), 0);
         QVERIFY(!report->isVisible());
+    }
+
+    // A reminder fires in its minute however its row came to show it: listed in that minute,
+    // set in this process's editor while listed (shown at once), or written by another
+    // process while listed (read at the next scan).
+    void firesOnceItsRowShowsIt_data()
+    {
+        QTest::addColumn<bool>("listedFirst");
+        QTest::addColumn<QString>("delay");    // minutes, set at 10:00:30
+        QTest::addColumn<bool>("elsewhere");   // written by another process
+        QTest::addColumn<bool>("firesAtOnce"); // without a further scan
+        QTest::addRow("listed in the alarm's minute") << false << "1" << false << true;
+        QTest::addRow("set here while listed") << true << "1" << false << false;
+        QTest::addRow("set here while listed, due at once") << true << "0" << false << true;
+        QTest::addRow("written elsewhere while listed") << true << "1" << true << false;
+    }
+    void firesOnceItsRowShowsIt()
+    {
+        QFETCH(bool, listedFirst);
+        QFETCH(QString, delay);
+        QFETCH(bool, elsewhere);
+        QFETCH(bool, firesAtOnce);
+        const QString path = keptMessage();
+        const QTime alarm(10, delay.toInt());
+        QPointer<reportF> report;
+        if (listedFirst) {
+            m_now = at(QTime(10, 0, 10));
+            report = reportF::open(false);
+            finishScan(report);
+            QCOMPARE(report->model()->findKey(path)->alarmText, QStringLiteral("--"));
+        }
+        if (elsewhere) {
+            const QByteArray block = readHeaderBlock(path);
+            QVERIFY(replaceHeaderBlock(path, setHeaderField(setHeaderField(block, "X-Alarm-Mode", "4"),
+                                                            "X-Alarm-Time", defaultTimeText(alarm))));
+        } else {
+            setAlarm(path, at(QTime(10, 0, 30)), 3, delay);
+        }
+        if (!report) {
+            m_now = at(QTime(10, delay.toInt(), 5));
+            report = reportF::open(false);
+            finishScan(report);
+        } else if (!elsewhere) {
+            QCOMPARE(report->model()->findKey(path)->alarmText, defaultTimeText(alarm));
+            QCOMPARE(report->model()->findKey(path)->alarmMode, qint16(4));
+        }
+        if (!firesAtOnce) {
+            QTest::qWait(100);
+            QCOMPARE(notifications().size(), 0);
+            scanAt(report, QTime(10, 1, 10));
+        }
+        QTRY_COMPARE(notifications().size(), 1);
+        closeNotifications(QTime(10, delay.toInt(), 50));
+        QCOMPARE(report->model()->findKey(path)->alarmMode, qint16(0));
+        scanAt(report, QTime(10, delay.toInt(), 55));
+        QTest::qWait(100);
+        QCOMPARE(notifications().size(), 0);
+    }
+
+    // A reminder set while the notification of the one before it is open is kept when that
+    // notification closes, and fires in its own minute.
+    void reminderSetWhileItsNotificationIsOpen()
+    {
+        const QString path = keptMessage();
+        setAlarm(path, at(QTime(10, 0, 30)), 3, QStringLiteral("1"));
+        m_now = at(QTime(10, 0, 40));
+        reportF *report = reportF::open(false);
+        finishScan(report);
+        scanAt(report, QTime(10, 1, 5));
+        QTRY_COMPARE(notifications().size(), 1);
+
+        setAlarm(path, at(QTime(10, 1, 20)), 0, QStringLiteral("5")); // opens in mode 4
+        QCOMPARE(report->model()->findKey(path)->alarmText, defaultTimeText(QTime(10, 6)));
+        QCOMPARE(notifications().size(), 1);
+        closeNotifications(QTime(10, 1, 30));
+        QCOMPARE(report->model()->findKey(path)->alarmMode, qint16(4));
+        QCOMPARE(report->model()->findKey(path)->alarmText, defaultTimeText(QTime(10, 6)));
+
+        scanAt(report, QTime(10, 6, 1));
+        QTRY_COMPARE(notifications().size(), 1);
     }
 
     // Every 15 minutes: fires, moves on by its interval, fires again then.

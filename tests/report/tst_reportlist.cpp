@@ -263,8 +263,11 @@ private slots:
         scan.setAlarmCheck([&](const AlarmRow &row) { seen << QFileInfo(row.key).fileName(); });
         scan.scan();
         scan.finishReading();
-        QVERIFY(seen.isEmpty()); // not in the scan that lists them
+        // Checked from the scan that lists them on, so an alarm due in that minute fires.
+        seen.sort();
+        QCOMPARE(seen, QStringList({"message_1.MSG", "message_2.MSG", "message_3.MSG"}));
 
+        seen.clear();
         scan.scan();
         // Row order: by subject from Z to A.
         QCOMPARE(seen, QStringList({"message_3.MSG", "message_1.MSG", "message_2.MSG"}));

@@ -24,6 +24,12 @@ constexpr int kBarHeight = 20;
 
 const QString kTitle = QStringLiteral("Mailwick");
 
+std::function<void(const QString &)> &alarmWrittenHandler()
+{
+    static std::function<void(const QString &)> handler;
+    return handler;
+}
+
 QLabel *namedLabel(QWidget *parent, const char *name, const QString &text = {})
 {
     auto *label = new QLabel(text, parent);
@@ -235,10 +241,17 @@ void scheduleF::set()
                               "cannot be written."));
         return;
     }
+    if (alarmWrittenHandler())
+        alarmWrittenHandler()(m_messagePath);
     if (m_mode == AlarmOnce)
         inform(QMessageBox::Information, alarmSetNotice(outcome.alarmTime));
     m_setL->setText(QStringLiteral("s e t"));
     close();
+}
+
+void scheduleF::setAlarmWrittenHandler(std::function<void(const QString &path)> handler)
+{
+    alarmWrittenHandler() = std::move(handler);
 }
 
 void scheduleF::discard()

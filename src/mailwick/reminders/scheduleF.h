@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -34,6 +36,8 @@ public:
     explicit scheduleF(const QString &messagePath, QWidget *parent = nullptr);
 
     QString messagePath() const { return m_messagePath; }
+    // Called with the message path each time an editor has written an alarm.
+    static void setAlarmWrittenHandler(std::function<void(const QString &path)> handler);
     qint16 mode() const { return m_mode; }
 
     void setClock(Clock clock);

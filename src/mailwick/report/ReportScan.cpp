@@ -102,7 +102,7 @@ ReportScan::ReportScan(ReportModel *model, QString extension, QObject *parent)
 {
     m_slice.setSingleShot(true);
     m_slice.setInterval(0);
-    connect(&m_slice, &QTimer::timeout, this, [this] { readFor(kSliceMs); });
+    connect(&m_slice, &QTimer::timeout, this, [this] { runAlarmChecks(readFor(kSliceMs)); });
 }
 
 void ReportScan::scan()
@@ -129,7 +129,8 @@ void ReportScan::scan()
         return;
     }
     m_model->removeWhere([scanNumber](const ReportRow &row) { return row.seenInScan != scanNumber; });
-    readAgain(changed);
+    for (QByteArray &name : readAgain(changed))
+        listed.push_back(std::move(name));
 
     // New files are read in name order.
     std::sort(added.begin(), added.end());
@@ -138,13 +139,15 @@ void ReportScan::scan()
         m_pending.push_back(std::move(name));
     }
 
-    readFor(kSliceMs);
+    // A row is checked from the scan that lists it on, so an alarm due in that minute fires.
+    for (QByteArray &name : readFor(kSliceMs))
+        listed.push_back(std::move(name));
     runAlarmChecks(std::move(listed));
 }
 
 void ReportScan::runAlarmChecks(std::vector<QByteArray> names)
 {
-    if (names.empty())
+    if (names.empty() || !m_alarmCheck)
         return;
     std::vector<std::pair<int, QByteArray>> inRowOrder;
     inRowOrder.reserve(names.size());
@@ -169,13 +172,13 @@ void ReportScan::runAlarmChecks(std::vector<QByteArray> names)
         const QString key = model->key(*row);
         if (!FileExists(key))
             continue;
-        check(AlarmRow{key, row->alarmMode, row->alarmText, row->alarmInterval, row->fieldAsRead(ReportRow::Sender),
+        check(AlarmRow{key, row->identity, row->alarmMode, row->alarmText, row->alarmInterval, row->fieldAsRead(ReportRow::Sender),
                        row->fieldAsRead(ReportRow::Subject), row->fieldAsRead(ReportRow::Recipients),
                        model->shownText(*row, ReportModel::SentColumn), model});
     }
 }
 
-void ReportScan::readAgain(const std::vector<QByteArray> &names)
+std::vector<QByteArray> ReportScan::readAgain(const std::vector<QByteArray> &names)
 {
     std::vector<std::unique_ptr<ReportRow>> rows;
     std::vector<QByteArray> gone;
@@ -188,7 +191,11 @@ void ReportScan::readAgain(const std::vector<QByteArray> &names)
     m_model->removeWhere([&gone](const ReportRow &row) {
         return std::find(gone.begin(), gone.end(), row.fileName) != gone.end();
     });
+    std::vector<QByteArray> listed;
+    for (const auto &row : rows)
+        listed.push_back(row->fileName);
     m_model->replaceRows(std::move(rows));
+    return listed;
 }
 
 void ReportScan::refresh(const QStringList &keys)
@@ -202,20 +209,25 @@ void ReportScan::refresh(const QStringList &keys)
         if (!now || !(row->identity == *now))
             names.push_back(row->fileName);
     }
-    readAgain(names);
+    runAlarmChecks(readAgain(names));
 }
 
 ReportScan::~ReportScan() = default;
 
-void ReportScan::listRead()
+std::vector<QByteArray> ReportScan::listRead()
 {
-    for (const auto &row : m_unlisted)
+    std::vector<QByteArray> listed;
+    listed.reserve(m_unlisted.size());
+    for (const auto &row : m_unlisted) {
         m_pendingNames.remove(row->fileName);
+        listed.push_back(row->fileName);
+    }
     m_model->addRows(std::move(m_unlisted));
     m_unlisted.clear();
+    return listed;
 }
 
-void ReportScan::readFor(int budgetMs)
+std::vector<QByteArray> ReportScan::readFor(int budgetMs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -233,19 +245,21 @@ void ReportScan::readFor(int budgetMs)
     }
     // The first rows show at once.
     const size_t batch = m_model->rowCount() == 0 ? 1 : std::max<size_t>(1000, size_t(m_model->rowCount()) / 2);
+    std::vector<QByteArray> listed;
     if (m_pending.empty() || m_unlisted.size() >= batch)
-        listRead();
+        listed = listRead();
     if (!m_pending.empty()) {
         m_slice.start();
     } else {
         m_slice.stop();
         emit readingFinished();
     }
+    return listed;
 }
 
 void ReportScan::finishReading()
 {
-    readFor(-1);
+    runAlarmChecks(readFor(-1));
 }
 
 } // namespace mailwick

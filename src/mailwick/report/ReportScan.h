@@ -1,9 +1,9 @@
 #pragma once
 
 // Keeps the report list in step with the messages folder: drops rows whose file is gone,
-// runs the alarm check on the rows still there, reads each new file when it is first listed
-// and reads a listed file again when it is no longer the file its row showed (a new message
-// under a freed name, a header rewrite). New files are read in slices from the event loop, so a folder of many
+// reads each new file when it is first listed and reads a listed file again when it is no
+// longer the file its row showed (a new message under a freed name, a header rewrite), and
+// runs the alarm check on every row it lists, from the scan that first lists it on. New files are read in slices from the event loop, so a folder of many
 // thousands of messages fills the list while the window goes on answering.
 
 #include "records/FileIdentity.h"
@@ -32,6 +32,7 @@ struct ReportRow;
 // through `list` by its key, and expect false back when it is gone.
 struct AlarmRow {
     QString key;        // the message file path
+    FileIdentity identity; // the file the row was read from
     qint16 mode = 0;    // the row tag
     QString alarmText;  // the Alarm column
     qint16 interval = 0; // minutes
@@ -61,8 +62,8 @@ public:
     void scan();
     // Reads the new files still waiting, all of them.
     void finishReading();
-    // Brings the rows of these keys in step with their files at once: read again when the
-    // file is no longer the one the row showed, removed when it has gone.
+    // Brings the rows of these keys in step with their files at once: read again (and
+    // checked) when the file is no longer the one the row showed, removed when it has gone.
     void refresh(const QStringList &keys);
     bool reading() const { return !m_pending.empty() || !m_unlisted.empty(); }
 
@@ -76,9 +77,10 @@ signals:
     void readingFinished();
 
 private:
-    void readFor(int budgetMs);
-    void readAgain(const std::vector<QByteArray> &names);
-    void listRead();
+    // Each returns the names it listed, for the alarm check.
+    std::vector<QByteArray> readFor(int budgetMs);
+    std::vector<QByteArray> readAgain(const std::vector<QByteArray> &names);
+    std::vector<QByteArray> listRead();
     void runAlarmChecks(std::vector<QByteArray> names);
 
     ReportModel *m_model;
