@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDir>
 #include <QScopeGuard>
 #include <QUrl>
 #include <QFile>
@@ -449,6 +450,43 @@ private slots:
         QVERIFY(!schedule.waitForFinished(1500));
         schedule.terminate();
         QVERIFY(schedule.waitForFinished(10000));
+    }
+
+    // The reminder service's report, shown from a dialog's "View Report" and closed by the
+    // user, only hides again: the service keeps its list and its process once the dialog has
+    // gone, and still takes the next message.
+    void scheduleProcessKeepsItsReportWhenClosed()
+    {
+        QProcess schedule;
+        schedule.start(QStringLiteral(MAILWICK_EXECUTABLE), {"-Schedule"});
+        QVERIFY(schedule.waitForStarted());
+        const auto stop = qScopeGuard([&schedule] {
+            schedule.terminate();
+            schedule.waitForFinished(10000);
+        });
+        QTest::qWait(1500);
+        const QString saved = writeTestFile(temporaryRoot() + "/filter/mail.eml",
+                                            "From: Ann <ann@example.org>\nSubject: Hi\n\nBody\n");
+        QProcess filter;
+        filter.start(QStringLiteral(MAILWICK_EXECUTABLE), {"/m=" + saved});
+        QVERIFY(filter.waitForFinished(20000));
+        const QStringList dialogs = waitForWindows("E-Mailwick", 1, schedule.processId());
+        QVERIFY2(!dialogs.isEmpty(), "the service took no hand-over");
+
+        pressKey(dialogs.first(), "alt+r");
+        const QStringList reports = waitForWindows("Bulletin Board", 1, schedule.processId());
+        QVERIFY2(!reports.isEmpty(), "View Report showed nothing");
+        QVERIFY(pressUntilClosed(reports.first(), "ctrl+w"));
+        QVERIFY(pressUntilClosed(dialogs.first(), "alt+h"));
+        QVERIFY(!schedule.waitForFinished(1500));
+        QCOMPARE(QDir(messagesFolder()).entryList(QDir::Files).size(), 1);
+
+        QProcess next;
+        next.start(QStringLiteral(MAILWICK_EXECUTABLE), {"/f=Bo", "/s=Again"});
+        QVERIFY(next.waitForFinished(20000));
+        const QStringList classic = waitForWindows("You've got mail!", 1, schedule.processId());
+        QVERIFY2(!classic.isEmpty(), "the service has gone");
+        QVERIFY(pressUntilClosed(classic.first(), "Return"));
     }
 };
 

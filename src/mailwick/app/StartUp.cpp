@@ -63,7 +63,9 @@ int serveNotification(QApplication &app, const NotificationSwitches &switches)
 // process lives while it holds the window, shown or hidden.
 int serveReport(QApplication &app, bool shown)
 {
-    reportF::open(shown);
+    reportF *report = reportF::open(shown);
+    if (!shown)
+        report->keepForReminders();
     return app.exec();
 }
 

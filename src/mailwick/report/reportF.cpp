@@ -679,6 +679,13 @@ void reportF::saveOnClose()
         return;
     m_saved = true;
     RemoveHook(this);
+    saveSettings();
+    if (theInstance() == this)
+        theInstance() = nullptr;
+}
+
+void reportF::saveSettings()
+{
     for (int column = 0; column < ReportModel::ColumnCount; ++column) {
         const int pixels = m_Lista->header()->sectionSize(column);
         int &twips = m_columnTwips[size_t(column)];
@@ -695,12 +702,17 @@ void reportF::saveOnClose()
         writeSetting(setting::ReportHeight, QString::number(m_rect.height));
     }
     writeSetting(setting::ReportState, QString::number(state));
-    if (theInstance() == this)
-        theInstance() = nullptr;
 }
 
 void reportF::closeEvent(QCloseEvent *event)
 {
+    if (m_keptForReminders) {
+        // The reminder service's list: closing the shown window hides it again.
+        saveSettings();
+        event->ignore();
+        hide();
+        return;
+    }
     saveOnClose();
     QWidget::closeEvent(event);
 }

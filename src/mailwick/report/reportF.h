@@ -34,6 +34,10 @@ public:
     explicit reportF(QWidget *parent = nullptr);
     ~reportF() override;
 
+    // The window of the process that runs the reminder service: closing it only hides it,
+    // so the scans (and the reminders) go on.
+    void keepForReminders() { m_keptForReminders = true; }
+
     ReportModel *model() const { return m_model; }
     ReportScan *scanner() const { return m_scan; }
     QTreeView *list() const { return m_Lista; }
@@ -76,6 +80,7 @@ private:
     void stepButton(WindowStep grow, WindowStep shrink);
     QStringList selectedKeys() const;
     void saveOnClose();
+    void saveSettings();
 
     ReportModel *m_model = nullptr;
     ReportScan *m_scan = nullptr;
@@ -98,6 +103,7 @@ private:
     QPoint m_dragFrom;
     bool m_dragging = false;
     bool m_saved = false;
+    bool m_keptForReminders = false;
 };
 
 } // namespace mailwick
