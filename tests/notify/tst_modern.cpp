@@ -385,23 +385,33 @@ private slots:
     void closing_data()
     {
         QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("alreadyKept"); // re-notified from the report, or an alarm
         QTest::addColumn<bool>("kept");
-        QTest::addRow("close button") << "closeP" << false;
-        QTest::addRow("hide button") << "hideP" << true;
-        QTest::addRow("Alt+X typed") << "alt+x" << false;
-        QTest::addRow("Alt+H typed") << "alt+h" << true;
-        QTest::addRow("time-out") << "timeout" << false;
-        QTest::addRow("closed by the report") << "close()" << false;
+        QTest::addRow("close button") << "closeP" << false << false;
+        QTest::addRow("hide button") << "hideP" << false << true;
+        QTest::addRow("Alt+X typed") << "alt+x" << false << false;
+        QTest::addRow("Alt+H typed") << "alt+h" << false << true;
+        QTest::addRow("time-out") << "timeout" << false << false;
+        QTest::addRow("closed by the report") << "close()" << false << false;
+        // The user kept the message on purpose: a time-out while away does not throw it away.
+        QTest::addRow("kept message: time-out") << "timeout" << true << true;
+        QTest::addRow("kept message: close button") << "closeP" << true << false;
+        QTest::addRow("kept message: hide button") << "hideP" << true << true;
     }
     void closing()
     {
         QFETCH(QString, how);
+        QFETCH(bool, alreadyKept);
         QFETCH(bool, kept);
         if (how.startsWith(QLatin1String("alt")) && !haveTool(QStringLiteral("xdotool")))
             QSKIP("needs xdotool");
         writeSetting(setting::TimeOut, QStringLiteral("2"));
-        writeTestFile(incomingPath(), message(true));
-        QPointer<transparentF> w = open({});
+        const QString keptPath = messagesFolder() + QStringLiteral("message_1.MSG");
+        writeTestFile(alreadyKept ? keptPath : incomingPath(), message(true));
+        QPointer<transparentF> w = open({}, [&](transparentF *d) {
+            if (alreadyKept)
+                d->DatPoruka = keptPath;
+        });
         const QString path = w->DatPoruka;
         QVERIFY(QFile::exists(path));
         QVERIFY(QFile::exists(w->facePicturePath));

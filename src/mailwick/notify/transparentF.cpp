@@ -200,8 +200,11 @@ void transparentF::Timer_Timer()
     SetOpacity(this, step.alpha);
     if (!m_fade.fadeTimerOn())
         m_Timer->stop();
-    if (step.close)
+    if (step.close) {
+        if (alreadyKept)
+            keepMessage = true;
         close();
+    }
 }
 
 void transparentF::TimerAplikacija_Timer()

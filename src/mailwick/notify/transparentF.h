@@ -48,6 +48,9 @@ public:
     QString autoSkinName;
     qint16 autoSkinCriterion = -1;
     bool keepMessage = false;
+    // The message was kept before this dialog opened (re-notified, or an alarm): a time-out
+    // keeps it as a hide would.
+    bool alreadyKept = false;
     qint16 windowStyle = 1;
     qint16 initialPosition = 0;
     qint16 soundNotification = 0;

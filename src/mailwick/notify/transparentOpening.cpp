@@ -194,7 +194,8 @@ void transparentF::openingAfterShow()
     // Written once the window is on the screen: a settings write waits for the disk.
     writeDialogPosition(leftTwips(), topTwips());
 
-    // The message file moves into the messages folder.
+    // The message file moves into the messages folder; one already there was kept before.
+    alreadyKept = !bTrayPlugin && FileExists(DatPoruka) && isInMessagesFolder(DatPoruka);
     if (!bTrayPlugin && FileExists(DatPoruka)) {
         const QString moved = takeOverMessageFile(DatPoruka, messageFileExtension());
         if (moved != DatPoruka) {
