@@ -1,6 +1,7 @@
 // The report list without its window: fields of a row, the scan, the sort and the steps.
 #include "TestEnvironment.h"
 #include "records/Folders.h"
+#include "records/ArrivalTime.h"
 #include "records/FileIdentity.h"
 #include "records/HeaderBlock.h"
 #include "report/ReportFields.h"
@@ -234,6 +235,32 @@ private slots:
         QFile::remove(path);
         scan.refresh({path});
         QVERIFY(!model.findName("message_1.MSG"));
+    }
+
+    // The arrival time is the earlier of birth and modification, as everywhere: a header
+    // rewrite makes a new file and sets its modification time back to the arrival.
+    void arrivalIsTheEarlierTime_data()
+    {
+        QTest::addColumn<bool>("rewritten");
+        QTest::addRow("modification set back") << false;
+        QTest::addRow("header rewrite after an alarm was set") << true;
+    }
+    void arrivalIsTheEarlierTime()
+    {
+        QFETCH(bool, rewritten);
+        const QString path = put("message_1.MSG", message("Subject: A\r\n"));
+        const time_t arrived = ::time(nullptr) - 2 * 3600;
+        const struct timespec times[2] = {{arrived, 0}, {arrived, 0}};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+        if (rewritten)
+            QVERIFY(replaceHeaderBlock(path, "Subject: A\r\nX-Alarm-Mode: 4\r\nX-Alarm-Time: 9:00\r\n"));
+        ReportModel model(messagesFolder());
+        ReportScan scan(&model, QStringLiteral("MSG"));
+        scan.scan();
+        scan.finishReading();
+        const QTime expected = QDateTime::fromSecsSinceEpoch(arrived).time();
+        QCOMPARE(model.findName("message_1.MSG")->arrival, expected);
+        QCOMPARE(fileCreationTime(path).time(), expected);
     }
 
     // Many new files: the first slice of reading comes at once, the rest from the event loop.

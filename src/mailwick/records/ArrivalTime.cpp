@@ -1,5 +1,7 @@
 #include "ArrivalTime.h"
 
+#include "FileIdentity.h"
+
 #include <QFile>
 #include <QLocale>
 
@@ -31,11 +33,8 @@ bool arrivalStampAt(int dirFd, const char *name, int flags, struct timespec &sta
 
 QDateTime fileCreationTime(const QString &path)
 {
-    struct timespec stamp {};
-    if (path.isEmpty() || !arrivalStampAt(AT_FDCWD, QFile::encodeName(path).constData(), 0, stamp))
-        return {};
-    const qint64 ms = qint64(stamp.tv_sec) * 1000 + stamp.tv_nsec / 1000000;
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+    const std::optional<FileIdentity> identity = path.isEmpty() ? std::nullopt : fileIdentity(path);
+    return identity ? identity->arrivalTime() : QDateTime();
 }
 
 bool arrivalStamp(int fd, struct timespec &stamp)

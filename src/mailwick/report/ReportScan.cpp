@@ -51,7 +51,7 @@ std::unique_ptr<ReportRow> readRow(const QString &folder, const QByteArray &name
     row->fileName = name;
     row->identity = *identity;
     row->identity.name = row->fileName; // one text for both
-    row->arrival = localTimeOfDay(identity->born);
+    row->arrival = localTimeOfDay(identity->arrival());
     row->setFields(fields.subject, fields.sender, fields.recipients, fields.date);
     row->sent = sentTime(fields.date);
     row->alarmText = alarmColumnText(fields.alarmTime);
