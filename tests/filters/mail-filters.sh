@@ -163,14 +163,20 @@ keptBecomes $((before + 1)) || fail "the maildrop message was not taken over"
 noStrays || fail "the filter's copy stayed behind"
 closeAll
 
-# --- neither display nor bus: a clear error, the file stays --------------------------------
+# --- neither display nor bus: a clear error, the message kept for the report ---------------
+# Left in the filter's temporary folder, the system might clean it away unseen.
 printf 'Subject: nowhere\n\nx\n' >"$scratch/spool/lost.eml"
+before=$(keptFiles)
 set +e
 errors=$(env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$scratch/nothing" \
-  ASAN_OPTIONS="${ASAN_OPTIONS:-}" "$mailwick" "/m=$scratch/spool/lost.eml" 2>&1 >/dev/null)
+  MAILWICK_HOME="$scratch/data" ASAN_OPTIONS="${ASAN_OPTIONS:-}" \
+  "$mailwick" "/m=$scratch/spool/lost.eml" 2>&1 >/dev/null)
 status=$?
 set -e
 [ "$status" -ne 0 ] || fail "no display and no bus ended with status 0"
 grep -q "no session bus" <<<"$errors" || fail "unclear message: $errors"
-[ -f "$scratch/spool/lost.eml" ] || fail "the message file was moved although nothing showed it"
+[ ! -e "$scratch/spool/lost.eml" ] || fail "the message stayed in the filter's folder"
+[ "$(keptFiles)" = $((before + 1)) ] || fail "the message was not kept for the report"
+kept=$(grep -l "^Subject: nowhere" "$scratch/data/messages/"* 2>/dev/null) || fail "no kept copy of the message"
+grep -qF "kept for the report as $kept" <<<"$errors" || fail "the message does not name the kept file: $errors"
 echo "PASS"

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 
 using namespace mailwick;
@@ -438,6 +439,50 @@ private slots:
         QTRY_VERIFY(!w);
         QCOMPARE(QFile::exists(path), kept);
         QVERIFY(filesIn(facesFolder()).isEmpty());
+    }
+
+    // The take-over failed at opening (here: an extension too long for a file name; a full
+    // disk alike). Hide tries again; a message that still cannot be kept is not dropped
+    // without a word: the user is told where its file is, and the file stays there.
+    void hideAfterAFailedTakeOver_data()
+    {
+        QTest::addColumn<bool>("mendedMeanwhile");
+        QTest::addRow("kept on the second try") << true;
+        QTest::addRow("still not kept: the dialog says where it is") << false;
+    }
+    void hideAfterAFailedTakeOver()
+    {
+        QFETCH(bool, mendedMeanwhile);
+        writeSetting(setting::MessageFileExtension, QString(300, QLatin1Char('x')));
+        writeTestFile(incomingPath(), message(false));
+        QPointer<transparentF> w = open({});
+        QCOMPARE(w->DatPoruka, incomingPath());
+        QVERIFY(filesIn(messagesFolder()).isEmpty());
+        if (mendedMeanwhile)
+            writeSetting(setting::MessageFileExtension, QStringLiteral("eml"));
+
+        QString said;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, [&said] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                said = box->text();
+                box->accept();
+            }
+        });
+        watcher.start(50);
+        auto *hideP = w->findChild<QWidget *>(QStringLiteral("hideP"));
+        QTest::mousePress(hideP, Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::mouseRelease(hideP, Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_VERIFY(!w);
+        if (mendedMeanwhile) {
+            QVERIFY(said.isEmpty());
+            QCOMPARE(filesIn(messagesFolder()), QStringList({"message_1.eml"}));
+            QVERIFY(!QFile::exists(incomingPath()));
+        } else {
+            QVERIFY2(said.contains(incomingPath()), qPrintable(said));
+            QVERIFY(QFile::exists(incomingPath()));
+            QVERIFY(filesIn(messagesFolder()).isEmpty());
+        }
     }
 
     void fadeRunsOnTheWindow()

@@ -2,10 +2,14 @@
 
 #include "platform/SessionBusClient.h"
 #include "platform/X11HandOver.h"
+#include "records/FileTests.h"
+#include "records/MessageFiles.h"
 #include "request/Request.h"
+#include "settings/Settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 #include <cstdio>
 
@@ -18,18 +22,29 @@ int notifyThroughSession(const NotificationSwitches &switches)
     char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
 
+    // The service runs elsewhere: a relative path means the filter's own folder.
+    QString path = switches.messagePath;
+    if (!path.isEmpty() && QDir::isRelativePath(path))
+        path = QDir::current().absoluteFilePath(path);
+
     const QString bus = sessionBusAddress();
     if (bus.isEmpty()) {
         std::fputs("mailwick: no display and no session bus: the notification cannot be shown.\n"
                    "mailwick: run it inside the desktop session, or make the session bus of the\n"
                    "mailwick: user reachable (DBUS_SESSION_BUS_ADDRESS or XDG_RUNTIME_DIR/bus).\n",
                    stderr);
+        // Kept, not left where the system may clean it away: the report lists it later.
+        if (FileExists(path)) {
+            const QString kept = takeOverMessageFile(path, messageFileExtension());
+            if (kept != path)
+                std::fprintf(stderr, "mailwick: the message is kept for the report as %s\n",
+                             QFile::encodeName(kept).constData());
+            else
+                std::fprintf(stderr, "mailwick: the message could not be kept; it is still at %s\n",
+                             QFile::encodeName(path).constData());
+        }
         return 2;
     }
-    // The service runs elsewhere: a relative path means the filter's own folder.
-    QString path = switches.messagePath;
-    if (!path.isEmpty() && QDir::isRelativePath(path))
-        path = QDir::current().absoluteFilePath(path);
 
     BusRequest request;
     request.strOd = switches.sender;

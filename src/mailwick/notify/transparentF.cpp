@@ -11,6 +11,9 @@
 #include "platform/WindowHook.h"
 #include "platform/WindowTag.h"
 #include "records/FileTests.h"
+#include "records/Folders.h"
+#include "records/MessageFiles.h"
+#include "settings/Settings.h"
 #include "windows/KeyPreview.h"
 #include "windows/ProcessLife.h"
 #include "windows/Twips.h"
@@ -18,9 +21,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -225,6 +230,35 @@ void transparentF::closeDialog()
 void transparentF::hideDialog()
 {
     keepMessage = true;
+    // A take-over that failed at opening (a full disk, a name too long) is tried again; a
+    // message that still cannot be kept is not dropped without a word.
+    if (!bTrayPlugin && FileExists(DatPoruka) && !isInMessagesFolder(DatPoruka)) {
+        const QString moved = takeOverMessageFile(DatPoruka, messageFileExtension());
+        if (moved != DatPoruka) {
+            DatPoruka = moved;
+            setWindowTag(this, DatPoruka);
+        } else {
+            // No time-out while the user reads it.
+            m_Timer->stop();
+            m_TimerAplikacija->stop();
+            SetOpacity(this, m_fade.alphaMax());
+            // Not owned by the dialog, which the report may close meanwhile.
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("Mailwick"),
+                            QStringLiteral("This message could not be added to the report: it could "
+                                           "not be copied into the messages folder\n%1\n(the disk "
+                                           "may be full, or the message file extension setting too "
+                                           "long for a file name).\n\nThe message file is still at:\n%2")
+                                .arg(QDir::toNativeSeparators(messagesFolder()),
+                                     QDir::toNativeSeparators(DatPoruka)),
+                            QMessageBox::Ok);
+            box.setObjectName(QStringLiteral("notKeptBox"));
+            box.setWindowFlag(Qt::WindowStaysOnTopHint);
+            const QPointer<transparentF> self(this);
+            box.exec();
+            if (!self)
+                return;
+        }
+    }
     close();
 }
 
