@@ -159,6 +159,73 @@ private slots:
         QCOMPARE(mailwick.exitCode(), 0);
     }
 
+    // Mail arrives while the user types in another window: the dialog takes none of the keys
+    // (a Space would close it unread). A click on it, or the window manager's switch key,
+    // gives it the keyboard, and its keys work then.
+    void shownWithoutTakingTheKeyboard_data()
+    {
+        QTest::addColumn<QStringList>("turnToDialog"); // xdotool arguments; %1 is the dialog
+        QTest::addRow("a click") << QStringList{QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                                QStringLiteral("%1"), QStringLiteral("8"), QStringLiteral("8"),
+                                                QStringLiteral("click"), QStringLiteral("1")};
+        QTest::addRow("Alt+Tab") << QStringList{QStringLiteral("key"), QStringLiteral("alt+Tab")};
+    }
+    void shownWithoutTakingTheKeyboard()
+    {
+        if (!haveTool(QStringLiteral("xdotool")) || !haveTool(QStringLiteral("xev"))
+            || !ManagedDisplay::available())
+            QSKIP("needs xdotool, xev, Xvfb and openbox");
+        QFETCH(QStringList, turnToDialog);
+        ManagedDisplay display;
+        QVERIFY(display.start());
+        const QProcessEnvironment &environment = display.environment;
+        const auto activeWindow = [&] {
+            return runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, environment);
+        };
+
+        // The window the user types in, which reports every key it gets.
+        QProcess editor;
+        editor.setProcessEnvironment(environment);
+        editor.start(QStringLiteral("xev"), {QStringLiteral("-event"), QStringLiteral("keyboard")});
+        QVERIFY(editor.waitForStarted());
+        const QStringList editorWindows =
+            waitForWindows(QStringLiteral("Event Tester"), 1, 0, environment);
+        QVERIFY(!editorWindows.isEmpty());
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), editorWindows.first()}, environment);
+        QTRY_COMPARE(activeWindow(), editorWindows.first());
+
+        QProcess mailwick;
+        mailwick.setProcessEnvironment(environment);
+        mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=Focus")});
+        QVERIFY(mailwick.waitForStarted());
+        const QStringList windows =
+            waitForWindows(QStringLiteral("You've got mail!"), 1, mailwick.processId(), environment);
+        QVERIFY(!windows.isEmpty());
+        const QString dialog = windows.first();
+
+        // Typing goes on into the user's window; the dialog stays open.
+        QByteArray typed;
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("x"), QStringLiteral("space")},
+                environment);
+        QTRY_VERIFY((typed += editor.readAllStandardOutput()).contains("(keysym 0x20, space)"));
+        QVERIFY(typed.contains("(keysym 0x78, x)"));
+        QCOMPARE(activeWindow(), editorWindows.first());
+        QCOMPARE(mailwick.state(), QProcess::Running);
+
+        // Turned to, the dialog has the keyboard and its keys work.
+        QStringList arguments;
+        for (const QString &argument : turnToDialog)
+            arguments << (argument == QLatin1String("%1") ? dialog : argument);
+        runTool(QStringLiteral("xdotool"), arguments, environment);
+        QTRY_COMPARE(activeWindow(), dialog);
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}, environment);
+        QVERIFY(mailwick.waitForFinished(10000));
+        QCOMPARE(mailwick.exitCode(), 0);
+        editor.kill();
+        editor.waitForFinished();
+    }
+
 private:
     static classicF *show(const QString &od)
     {

@@ -21,6 +21,9 @@ classicF::classicF(QWidget *parent)
     initMailwickResources();
     setObjectName(QStringLiteral("classicF"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Mail arrives while the user types elsewhere: the keys stay there until the user turns
+    // to this window (a click, the window manager's switch key).
+    setAttribute(Qt::WA_ShowWithoutActivating);
     holdProcess(this);
 
     m_slikaI = new QLabel(this);
