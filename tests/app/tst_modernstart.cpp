@@ -1,6 +1,7 @@
 // The real program run by a mail filter for a saved message with a face: the modern dialog on
 // the X server, its files in the data folder, a second message handed over, and the buttons
 // clicked with the pointer.
+#include "ManagedDisplay.h"
 #include "TestEnvironment.h"
 #include "X11Tools.h"
 #include "records/Folders.h"
@@ -18,9 +19,10 @@ namespace {
 
 const QString kTitle = QStringLiteral("E-Mailwick");
 
-QRect geometryOf(const QString &window)
+QRect geometryOf(const QString &window,
+                 const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
-    const QString info = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+    const QString info = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}, environment);
     auto number = [&](const char *label) {
         const QRegularExpression re(QLatin1String(label) + QStringLiteral(":\\s+(-?\\d+)"));
         return re.match(info).captured(1).toInt();
@@ -108,6 +110,75 @@ private slots:
         QVERIFY(filesIn(facesFolder()).isEmpty());
         QCOMPARE(contentOf(messagesFolder() + QStringLiteral("message_2.MSG")),
                  QByteArray("From: Bob <bob@example.net>\nSubject: Second\n\n"));
+    }
+
+    // Under a window manager, on screens of every width: the dialog stands where the program
+    // put it (the upper left corner too, which once carried no position hint and was centred),
+    // and the place written back is where it stands.
+    void placedOnWideScreensUnderAWindowManager_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("initial");
+        QTest::addColumn<int>("subsequent");
+        QTest::addColumn<int>("dialogs");
+        QTest::addColumn<QPoint>("place"); // of the last dialog, in pixels
+        QTest::addRow("upper left at 0, 0") << "1024x768x24" << 1 << 0 << 1 << QPoint(0, 0);
+        // 57600 - 4935 twips across, 16200 - 1110 - 800 down.
+        QTest::addRow("lower right of a 3840 wide screen") << "3840x1080x24" << 4 << 0 << 1 << QPoint(3511, 953);
+        // The second dialog 150 twips in from the first, far past 16 bits of twips.
+        QTest::addRow("cascade on a 7680 wide screen") << "7680x1080x24" << 4 << 3 << 2 << QPoint(7341, 943);
+    }
+    void placedOnWideScreensUnderAWindowManager()
+    {
+        if (!ManagedDisplay::available())
+            QSKIP("needs Xvfb and openbox");
+        QFETCH(QString, screen);
+        QFETCH(int, initial);
+        QFETCH(int, subsequent);
+        QFETCH(int, dialogs);
+        QFETCH(QPoint, place);
+        clearSettingsAndData();
+        writeSetting(setting::InitialPosition, QString::number(initial));
+        writeSetting(setting::SubsequentPositions, QString::number(subsequent));
+        ManagedDisplay display;
+        QVERIFY(display.start(screen));
+
+        QProcess mailwick;
+        mailwick.setProcessEnvironment(display.environment);
+        QStringList windows;
+        for (int n = 1; n <= dialogs; ++n) {
+            const QString message = writeTestFile(temporaryRoot() + QStringLiteral("/filter/%1.eml").arg(n),
+                                                  "From: Ann <ann@example.org>\nSubject: Wide\n\n");
+            if (n == 1) {
+                mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/m=") + message});
+                QVERIFY(mailwick.waitForStarted());
+            } else {
+                QProcess handOver;
+                handOver.setProcessEnvironment(display.environment);
+                handOver.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/m=") + message});
+                QVERIFY(handOver.waitForFinished(20000));
+            }
+            const QStringList now = waitForWindows(kTitle, n, mailwick.processId(), display.environment);
+            QCOMPARE(now.size(), n);
+            for (const QString &window : now) {
+                if (!windows.contains(window))
+                    windows.append(window);
+            }
+        }
+        // The window manager has had its say once the dialog has its frame and stacking.
+        QTRY_VERIFY(runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), windows.last(), QStringLiteral("_NET_WM_STATE")},
+                            display.environment)
+                        .contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
+        QCOMPARE(geometryOf(windows.last(), display.environment), QRect(place, QSize(329, 74)));
+        QTRY_COMPARE(readSetting(setting::DialogLeft).toInt() / 15, place.x());
+
+        // The topmost first: a cascade covers the corner of the one before.
+        for (auto window = windows.crbegin(); window != windows.crend(); ++window)
+            runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), *window,
+                                                QStringLiteral("314"), QStringLiteral("11"), QStringLiteral("click"),
+                                                QStringLiteral("1")},
+                    display.environment); // closeP
+        QVERIFY2(mailwick.waitForFinished(20000), "the process outlived its last dialog");
     }
 };
 

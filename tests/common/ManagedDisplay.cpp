@@ -14,7 +14,7 @@ bool ManagedDisplay::available()
         && haveTool(QStringLiteral("xprop"));
 }
 
-bool ManagedDisplay::start()
+bool ManagedDisplay::start(const QString &screen)
 {
     // An explicit, unused display number: with -displayfd the server would walk the numbers
     // from 0 and unlink the sockets of the servers already running there. Two tests may pick
@@ -25,8 +25,7 @@ bool ManagedDisplay::start()
             || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
             continue;
         server.start(QStringLiteral("Xvfb"),
-                     {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                      QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                     {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                       QStringLiteral("-noreset")});
         if (!server.waitForStarted())
             return false;

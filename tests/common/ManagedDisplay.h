@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QString>
 
 namespace mailwick::test {
 
@@ -15,7 +16,8 @@ struct ManagedDisplay {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 
     static bool available(); // Xvfb, openbox, xprop present
-    bool start();
+    // screen: Xvfb's width x height x depth
+    bool start(const QString &screen = QStringLiteral("1024x768x24"));
     ~ManagedDisplay();
 };
 

@@ -46,7 +46,9 @@ int main(int argc, char **argv)
     // The character to its left, pointing at it.
     const CharacterPlacement place =
         characterPlacement(pixelsToTwips(dialog->frameGeometry().left()), pixelsToTwips(dialog->y()),
-                           pixelsToTwips(dialog->frameGeometry().width()), pixelsToTwips(screen.width()));
+                           pixelsToTwips(dialog->frameGeometry().width()),
+                           QRect(pixelsToTwips(screen.x()), pixelsToTwips(screen.y()),
+                                 pixelsToTwips(screen.width()), pixelsToTwips(screen.height())));
     CharacterCall call;
     call.DatMSCharacter = character;
     call.strOd = dialog->od;

@@ -211,20 +211,26 @@ private slots:
         QTest::addColumn<QPoint>("dialog");
         QTest::addColumn<QPoint>("editor");
         QTest::addColumn<QString>("arrow");
+        QTest::addColumn<QRect>("screen");
         // Screen 19200 by 14400, dialog 4935 by 1110, editor 3000 by 2000.
-        QTest::addRow("upper left: right and below") << QPoint(100, 100) << QPoint(5035, 1210) << "nwI";
-        QTest::addRow("lower left: right and above") << QPoint(100, 12000) << QPoint(5035, 10000) << "swI";
-        QTest::addRow("upper right: left and below") << QPoint(14265, 0) << QPoint(11265, 1110) << "neI";
-        QTest::addRow("lower right: left and above") << QPoint(14265, 12490) << QPoint(11265, 10490) << "seI";
-        QTest::addRow("exactly in the middle counts as right half") << QPoint(9600, 7200) << QPoint(6600, 5200) << "seI";
+        QTest::addRow("upper left: right and below") << QPoint(100, 100) << QPoint(5035, 1210) << "nwI" << QRect(0, 0, 19200, 14400);
+        QTest::addRow("lower left: right and above") << QPoint(100, 12000) << QPoint(5035, 10000) << "swI" << QRect(0, 0, 19200, 14400);
+        QTest::addRow("upper right: left and below") << QPoint(14265, 0) << QPoint(11265, 1110) << "neI" << QRect(0, 0, 19200, 14400);
+        QTest::addRow("lower right: left and above") << QPoint(14265, 12490) << QPoint(11265, 10490) << "seI" << QRect(0, 0, 19200, 14400);
+        // A screen right of and below another: its middle is its origin plus half its size.
+        QTest::addRow("right screen, its upper left") << QPoint(29000, 16300) << QPoint(33935, 17410) << "nwI"
+                                                      << QRect(28800, 16200, 19200, 14400);
+        QTest::addRow("right screen, its lower right") << QPoint(43065, 28690) << QPoint(40065, 26690) << "seI"
+                                                       << QRect(28800, 16200, 19200, 14400);
+        QTest::addRow("exactly in the middle counts as right half") << QPoint(9600, 7200) << QPoint(6600, 5200) << "seI" << QRect(0, 0, 19200, 14400);
     }
     void alarmEditorBesideTheDialog()
     {
         QFETCH(QPoint, dialog);
         QFETCH(QPoint, editor);
         QFETCH(QString, arrow);
-        const EditorPlacement p =
-            alarmEditorPlacement(dialog.x(), dialog.y(), 4935, 1110, 3000, 2000, 19200, 14400);
+        QFETCH(QRect, screen);
+        const EditorPlacement p = alarmEditorPlacement(dialog.x(), dialog.y(), 4935, 1110, 3000, 2000, screen);
         QCOMPARE(QPoint(p.left, p.top), editor);
         QCOMPARE(p.arrow, arrow);
     }

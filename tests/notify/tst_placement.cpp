@@ -67,14 +67,13 @@ private slots:
         QTest::addRow("lower right, new column") << 4 << 2 << false << 14265 << 1000 << 9330 << 12490;
         QTest::addRow("lower right, columns wrap") << 4 << 2 << false << 4000 << 1000 << 14265 << 12490;
 
-        // Cascade, with 16-bit sums: an overflowing sum keeps the coordinate.
+        // Cascade, with no 16-bit limit: a wide screen runs past 32767 twips.
         QTest::addRow("lower left cascade") << 2 << 3 << false << 300 << 12490 << 450 << 12340;
         QTest::addRow("upper left cascade") << 1 << 3 << false << 300 << 400 << 450 << 550;
         QTest::addRow("lower right cascade") << 4 << 3 << false << 0 << 0 << -150 << -150;
         QTest::addRow("upper right cascade") << 5 << 3 << false << 300 << 400 << 150 << 550;
-        QTest::addRow("cascade left overflows") << 1 << 3 << false << 32700 << 100 << 111 << 250;
-        QTest::addRow("cascade top overflows") << 5 << 3 << false << 10 << 32767 << -140 << 222;
-        QTest::addRow("cascade at the edge") << 1 << 3 << false << 32617 << 32617 << 32767 << 32767;
+        QTest::addRow("cascade left past 16 bits") << 1 << 3 << false << 32700 << 100 << 32850 << 250;
+        QTest::addRow("cascade top past 16 bits") << 5 << 3 << false << 10 << 32767 << -140 << 32917;
 
         // Over previous and centre.
         QTest::addRow("over previous") << 4 << 0 << false << 300 << 400 << 300 << 400;
@@ -97,15 +96,75 @@ private slots:
         in.initialPosition = qint16(initial);
         in.subsequentPositions = qint16(subsequent);
         in.firstDialog = first;
-        in.previousLeft = qint16(L0);
-        in.previousTop = qint16(T0);
-        in.screenWidth = SW;
-        in.screenHeight = SH;
+        in.previousLeft = L0;
+        in.previousTop = T0;
+        in.screen = QRect(0, 0, SW, SH);
         in.dialogWidth = W;
         in.dialogHeight = H;
         in.currentLeft = 111;
         in.currentTop = 222;
         const DialogPosition p = placeDialog(in);
+        QTEST(p.left, "left");
+        QTEST(p.top, "top");
+    }
+
+    // Real screens, in twips: a primary screen right of another starts at its neighbour's
+    // width, one below another at its height, and wide screens run past 16 bits of twips.
+    void placeOnScreen_data()
+    {
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<int>("initial");
+        QTest::addColumn<int>("subsequent");
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<int>("L0");
+        QTest::addColumn<int>("T0");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("top");
+        const QRect rightOfAnother(28800, 0, 28800, 16200); // 1920 by 1080 at x = 1920
+        const QRect belowAnother(0, 16200, 19200, 14400);   // 1280 by 960 at y = 1080
+        const QRect uhd(0, 0, 57600, 32400);                // 3840 by 2160
+        const QRect eightK(0, 0, 115200, 64800);            // 7680 by 4320
+
+        QTest::addRow("right screen, lower right") << rightOfAnother << 4 << 0 << true << 0 << 0 << 52665 << 14290;
+        QTest::addRow("right screen, upper left") << rightOfAnother << 1 << 0 << true << 0 << 0 << 28800 << 0;
+        QTest::addRow("right screen, lower left") << rightOfAnother << 2 << 0 << true << 0 << 0 << 28800 << 14290;
+        QTest::addRow("right screen, upper right") << rightOfAnother << 5 << 0 << true << 0 << 0 << 52665 << 0;
+        QTest::addRow("right screen, centre") << rightOfAnother << 3 << 0 << true << 0 << 0 << 40733 << 7545;
+        QTest::addRow("right screen, later centre") << rightOfAnother << 3 << 1 << false << 0 << 0 << 40733 << 7545;
+        QTest::addRow("right screen, row") << rightOfAnother << 4 << 1 << false << 52665 << 14290 << 47730 << 14290;
+        QTest::addRow("right screen, row ends at its left edge")
+            << rightOfAnother << 4 << 1 << false << 33000 << 14290 << 52665 << 13180;
+        QTest::addRow("right screen, lower left row wraps at its right edge")
+            << rightOfAnother << 2 << 1 << false << 53475 << 14290 << 28800 << 13180;
+        QTest::addRow("right screen, upper left row") << rightOfAnother << 1 << 1 << false << 28800 << 0 << 33735 << 0;
+        QTest::addRow("right screen, columns wrap") << rightOfAnother << 4 << 2 << false << 30000 << 500 << 52665 << 14290;
+        QTest::addRow("lower screen, upper left") << belowAnother << 1 << 0 << true << 0 << 0 << 0 << 16200;
+        QTest::addRow("lower screen, lower right") << belowAnother << 4 << 0 << true << 0 << 0 << 14265 << 28690;
+        QTest::addRow("lower screen, new column") << belowAnother << 1 << 2 << false << 0 << 27581 << 4935 << 16200;
+        QTest::addRow("lower screen, column") << belowAnother << 1 << 2 << false << 0 << 27580 << 0 << 28690;
+        QTest::addRow("lower screen, upper right new row") << belowAnother << 5 << 1 << false << 4395 << 16200 << 14265 << 17310;
+        QTest::addRow("lower screen, lower left column ends at its top")
+            << belowAnother << 2 << 2 << false << 0 << 17000 << 4935 << 28690;
+        QTest::addRow("3840 wide, lower right") << uhd << 4 << 0 << true << 0 << 0 << 52665 << 30490;
+        QTest::addRow("3840 wide, row") << uhd << 4 << 1 << false << 52665 << 30490 << 47730 << 30490;
+        QTest::addRow("7680 wide, lower right") << eightK << 4 << 0 << true << 0 << 0 << 110265 << 62890;
+        QTest::addRow("7680 wide, cascade") << eightK << 4 << 3 << false << 110265 << 62890 << 110115 << 62740;
+        QTest::addRow("7680 wide, cascade on") << eightK << 1 << 3 << false << 40000 << 30000 << 40150 << 30150;
+    }
+    void placeOnScreen()
+    {
+        QFETCH(QRect, screen);
+        QFETCH(int, initial);
+        QFETCH(int, subsequent);
+        QFETCH(bool, first);
+        QFETCH(int, L0);
+        QFETCH(int, T0);
+        PlacementSettings settings;
+        settings.initialPosition = qint16(initial);
+        settings.subsequentPositions = qint16(subsequent);
+        settings.dialogLeft = L0;
+        settings.dialogTop = T0;
+        const DialogPosition p = placeDialog(placementInput(settings, first ? 1 : 2, screen, W, H, 111, 222));
         QTEST(p.left, "left");
         QTEST(p.top, "top");
     }
@@ -131,14 +190,35 @@ private slots:
         QTEST(int(storedPlacementNumber(text)), "value");
     }
 
+    // Positions read back as they were written, however wide the screen.
+    void storedPosition_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::addRow("missing") << "error" << 0;
+        QTest::addRow("plain") << "12490" << 12490;
+        QTest::addRow("past 16 bits") << "52665" << 52665;
+        QTest::addRow("7680 wide") << "110265" << 110265;
+        QTest::addRow("largest") << "100000000" << 100000000;
+        QTest::addRow("beyond any screen") << "100000001" << 0;
+        QTest::addRow("far too large") << "99999999999999999999" << 0;
+        QTest::addRow("negative") << "-120" << 0;
+        QTest::addRow("decimal") << "12.5" << 0;
+    }
+    void storedPosition()
+    {
+        QFETCH(QString, text);
+        QTEST(storedPlacementPosition(text), "value");
+    }
+
     // What one dialog writes is what the next one reads; a dialog dragged off the left edge
-    // leaves a position that reads as 0.
+    // leaves a position that reads as 0, one far down a tall screen reads as it was.
     void positionThroughSettings()
     {
         test::clearSettingsAndData();
         PlacementSettings s = readPlacementSettings();
-        QCOMPARE(s.dialogLeft, qint16(0));
-        QCOMPARE(s.dialogTop, qint16(0));
+        QCOMPARE(s.dialogLeft, 0);
+        QCOMPARE(s.dialogTop, 0);
 
         writeSetting(setting::InitialPosition, QStringLiteral("4"));
         writeSetting(setting::SubsequentPositions, QStringLiteral("1"));
@@ -146,15 +226,15 @@ private slots:
         QCOMPARE(readSetting(setting::DialogTop), QStringLiteral("12490"));
         QCOMPARE(readSetting(setting::DialogLeft), QStringLiteral("14265"));
         s = readPlacementSettings();
-        const PlacementInput in = placementInput(s, 2, SW, SH, W, H, 0, 0);
+        const PlacementInput in = placementInput(s, 2, QRect(0, 0, SW, SH), W, H, 0, 0);
         QCOMPARE(placeDialog(in), (DialogPosition{9330, 12490}));
-        QVERIFY(placementInput(s, 1, SW, SH, W, H, 0, 0).firstDialog);
+        QVERIFY(placementInput(s, 1, QRect(0, 0, SW, SH), W, H, 0, 0).firstDialog);
 
         writeDialogPosition(-300, 40000);
         QCOMPARE(readSetting(setting::DialogLeft), QStringLiteral("-300"));
         s = readPlacementSettings();
-        QCOMPARE(s.dialogLeft, qint16(0));
-        QCOMPARE(s.dialogTop, qint16(0));
+        QCOMPARE(s.dialogLeft, 0);
+        QCOMPARE(s.dialogTop, 40000);
     }
 };
 

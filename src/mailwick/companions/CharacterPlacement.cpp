@@ -20,11 +20,11 @@ qint16 roundedQuotient(int numerator, int denominator)
     return qint16(std::clamp<qint64>(q, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()));
 }
 
-CharacterPlacement characterPlacement(int dialogLeft, int dialogTop, int dialogWidth, int screenWidth)
+CharacterPlacement characterPlacement(int dialogLeft, int dialogTop, int dialogWidth, const QRect &screen)
 {
     CharacterPlacement placement;
     const qint16 left = roundedQuotient(dialogLeft, kCharacterTwipsPerPixel);
-    if (qint64(screenWidth) > 2 * qint64(dialogLeft)) {
+    if (2 * qint64(screen.x()) + screen.width() > 2 * qint64(dialogLeft)) {
         placement.direction = 2;
         placement.left = qint16(qBound(-32768, left + roundedQuotient(dialogWidth, kCharacterTwipsPerPixel) + 100, 32767));
     } else {

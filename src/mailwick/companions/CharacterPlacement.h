@@ -3,7 +3,7 @@
 // Where the animated character stands beside a modern dialog. The character's position is
 // handed over in pixels of 16 twips, not the 15 used for windows.
 
-#include <QtGlobal>
+#include <QRect>
 
 namespace mailwick {
 
@@ -18,8 +18,9 @@ struct CharacterPlacement {
 // A whole quotient rounded to the nearest integer, halves to the even one, kept in 16 bits.
 qint16 roundedQuotient(int numerator, int denominator);
 
-// From the dialog's left, top and width and the screen's width, all in twips. A dialog whose
-// left edge is at or right of the middle of the screen gets the character on its left.
-CharacterPlacement characterPlacement(int dialogLeft, int dialogTop, int dialogWidth, int screenWidth);
+// From the dialog's left, top and width and the screen's geometry (origin included), all in
+// twips. A dialog whose left edge is at or right of the middle of the screen gets the
+// character on its left.
+CharacterPlacement characterPlacement(int dialogLeft, int dialogTop, int dialogWidth, const QRect &screen);
 
 } // namespace mailwick

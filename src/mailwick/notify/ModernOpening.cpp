@@ -104,10 +104,10 @@ std::optional<QColor> backgroundColor(const QString &text)
 
 EditorPlacement alarmEditorPlacement(int dialogLeft, int dialogTop, int dialogWidth,
                                      int dialogHeight, int editorWidth, int editorHeight,
-                                     int screenWidth, int screenHeight)
+                                     const QRect &screen)
 {
-    const bool right = qint64(screenWidth) > 2 * qint64(dialogLeft);
-    const bool below = qint64(screenHeight) > 2 * qint64(dialogTop);
+    const bool right = 2 * qint64(screen.x()) + screen.width() > 2 * qint64(dialogLeft);
+    const bool below = 2 * qint64(screen.y()) + screen.height() > 2 * qint64(dialogTop);
     EditorPlacement p;
     p.left = right ? dialogLeft + dialogWidth : dialogLeft - editorWidth;
     p.top = below ? dialogTop + dialogHeight : dialogTop - editorHeight;

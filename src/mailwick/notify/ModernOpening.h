@@ -4,6 +4,7 @@
 // fields, so that the window only reads them and shows the result. Positions are in twips.
 
 #include <QColor>
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -63,10 +64,10 @@ struct EditorPlacement {
     bool operator==(const EditorPlacement &) const = default;
 };
 // All in the same unit; the editor goes to the side of the dialog that faces the middle of
-// the screen.
+// the screen (its geometry, origin included).
 EditorPlacement alarmEditorPlacement(int dialogLeft, int dialogTop, int dialogWidth,
                                      int dialogHeight, int editorWidth, int editorHeight,
-                                     int screenWidth, int screenHeight);
+                                     const QRect &screen);
 
 // The resource of a button's picture. Beveled: word + "_3D_NORMAL", "_3D_OVER", "_3D_DOWN";
 // flat: word + "_NORMAL", the shared "BUTTON_OVER", and "_NORMAL" again when pressed.

@@ -15,42 +15,38 @@ bool lessThan(double a, double b)
     return static_cast<float>(a) < static_cast<float>(b);
 }
 
-// The cascade adds in 16-bit integers; a sum out of range keeps the coordinate.
-void cascadeStep(int &coordinate, qint16 from, int step)
+int centre(int origin, int screen, int dialog)
 {
-    const int sum = int(from) + step;
-    if (sum >= std::numeric_limits<qint16>::min() && sum <= std::numeric_limits<qint16>::max())
-        coordinate = sum;
-}
-
-int centre(int screen, int dialog)
-{
-    return int(std::lround(screen / 2.0 - dialog / 2.0));
+    return origin + int(std::lround(screen / 2.0 - dialog / 2.0));
 }
 
 } // namespace
 
 DialogPosition placeDialog(const PlacementInput &in)
 {
-    const int SW = in.screenWidth;
-    const int SH = in.screenHeight;
+    // The screen's edges; every "0" of a screen edge is its origin.
+    const int SX = in.screen.x();
+    const int SY = in.screen.y();
+    const int SW = in.screen.width();
+    const int SH = in.screen.height();
     const int W = in.dialogWidth;
     const int H = in.dialogHeight;
     const int L0 = in.previousLeft;
     const int T0 = in.previousTop;
-    const int lowerTop = SH - H - kPlacementBottomMargin;
-    const int rightLeft = SW - W;
+    const int lowerTop = SY + SH - H - kPlacementBottomMargin;
+    const int rightLeft = SX + SW - W;
+    const DialogPosition centred{centre(SX, SW, W), centre(SY, SH, H)};
 
     DialogPosition p{in.currentLeft, in.currentTop};
 
     if (in.firstDialog) {
         switch (in.initialPosition) {
         case 0: p = {L0, T0}; break;
-        case 1: p = {0, 0}; break;
-        case 2: p = {0, lowerTop}; break;
-        case 3: p = {centre(SW, W), centre(SH, H)}; break;
+        case 1: p = {SX, SY}; break;
+        case 2: p = {SX, lowerTop}; break;
+        case 3: p = centred; break;
         case 4: p = {rightLeft, lowerTop}; break;
-        case 5: p = {rightLeft, 0}; break;
+        case 5: p = {rightLeft, SY}; break;
         default: break;
         }
         return p;
@@ -59,12 +55,15 @@ DialogPosition placeDialog(const PlacementInput &in)
     if (in.initialPosition == 0)
         p = {L0, T0};
     else if (in.initialPosition == 3)
-        p = {centre(SW, W), centre(SH, H)};
+        p = centred;
 
-    const bool roomRightward = !lessThan(SW - L0, 2.0 * W);   // 2W is not greater than SW - L0
-    const bool roomLeftward = !lessThan(L0 - W, 0);           // L0 - W is not below 0
-    const bool roomDownward = !lessThan(SH - 800.0 - 2.0 * H, T0);
-    const bool roomUpward = !lessThan(T0 - H, 0);
+    // The room tests, with the screen's edges in place of 0 and its size.
+    const double right = double(SX) + SW;
+    const double bottom = double(SY) + SH;
+    const bool roomRightward = !lessThan(right - L0, 2.0 * W); // 2W is not greater than SW - L0
+    const bool roomLeftward = !lessThan(double(L0) - W, SX);   // L0 - W is not below 0
+    const bool roomDownward = !lessThan(bottom - 800.0 - 2.0 * H, T0);
+    const bool roomUpward = !lessThan(double(T0) - H, SY);
 
     switch (in.subsequentPositions) {
     case 0:
@@ -76,25 +75,25 @@ DialogPosition placeDialog(const PlacementInput &in)
             if (roomRightward)
                 p = {L0 + W, T0};
             else
-                p = {0, lessThan(SH - 800.0 - H, T0 + H) ? 0 : T0 + H};
+                p = {SX, lessThan(bottom - 800.0 - H, double(T0) + H) ? SY : T0 + H};
             break;
         case 2:
             if (roomRightward)
                 p = {L0 + W, T0};
             else
-                p = {0, lessThan(T0, H) ? lowerTop : T0 - H};
+                p = {SX, lessThan(double(T0) - SY, H) ? lowerTop : T0 - H};
             break;
         case 4:
             if (roomLeftward)
                 p = {L0 - W, T0};
             else
-                p = {rightLeft, lessThan(T0, H) ? lowerTop : T0 - H};
+                p = {rightLeft, lessThan(double(T0) - SY, H) ? lowerTop : T0 - H};
             break;
         case 5:
             if (roomLeftward)
                 p = {L0 - W, T0};
             else
-                p = {rightLeft, lessThan(SH - 800.0 - 2.0 * H, T0) ? 0 : T0 + H};
+                p = {rightLeft, lessThan(bottom - 800.0 - 2.0 * H, T0) ? SY : T0 + H};
             break;
         default:
             break;
@@ -106,25 +105,25 @@ DialogPosition placeDialog(const PlacementInput &in)
             if (roomDownward)
                 p = {L0, T0 + H};
             else
-                p = {lessThan(SW - L0, 2.0 * W) ? 0 : L0 + W, 0};
+                p = {lessThan(right - L0, 2.0 * W) ? SX : L0 + W, SY};
             break;
         case 5:
             if (roomDownward)
                 p = {L0, T0 + H};
             else
-                p = {lessThan(L0 - W, 0) ? rightLeft : L0 - W, 0};
+                p = {lessThan(double(L0) - W, SX) ? rightLeft : L0 - W, SY};
             break;
         case 2:
             if (roomUpward)
                 p = {L0, T0 - H};
             else
-                p = {lessThan(SW, 2.0 * W + L0) ? 0 : L0 + W, lowerTop};
+                p = {lessThan(right, 2.0 * W + L0) ? SX : L0 + W, lowerTop};
             break;
         case 4:
             if (roomUpward)
                 p = {L0, T0 - H};
             else
-                p = {lessThan(L0 - W, 0) ? rightLeft : L0 - W, lowerTop};
+                p = {lessThan(double(L0) - W, SX) ? rightLeft : L0 - W, lowerTop};
             break;
         default:
             break;
@@ -132,24 +131,11 @@ DialogPosition placeDialog(const PlacementInput &in)
         break;
     case 3: // cascade, no room test and no wrap
         switch (in.initialPosition) {
-        case 1:
-            cascadeStep(p.left, in.previousLeft, kCascadeStep);
-            cascadeStep(p.top, in.previousTop, kCascadeStep);
-            break;
-        case 2:
-            cascadeStep(p.left, in.previousLeft, kCascadeStep);
-            cascadeStep(p.top, in.previousTop, -kCascadeStep);
-            break;
-        case 4:
-            cascadeStep(p.left, in.previousLeft, -kCascadeStep);
-            cascadeStep(p.top, in.previousTop, -kCascadeStep);
-            break;
-        case 5:
-            cascadeStep(p.left, in.previousLeft, -kCascadeStep);
-            cascadeStep(p.top, in.previousTop, kCascadeStep);
-            break;
-        default:
-            break;
+        case 1: p = {L0 + kCascadeStep, T0 + kCascadeStep}; break;
+        case 2: p = {L0 + kCascadeStep, T0 - kCascadeStep}; break;
+        case 4: p = {L0 - kCascadeStep, T0 - kCascadeStep}; break;
+        case 5: p = {L0 - kCascadeStep, T0 + kCascadeStep}; break;
+        default: break;
         }
         break;
     default:
@@ -164,19 +150,25 @@ qint16 storedPlacementNumber(const QString &text)
     return value <= std::numeric_limits<qint16>::max() ? qint16(value) : 0;
 }
 
+int storedPlacementPosition(const QString &text)
+{
+    const int value = guardedNumber(text, 0);
+    return value <= kMaxStoredPosition ? value : 0;
+}
+
 PlacementSettings readPlacementSettings()
 {
     PlacementSettings s;
     s.initialPosition = storedPlacementNumber(readSetting(setting::InitialPosition));
     s.subsequentPositions = storedPlacementNumber(readSetting(setting::SubsequentPositions));
-    s.dialogTop = storedPlacementNumber(readSetting(setting::DialogTop));
-    s.dialogLeft = storedPlacementNumber(readSetting(setting::DialogLeft));
+    s.dialogTop = storedPlacementPosition(readSetting(setting::DialogTop));
+    s.dialogLeft = storedPlacementPosition(readSetting(setting::DialogLeft));
     return s;
 }
 
 PlacementInput placementInput(const PlacementSettings &settings, int openWindowCount,
-                              int screenWidth, int screenHeight, int dialogWidth,
-                              int dialogHeight, int currentLeft, int currentTop)
+                              const QRect &screen, int dialogWidth, int dialogHeight,
+                              int currentLeft, int currentTop)
 {
     PlacementInput in;
     in.initialPosition = settings.initialPosition;
@@ -184,8 +176,7 @@ PlacementInput placementInput(const PlacementSettings &settings, int openWindowC
     in.previousTop = settings.dialogTop;
     in.previousLeft = settings.dialogLeft;
     in.firstDialog = openWindowCount == 1;
-    in.screenWidth = screenWidth;
-    in.screenHeight = screenHeight;
+    in.screen = screen;
     in.dialogWidth = dialogWidth;
     in.dialogHeight = dialogHeight;
     in.currentLeft = currentLeft;

@@ -2,8 +2,10 @@
 
 // Where a modern dialog opens. Dialogs do not know each other: the only link is the position
 // of the dialog placed last, kept in the DialogTop and DialogLeft settings. All values are in
-// twips; nothing is clamped to the screen.
+// twips, in plain ints (a wide screen runs far past 16 bits of twips); nothing is clamped to
+// the screen.
 
+#include <QRect>
 #include <QString>
 
 namespace mailwick {
@@ -30,11 +32,12 @@ inline constexpr int kCascadeStep = 150;
 struct PlacementInput {
     qint16 initialPosition = 0;     // InitialPosition values; others change nothing
     qint16 subsequentPositions = 0; // SubsequentPositions values; others change nothing
-    qint16 previousTop = 0;         // T0
-    qint16 previousLeft = 0;        // L0
+    int previousTop = 0;            // T0
+    int previousLeft = 0;           // L0
     bool firstDialog = true;        // the count of open notification windows is 1
-    int screenWidth = 0;
-    int screenHeight = 0;
+    // The screen the dialogs go to, origin included: a screen right of another starts at its
+    // width, not at 0.
+    QRect screen;
     int dialogWidth = 0;
     int dialogHeight = 0;
     int currentLeft = 0; // kept where a rule changes nothing
@@ -49,23 +52,29 @@ struct DialogPosition {
 
 DialogPosition placeDialog(const PlacementInput &input);
 
-// A stored number as the placement reads it: all digits and at most 32767, else 0. Used for
-// DialogTop, DialogLeft, InitialPosition and SubsequentPositions.
+// A stored choice as the placement reads it: all digits and at most 32767, else 0. Used for
+// InitialPosition and SubsequentPositions.
 qint16 storedPlacementNumber(const QString &text);
 
-// The four settings above, read through storedPlacementNumber.
+// A stored position: all digits and at most kMaxStoredPosition, else 0. Used for DialogTop
+// and DialogLeft, so a place far right on a wide screen reads back as it was written.
+inline constexpr int kMaxStoredPosition = 100'000'000; // far beyond any screen
+int storedPlacementPosition(const QString &text);
+
+// The four settings above.
 struct PlacementSettings {
     qint16 initialPosition = 0;
     qint16 subsequentPositions = 0;
-    qint16 dialogTop = 0;
-    qint16 dialogLeft = 0;
+    int dialogTop = 0;
+    int dialogLeft = 0;
 };
 PlacementSettings readPlacementSettings();
 
-// The input for a dialog from the settings, the open-window count and the sizes.
+// The input for a dialog from the settings, the open-window count, the screen's geometry in
+// twips and the sizes.
 PlacementInput placementInput(const PlacementSettings &settings, int openWindowCount,
-                              int screenWidth, int screenHeight, int dialogWidth,
-                              int dialogHeight, int currentLeft, int currentTop);
+                              const QRect &screen, int dialogWidth, int dialogHeight,
+                              int currentLeft, int currentTop);
 
 // Writes DialogTop and DialogLeft as plain decimal text: after every placement, and when a
 // dialog closes while the initial position is "over previous window".

@@ -2,6 +2,7 @@
 
 #include "platform/WindowSystem.h"
 #include "windows/Twips.h"
+#include "windows/TwipsPlace.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -29,8 +30,8 @@ void SetTopmost(QWidget *window, const WindowRect &rect)
     if (!window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         window->setWindowFlag(Qt::WindowStaysOnTopHint);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
-    window->setGeometry(twipsToPixels(rect.left), twipsToPixels(rect.top),
-                        twipsToPixels(rect.width), twipsToPixels(rect.height));
+    placeWindow(window, QRect(twipsToPixels(rect.left), twipsToPixels(rect.top),
+                              twipsToPixels(rect.width), twipsToPixels(rect.height)));
     window->show();
     // On the screen now, not after whatever the caller does next.
     flushWindowSystem();

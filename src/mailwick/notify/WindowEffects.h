@@ -17,12 +17,12 @@ enum OpacityResult : int { OpacityDone = 0, OpacityOutOfRange = 1, OpacityFailed
 // shows opaque whatever the value.
 int SetOpacity(QWidget *window, int alpha);
 
-// The window rectangle as stored: twips, in this order.
+// The window rectangle: twips, in this order; wide enough for any screen.
 struct WindowRect {
-    qint16 height = 0;
-    qint16 left = 0;
-    qint16 top = 0;
-    qint16 width = 0;
+    int height = 0;
+    int left = 0;
+    int top = 0;
+    int width = 0;
 };
 
 // Puts the window at the rectangle (15 twips a pixel), keeps it above other windows and

@@ -174,15 +174,14 @@ void transparentF::AlignAnimationWindow()
     // Placed by its new width, so that the gap stays 240 twips from the first move on.
     const int left = companionSide == 1 ? leftTwips() - width - 240
                                         : leftTwips() + kModernWidthTwips + 240;
-    animationWindow->setGeometry(twipsToPixels(left), twipsToPixels(topTwips()),
-                                 twipsToPixels(width), twipsToPixels(height));
+    placeWindow(animationWindow, QRect(twipsToPixels(left), twipsToPixels(topTwips()),
+                                       twipsToPixels(width), twipsToPixels(height)));
 }
 
 void transparentF::StartCharacter()
 {
-    const QRect screen = screenTwips();
     const CharacterPlacement place =
-        characterPlacement(leftTwips(), topTwips(), kModernWidthTwips, screen.width());
+        characterPlacement(leftTwips(), topTwips(), kModernWidthTwips, screenTwips());
     companionSide = place.direction;
     CharacterCall call;
     call.DatMSCharacter = characterPath;
@@ -287,12 +286,11 @@ void transparentF::openAlarmEditor()
     QWidget *editor = windowOpeners().alarmEditor(DatPoruka, this);
     if (!editor)
         return;
-    const QRect screen = screenTwips();
     const QSize size = editor->frameGeometry().size();
     const EditorPlacement place = alarmEditorPlacement(
         leftTwips(), topTwips(), kModernWidthTwips, kModernHeightTwips,
-        pixelsToTwips(size.width()), pixelsToTwips(size.height()), screen.width(), screen.height());
-    editor->move(twipsToPixels(place.left), twipsToPixels(place.top));
+        pixelsToTwips(size.width()), pixelsToTwips(size.height()), screenTwips());
+    placeWindow(editor, QPoint(twipsToPixels(place.left), twipsToPixels(place.top)));
     if (QWidget *arrow = editor->findChild<QWidget *>(place.arrow))
         arrow->show();
     editor->show();

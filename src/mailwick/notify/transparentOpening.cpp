@@ -177,16 +177,13 @@ void transparentF::openingSequence()
     // Placement, from the position of the dialog placed last.
     const PlacementSettings placement = readPlacementSettings();
     initialPosition = placement.initialPosition;
-    const QRect screen = screenTwips();
     const DialogPosition position = placeDialog(
-        placementInput(placement, openWindowCount, screen.width(), screen.height(),
-                       kModernWidthTwips, kModernHeightTwips, leftTwips(), topTwips()));
+        placementInput(placement, openWindowCount, screenTwips(), kModernWidthTwips,
+                       kModernHeightTwips, leftTwips(), topTwips()));
     m_place.placeAt(position.left, position.top);
 
     // On top, and shown.
-    auto to16 = [](int v) { return qint16(qBound(-32768, v, 32767)); };
-    SetTopmost(this, {to16(kModernHeightTwips), to16(leftTwips()), to16(topTwips()),
-                      to16(kModernWidthTwips)});
+    SetTopmost(this, {kModernHeightTwips, leftTwips(), topTwips(), kModernWidthTwips});
 }
 
 void transparentF::openingAfterShow()
@@ -206,7 +203,7 @@ void transparentF::openingAfterShow()
 
     // Which side the companions take.
     const QRect screen = screenTwips();
-    companionSide = screen.width() / 2 > leftTwips() ? 2 : 1;
+    companionSide = screen.x() + screen.width() / 2 > leftTwips() ? 2 : 1;
 
     // An animated picture, else a character.
     playAnimation = qint16(qBound(-32768LL, readWholeNumber(setting::PlayAnimation), 32767LL));

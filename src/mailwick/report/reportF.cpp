@@ -13,6 +13,7 @@
 #include "windows/KeyPreview.h"
 #include "windows/ProcessLife.h"
 #include "windows/Twips.h"
+#include "windows/TwipsPlace.h"
 #include "windows/WindowOpeners.h"
 
 #include <QAction>
@@ -330,8 +331,8 @@ TwipsRect reportF::rectTwips() const
 void reportF::placeTwips(const TwipsRect &rect)
 {
     m_rect = rect;
-    setGeometry(twipsToPixels(rect.left), twipsToPixels(rect.top), twipsToPixels(rect.width),
-                twipsToPixels(rect.height));
+    placeWindow(this, QRect(twipsToPixels(rect.left), twipsToPixels(rect.top),
+                            twipsToPixels(rect.width), twipsToPixels(rect.height)));
 }
 
 void reportF::syncTwipsFromPixels()

@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace mailwick {
 
@@ -11,7 +12,30 @@ void TwipsPlace::placeAt(int left, int top)
 {
     m_left = left;
     m_top = top;
-    m_window->move(twipsToPixels(left), twipsToPixels(top));
+    placeWindow(m_window, QPoint(twipsToPixels(left), twipsToPixels(top)));
+}
+
+namespace {
+
+void keepPositionHint(QWidget *window)
+{
+    // The window's own geometry, set again, marks its place as chosen by the program.
+    if (QWindow *handle = window->isWindow() ? window->windowHandle() : nullptr)
+        handle->setPosition(window->geometry().topLeft());
+}
+
+} // namespace
+
+void placeWindow(QWidget *window, const QPoint &pixels)
+{
+    window->move(pixels);
+    keepPositionHint(window);
+}
+
+void placeWindow(QWidget *window, const QRect &pixels)
+{
+    window->setGeometry(pixels);
+    keepPositionHint(window);
 }
 
 void TwipsPlace::moveBy(int dx, int dy)

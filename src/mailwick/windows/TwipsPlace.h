@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 
 #include <optional>
 
@@ -25,6 +26,12 @@ private:
     int m_left = 0;
     int m_top = 0;
 };
+
+// Moves a top-level window to a place in pixels (its inner area, without a frame), so that
+// the window manager keeps it there. A window already created at that very place would
+// otherwise carry no position hint, and the window manager would choose its place.
+void placeWindow(QWidget *window, const QPoint &pixels);
+void placeWindow(QWidget *window, const QRect &pixels);
 
 // Alt with an arrow key (other modifiers allowed): the step in twips it asks a window to move.
 std::optional<QPoint> altArrowStep(const QKeyEvent *event, int step);
