@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
@@ -135,6 +136,34 @@ private slots:
         QCOMPARE(w->rectTwips().left, 1580);
         QCOMPARE(w->rectTwips().width, 9600);
         QCOMPARE(w->rectTwips().height, 6000);
+        closeAndWait(w);
+    }
+
+    // A damaged or foreign settings file: a 600000-twip size would make a window of 40000
+    // pixels, a huge left one on no screen. The window fits the screen and can be reached.
+    void oddStoredSizeAndPlaceFitTheScreen_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<QString>("size");
+        QTest::addRow("600000 square") << "0" << "0" << "600000";
+        QTest::addRow("left far off") << "99999999999" << "1200" << "9000";
+        QTest::addRow("top far off") << "300" << "-99999999" << "9000";
+    }
+    void oddStoredSizeAndPlaceFitTheScreen()
+    {
+        QFETCH(QString, left);
+        QFETCH(QString, top);
+        QFETCH(QString, size);
+        writeSetting(setting::ReportLeft, left);
+        writeSetting(setting::ReportTop, top);
+        writeSetting(setting::ReportWidth, size);
+        writeSetting(setting::ReportHeight, size);
+        QPointer<reportF> w = reportF::open(true);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QVERIFY2(screen.contains(w->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(w->x()).arg(w->y())
+                                                                .arg(w->width()).arg(w->height())));
         closeAndWait(w);
     }
 

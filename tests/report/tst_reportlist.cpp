@@ -427,6 +427,56 @@ private slots:
         QFETCH(TwipsRect, after);
         QCOMPARE(applyStep(WindowStep(step), before, 19200, 14400), after);
     }
+
+    // Stored places and sizes are clamped to the screen: a window no larger than the screen,
+    // and never out of reach.
+    void restoredPlace_data()
+    {
+        QTest::addColumn<qlonglong>("left");
+        QTest::addColumn<qlonglong>("top");
+        QTest::addColumn<qlonglong>("width");
+        QTest::addColumn<qlonglong>("height");
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QList<QRect>>("others");
+        QTest::addColumn<TwipsRect>("rect");
+        const QRect screen(0, 0, 19200, 14400);            // 1280 by 960
+        const QRect rightScreen(28800, 0, 28800, 16200);   // 1920 by 1080 right of another
+        const QList<QRect> none;
+        QTest::addRow("as stored") << 1500LL << 1200LL << 9000LL << 6000LL << screen << none
+                                   << TwipsRect{1500, 1200, 9000, 6000};
+        QTest::addRow("a size below 1500 keeps the current") << 1580LL << 0LL << 1400LL << 9000LL << screen << none
+                                                             << TwipsRect{1580, 0, 9600, 6000};
+        QTest::addRow("600000 square cut to the screen") << 0LL << 0LL << 600000LL << 600000LL << screen << none
+                                                         << TwipsRect{0, 0, 19200, 14400};
+        QTest::addRow("a size far beyond 32 bits") << 0LL << 0LL << 99999999999LL << 99999999999LL << screen
+                                                   << none << TwipsRect{0, 0, 19200, 14400};
+        QTest::addRow("partly off the screen stays") << 15000LL << 12000LL << 9000LL << 6000LL << screen << none
+                                                     << TwipsRect{15000, 12000, 9000, 6000};
+        QTest::addRow("a huge left comes back") << 999999999999LL << 1200LL << 9000LL << 6000LL << screen << none
+                                                << TwipsRect{10200, 1200, 9000, 6000};
+        QTest::addRow("far up and left comes back") << -50000LL << -50000LL << 9000LL << 6000LL << screen << none
+                                                    << TwipsRect{0, 0, 9000, 6000};
+        QTest::addRow("below the foot comes back") << 300LL << 20000LL << 9000LL << 6000LL << screen << none
+                                                   << TwipsRect{300, 8400, 9000, 6000};
+        QTest::addRow("on another screen stays") << 30000LL << 1000LL << 9000LL << 6000LL << screen
+                                                 << QList<QRect>{QRect(19200, 0, 28800, 16200)}
+                                                 << TwipsRect{30000, 1000, 9000, 6000};
+        QTest::addRow("off every screen comes to the primary") << 60000LL << 1000LL << 9000LL << 6000LL << screen
+                                                               << QList<QRect>{QRect(19200, 0, 28800, 16200)}
+                                                               << TwipsRect{10200, 1000, 9000, 6000};
+        QTest::addRow("left of a primary screen on the right") << 0LL << 0LL << 9000LL << 6000LL << rightScreen
+                                                               << none << TwipsRect{28800, 0, 9000, 6000};
+    }
+    void restoredPlace()
+    {
+        QFETCH(qlonglong, left);
+        QFETCH(qlonglong, top);
+        QFETCH(qlonglong, width);
+        QFETCH(qlonglong, height);
+        QFETCH(QRect, screen);
+        QFETCH(QList<QRect>, others);
+        QTEST(restoredReportRect({left, top, width, height}, TwipsRect{0, 0, 9600, 6000}, screen, others), "rect");
+    }
 };
 
 

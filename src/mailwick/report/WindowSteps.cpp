@@ -1,5 +1,7 @@
 #include "WindowSteps.h"
 
+#include <algorithm>
+
 namespace mailwick {
 
 TwipsRect applyStep(WindowStep step, TwipsRect r, int screenWidth, int screenHeight)
@@ -57,6 +59,30 @@ bool resizes(WindowStep step)
     default:
         return true;
     }
+}
+
+TwipsRect restoredReportRect(const StoredReportPlace &stored, const TwipsRect &current,
+                             const QRect &screen, const QList<QRect> &otherScreens)
+{
+    TwipsRect r = current;
+    if (stored.width >= kReportRestoreMinSize && stored.height >= kReportRestoreMinSize) {
+        r.width = int(std::min<long long>(stored.width, std::max(screen.width(), kReportRestoreMinSize)));
+        r.height = int(std::min<long long>(stored.height, std::max(screen.height(), kReportRestoreMinSize)));
+    }
+    // Far beyond any screen; keeps the sums below in range.
+    constexpr long long kFar = 100'000'000;
+    r.left = int(std::clamp(stored.left, -kFar, kFar));
+    r.top = int(std::clamp(stored.top, -kFar, kFar));
+
+    const QRect window(r.left, r.top, r.width, r.height);
+    const bool seen = window.intersects(screen)
+                      || std::any_of(otherScreens.cbegin(), otherScreens.cend(),
+                                     [&](const QRect &other) { return window.intersects(other); });
+    if (!seen) {
+        r.left = std::max(screen.x(), std::min(r.left, screen.x() + screen.width() - r.width));
+        r.top = std::max(screen.y(), std::min(r.top, screen.y() + screen.height() - r.height));
+    }
+    return r;
 }
 
 } // namespace mailwick

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -200,18 +201,23 @@ void reportF::load()
         }
     }
 
-    // Placement: a stored size below 1500 twips only moves the window.
-    const int left = int(readWholeNumber(setting::ReportLeft));
-    const long long top = readWholeNumber(setting::ReportTop);
-    const int width = int(readWholeNumber(setting::ReportWidth));
-    const int height = int(readWholeNumber(setting::ReportHeight));
-    m_rect.left = left;
-    m_rect.top = top >= -32768 && top <= 32767 ? int(top) : 0;
-    if (width >= 1500 && height >= 1500) {
-        m_rect.width = width;
-        m_rect.height = height;
+    // Placement: a stored size below 1500 twips only moves the window; a size or place from
+    // another screen, or from a damaged file, is clamped to this one.
+    const StoredReportPlace stored{readWholeNumber(setting::ReportLeft), readWholeNumber(setting::ReportTop),
+                                   readWholeNumber(setting::ReportWidth),
+                                   readWholeNumber(setting::ReportHeight)};
+    QRect screen(0, 0, 19200, 14400);
+    QList<QRect> otherScreens;
+    for (const QScreen *s : QGuiApplication::screens()) {
+        const QRect g = s->geometry();
+        const QRect twips(pixelsToTwips(g.x()), pixelsToTwips(g.y()), pixelsToTwips(g.width()),
+                          pixelsToTwips(g.height()));
+        if (s == QGuiApplication::primaryScreen())
+            screen = twips;
+        else
+            otherScreens.append(twips);
     }
-    placeTwips(m_rect);
+    placeTwips(restoredReportRect(stored, m_rect, screen, otherScreens));
 
     const long long state = readWholeNumber(setting::ReportState);
     if (state == 1) {
