@@ -221,6 +221,41 @@ private slots:
         QTEST(fields.date, "date");
     }
 
+    // Fields read for a row are cut to what a row can show; the file keeps the whole text.
+    // A cut never splits a UTF-8 sequence, which would turn the text to Latin-1.
+    void longFieldsCutForDisplay_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("shown");
+        const QByteArray two = QByteArray(2 * 1024 * 1024, 'x');
+        QTest::addRow("2 MB") << two << QString(kShownFieldLimit, QLatin1Char('x'));
+        QTest::addRow("exactly the limit") << QByteArray(kShownFieldLimit, 'y')
+                                           << QString(kShownFieldLimit, QLatin1Char('y'));
+        // 1999 bytes of "a", then "é" (two bytes) across the limit.
+        QTest::addRow("a sequence across the limit stays whole")
+            << QByteArray(kShownFieldLimit - 1, 'a') + QByteArray("\xc3\xa9tail") + two
+            << QString(kShownFieldLimit - 1, QLatin1Char('a'));
+        QTest::addRow("a sequence before the limit is kept")
+            << QByteArray(kShownFieldLimit - 2, 'a') + QByteArray("\xc3\xa9") + two
+            << QString(kShownFieldLimit - 2, QLatin1Char('a')) + QChar(0xE9);
+    }
+    void longFieldsCutForDisplay()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, shown);
+        const QByteArray content = "From: " + value + "\nSubject: " + value + "\nTo: " + value + "\nCC: " + value
+                                   + "\nDate: " + value + "\n\nBody\n";
+        const QString path = writeMessage(content);
+        const ListFields list = readListFields(path);
+        for (const QString &field : {list.sender, list.subject, list.recipients, list.date})
+            QCOMPARE(field, shown);
+        const HistoryFields history = readHistoryFields(path);
+        QCOMPARE(history.subject, shown);
+        QVERIFY(history.recipients.size() <= kShownFieldLimit);
+        QVERIFY(history.recipients.startsWith(shown.left(kShownFieldLimit - 2)));
+        QCOMPARE(test::contentOf(path), content);
+    }
+
     void missingFileGivesNothing()
     {
         const QString missing = test::temporaryRoot() + QStringLiteral("/missing.eml");

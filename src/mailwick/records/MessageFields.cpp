@@ -41,6 +41,30 @@ QString rest(QByteArrayView line, QByteArrayView prefix)
     return decodeMessageText(line.sliced(prefix.size()));
 }
 
+// The value as a row shows it: no more bytes than kShownFieldLimit, cut before a UTF-8
+// sequence rather than through it (a broken sequence would turn the whole text to Latin-1).
+QString shownRest(QByteArrayView line, QByteArrayView prefix)
+{
+    QByteArrayView value = line.sliced(prefix.size());
+    if (value.size() > kShownFieldLimit) {
+        qsizetype end = kShownFieldLimit;
+        while (end > kShownFieldLimit - 4 && (quint8(value[end]) & 0xC0) == 0x80)
+            --end;
+        value = value.first(end);
+    }
+    return decodeMessageText(value);
+}
+
+void cutToShownLimit(QString &text)
+{
+    if (text.size() <= kShownFieldLimit)
+        return;
+    qsizetype end = kShownFieldLimit;
+    if (text[end - 1].isHighSurrogate())
+        --end;
+    text.truncate(end);
+}
+
 } // namespace
 
 ModernDialogFields readModernDialogFields(const QString &path, ModernDialogFields given)
@@ -100,25 +124,25 @@ ListFields readListFields(const QString &path)
         switch (line[0]) {
         case 'F':
             if (startsWithExactly(line, "From: "))
-                fields.sender = rest(line, "From: ");
+                fields.sender = shownRest(line, "From: ");
             break;
         case 'S':
             if (startsWithExactly(line, "Subject: "))
-                fields.subject = rest(line, "Subject: ");
+                fields.subject = shownRest(line, "Subject: ");
             break;
         case 'T':
             if (startsWithExactly(line, "To: "))
-                fields.recipients = rest(line, "To: ");
+                fields.recipients = shownRest(line, "To: ");
             break;
         case 'D':
             if (startsWithExactly(line, "Date: "))
-                fields.date = rest(line, "Date: ");
+                fields.date = shownRest(line, "Date: ");
             break;
         case 'X':
             if (startsWithExactly(line, "X-Alarm-Mode: "))
                 toInt16(rest(line, "X-Alarm-Mode: "), fields.alarmMode);
             else if (startsWithExactly(line, "X-Alarm-Time: "))
-                fields.alarmTime = rest(line, "X-Alarm-Time: ");
+                fields.alarmTime = shownRest(line, "X-Alarm-Time: ");
             else if (startsWithExactly(line, "X-Alarm-Interval: "))
                 toInt16(rest(line, "X-Alarm-Interval: "), fields.alarmInterval);
             break;
@@ -135,17 +159,19 @@ HistoryFields readHistoryFields(const QString &path)
     HistoryFields fields;
     forEachLine(path, [&](QByteArrayView line, const LineReader &) {
         if (startsWithExactly(line, "From: ")) {
-            fields.sender = rest(line, "From: ");
+            fields.sender = shownRest(line, "From: ");
         } else if (startsWithExactly(line, "Subject: ")) {
-            fields.subject = rest(line, "Subject: ");
+            fields.subject = shownRest(line, "Subject: ");
         } else if (startsWithExactly(line, "To: ")) {
-            fields.recipients = rest(line, "To: ");
+            fields.recipients = shownRest(line, "To: ");
         } else if (startsWithIgnoringCase(line, "CC: ")) {
-            const QString cc = rest(line, "CC: ");
-            if (!trimBlanks(cc).isEmpty())
+            const QString cc = shownRest(line, "CC: ");
+            if (!trimBlanks(cc).isEmpty() && fields.recipients.size() < kShownFieldLimit) {
                 fields.recipients += QStringLiteral(", ") + cc;
+                cutToShownLimit(fields.recipients);
+            }
         } else if (startsWithExactly(line, "Date: ")) {
-            fields.date = rest(line, "Date: ");
+            fields.date = shownRest(line, "Date: ");
         }
         return true;
     });

@@ -22,6 +22,10 @@ struct ModernDialogFields {
 // Fills the empty fields of `given` from the file; a missing file leaves them as they are.
 ModernDialogFields readModernDialogFields(const QString &path, ModernDialogFields given = {});
 
+// The list and history rules read fields for display only: each value is cut to this many
+// bytes, more than a row shows on the widest screen; the file keeps the whole text.
+inline constexpr qsizetype kShownFieldLimit = 2000;
+
 // List rule of the report window: "From: ", "Subject: ", "To: ", "X-Alarm-Mode: ",
 // "X-Alarm-Time: ", "X-Alarm-Interval: ", "Date: " in exactly that case; the last match wins.
 // Mode and interval are 16-bit numbers; a value that does not convert leaves the number as

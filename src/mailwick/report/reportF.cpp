@@ -196,8 +196,9 @@ void reportF::load()
     for (int column = 0; column < ReportModel::ColumnCount; ++column) {
         if (readSetting(kWidthSettings[size_t(column)]) == kSettingError && m_model->rowCount() > 0) {
             m_Lista->resizeColumnToContents(column);
-            if (m_Lista->header()->sectionSize(column) < twipsToPixels(1000))
-                m_Lista->header()->resizeSection(column, twipsToPixels(1000));
+            // A very long subject would push every other column out of sight.
+            const int fitted = m_Lista->header()->sectionSize(column);
+            m_Lista->header()->resizeSection(column, std::clamp(fitted, twipsToPixels(1000), twipsToPixels(6000)));
         }
     }
 
