@@ -224,6 +224,38 @@ private slots:
         QTRY_VERIFY(!w);
     }
 
+    // The key lands on a row and selects it, as a native list does, also on the row that was
+    // current already: Delete then dismisses the row that looks chosen.
+    void keysSelectTheRowTheyLandOn_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QStringList>("left"); // the subjects after Delete
+        QTest::addRow("Home on the first row") << QStringList{"Home"} << QStringList{"beta", "alpha"};
+        QTest::addRow("Home twice") << QStringList{"Home", "Home"} << QStringList{"beta", "alpha"};
+        QTest::addRow("End") << QStringList{"End"} << QStringList{"gamma", "beta"};
+        QTest::addRow("End twice") << QStringList{"End", "End"} << QStringList{"gamma", "beta"};
+        QTest::addRow("Up on the first row") << QStringList{"Up"} << QStringList{"beta", "alpha"};
+        QTest::addRow("Down") << QStringList{"Home", "Down"} << QStringList{"gamma", "alpha"};
+        QTest::addRow("Down on the last row") << QStringList{"End", "Down"} << QStringList{"gamma", "beta"};
+        QTest::addRow("a selection of two, then Home") << QStringList{"End", "shift+Up", "Home"}
+                                                       << QStringList{"beta", "alpha"};
+    }
+    void keysSelectTheRowTheyLandOn()
+    {
+        QFETCH(QStringList, keys);
+        put("message_1.MSG", "alpha");
+        put("message_2.MSG", "beta");
+        put("message_3.MSG", "gamma");
+        QPointer<reportF> w = shown();
+        QCOMPARE(subjects(*w), QStringList({"gamma", "beta", "alpha"}));
+        for (const QString &key : keys)
+            type(w, key);
+        type(w, "Delete");
+        QTRY_COMPARE(subjects(*w).size(), 2);
+        QTEST(subjects(*w), "left");
+        closeAndWait(w);
+    }
+
     void emptyListIgnoresListKeys()
     {
         QPointer<reportF> w = shown();

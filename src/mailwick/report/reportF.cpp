@@ -648,6 +648,28 @@ bool reportF::handleKey(QKeyEvent *event)
         }
         return false;
     }
+    // Home, End and the arrows select the row they land on, as a native list does, also when
+    // it was current already (the view would then select nothing, and Delete would do nothing
+    // on a row that looks chosen).
+    if (!shift && !ctrl) {
+        const int current = m_Lista->currentIndex().isValid() ? m_Lista->currentIndex().row() : -1;
+        const int last = m_model->rowCount() - 1;
+        int row = -1;
+        switch (key) {
+        case Qt::Key_Home: row = 0; break;
+        case Qt::Key_End: row = last; break;
+        case Qt::Key_Up: row = current < 0 ? 0 : std::max(0, current - 1); break;
+        case Qt::Key_Down: row = current < 0 ? 0 : std::min(last, current + 1); break;
+        default: break;
+        }
+        if (row >= 0) {
+            const QModelIndex index = m_model->index(row, 0);
+            m_Lista->selectionModel()->setCurrentIndex(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            m_Lista->scrollTo(index);
+            return true;
+        }
+    }
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
