@@ -109,6 +109,69 @@ private slots:
         QVERIFY(mailwick.waitForFinished(10000));
         QCOMPARE(mailwick.exitCode(), 0);
     }
+
+    // The information switches print and end, with or without a display.
+    void informationSwitches_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("starts");
+        QTest::addRow("--help") << "--help" << "Usage: mailwick";
+        QTest::addRow("-h") << "-h" << "Usage: mailwick";
+        QTest::addRow("--version") << "--version" << "mailwick ";
+    }
+    void informationSwitches()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, starts);
+        QProcess mailwick;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        mailwick.setProcessEnvironment(environment);
+        mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), {argument});
+        QVERIFY(mailwick.waitForFinished(10000));
+        QCOMPARE(mailwick.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(mailwick.readAllStandardOutput()).startsWith(starts));
+    }
+
+    // A Wayland platform chosen by the user (the plug-in may be missing, the compositor too):
+    // the windows go through X11 after one line on standard error; without an X server the
+    // program ends with a plain message instead of Qt's abort.
+    void waylandPlatformFallsBackToX11_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addRow("wayland") << "wayland";
+        QTest::addRow("wayland-egl") << "wayland-egl";
+    }
+    void waylandPlatformFallsBackToX11()
+    {
+        QFETCH(QString, platform);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        QProcess mailwick;
+        mailwick.setProcessEnvironment(environment);
+        mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=Wayland")});
+        QVERIFY(mailwick.waitForStarted());
+        const QStringList windows = waitForWindows(QStringLiteral("You've got mail!"), 1, mailwick.processId());
+        if (windows.isEmpty()) {
+            mailwick.waitForFinished(5000);
+            QFAIL(mailwick.readAllStandardError().constData());
+        }
+        QVERIFY(pressUntilFinished(mailwick, windows.first(), QStringLiteral("Return")));
+        QCOMPARE(mailwick.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(mailwick.exitCode(), 0);
+        const QByteArray error = mailwick.readAllStandardError();
+        QCOMPARE(error.count('\n'), 1);
+        QVERIFY(error.contains("xcb"));
+
+        environment.remove(QStringLiteral("DISPLAY"));
+        QProcess withoutX;
+        withoutX.setProcessEnvironment(environment);
+        withoutX.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Options")});
+        QVERIFY(withoutX.waitForFinished(10000));
+        QCOMPARE(withoutX.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(withoutX.exitCode(), 1);
+        QVERIFY(withoutX.readAllStandardError().contains("cannot open the X display"));
+    }
 };
 
 MAILWICK_TEST_CORE_MAIN(StartUpTest)

@@ -17,7 +17,7 @@ const char kUsage[] =
     "Usage: mailwick [/m=MESSAGE-FILE] [/f=SENDER] [/t=RECIPIENTS] [/s=SUBJECT] [/d=DATE]\n"
     "                [/skin=SKIN] [/type=N]\n"
     "       mailwick -Report | -Schedule | -Options | -About | -Vantor | -Notify | -Embedding\n"
-    "       mailwick /? | --help | --version\n"
+    "       mailwick /? | -h | --help | --version\n"
     "\n"
     "Shows a notification window for one e-mail message. A mail filter passes the path of the\n"
     "message it has just saved with /m=; the window reads sender, recipients, subject and date\n"
@@ -44,7 +44,7 @@ std::optional<int> printInformation(int argc, char **argv)
 {
     if (argc != 2)
         return std::nullopt;
-    if (std::strcmp(argv[1], "--help") == 0) {
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         std::fputs(kUsage, stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }

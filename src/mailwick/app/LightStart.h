@@ -12,7 +12,8 @@
 
 namespace mailwick {
 
-// "--help" or "--version" alone: prints to standard output and gives the exit status.
+// "--help" (or "-h") or "--version" alone: prints to standard output and gives the exit
+// status.
 std::optional<int> printInformation(int argc, char **argv);
 
 // The arguments after the program name, each decoded (UTF-8 when valid, else Latin-1).

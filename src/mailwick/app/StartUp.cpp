@@ -20,15 +20,25 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace mailwick {
 
 namespace {
 
-// Qt places windows at screen positions and finds windows by title only on X11.
+// Qt places windows at screen positions and finds windows by title only on X11. A Wayland
+// platform asked for (perhaps the desktop's default for every program) goes through XWayland
+// instead of ending in Qt's abort when its plug-in or compositor is missing.
 void preferX11()
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty()) {
         qputenv("QT_QPA_PLATFORM", "xcb");
+    } else if (platform.trimmed().startsWith("wayland")) {
+        std::fprintf(stderr, "mailwick: QT_QPA_PLATFORM=%s: the windows need X11; using xcb instead.\n",
+                     platform.constData());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
 }
 
 void showHelp()
@@ -75,6 +85,8 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
 {
     const QString argumentText = joinArguments(programArguments(argc, argv));
     const StartAction action = classifyArguments(argumentText);
+    if (action != StartAction::Nothing)
+        preferX11(); // before the display is looked at
 
     NotificationSwitches switches;
     switch (action) {
@@ -94,7 +106,6 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
 
     if (!requireDisplay())
         return 1;
-    preferX11();
     QApplication app(argc, argv);
     if (displayOpened)
         displayOpened();
