@@ -7,8 +7,11 @@
 #include "OutsideSession.h"
 #include "about/aboutF.h"
 #include "options/optionsF.h"
+#include "platform/CommandLineSlot.h"
 #include "platform/PreviousInstance.h"
 #include "platform/WindowHook.h"
+#include "records/AbandonedFiles.h"
+#include "records/Folders.h"
 #include "reminders/Reminders.h"
 #include "report/reportF.h"
 #include "request/ClassNewMail.h"
@@ -112,6 +115,9 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
     QApplication::setApplicationName(QStringLiteral("Mailwick"));
     QApplication::setOrganizationName(QStringLiteral("Mailwick"));
     anotherInstanceRuns(); // every process of the program holds the instance lock
+    // What killed senders and rewrites left behind.
+    removeAbandonedHandOverFiles();
+    removeAbandonedCopies(messagesFolder());
     windowOpeners().about = [] { (new aboutF)->show(); };
     windowOpeners().options = [] { showOptions(); };
     installReminders();

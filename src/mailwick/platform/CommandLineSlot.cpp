@@ -3,6 +3,7 @@
 #include "FolderWatch.h"
 #include "PreviousInstance.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -144,6 +145,37 @@ bool writerWaits(uint32_t token)
 }
 
 } // namespace
+
+int removeAbandonedHandOverFiles()
+{
+    // A writer waits a few seconds at most; a minute also keeps clear of one that has just
+    // created its token file and not locked it yet.
+    constexpr qint64 kAbandonedAfterSeconds = 60;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDir folder(lockFolder());
+    int removed = 0;
+    const QFileInfoList files = folder.entryInfoList({QLatin1String(kTokenPrefix) + QLatin1Char('*')},
+                                                     QDir::Files | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo &file : files) {
+        if (file.lastModified().secsTo(now) < kAbandonedAfterSeconds)
+            continue;
+        const QString path = file.absoluteFilePath();
+        const QByteArray name = QFile::encodeName(path);
+        bool abandoned = false;
+        if (path.endsWith(QStringLiteral(".lock"))) {
+            const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+                ::close(fd);
+            }
+        } else if (path.endsWith(QStringLiteral(".lock.taken"))) {
+            abandoned = !QFileInfo::exists(path.chopped(int(qstrlen(".taken"))));
+        }
+        if (abandoned && ::unlink(name.constData()) == 0)
+            ++removed;
+    }
+    return removed;
+}
 
 CommandLineWriter::~CommandLineWriter()
 {

@@ -55,6 +55,11 @@ int handOverWaitMs();
 // holds the text of the writer with that token; nothing otherwise.
 std::optional<QString> takeCommandLineFor(uint32_t token);
 
+// Removes the token files and FIFOs of senders that were killed while they waited: a token
+// file nobody holds locked, and a FIFO without its token file, each untouched for a minute.
+// Returns how many files went.
+int removeAbandonedHandOverFiles();
+
 // The slot's file: "mailwick-commandline" beside the instance lock.
 QString commandLineSlotPath();
 
