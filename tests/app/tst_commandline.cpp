@@ -26,6 +26,30 @@ private slots:
         QTest::addRow("word without slash") << "hello" << StartAction::Nothing;
         QTest::addRow("about with trailing blank") << "-about " << StartAction::Nothing;
         QTest::addRow("switches") << "/f=a" << StartAction::Notification;
+        QTest::addRow("quiet") << "-Quiet" << StartAction::Quiet;
+        QTest::addRow("quiet for minutes") << "-quiet 30" << StartAction::Quiet;
+        QTest::addRow("quiet for a year") << "-Quiet 527040" << StartAction::Quiet;
+        QTest::addRow("quiet past a year") << "-Quiet 527041" << StartAction::Nothing;
+        QTest::addRow("quiet for no number") << "-Quiet soon" << StartAction::Nothing;
+        QTest::addRow("quiet for minus minutes") << "-Quiet -5" << StartAction::Nothing;
+        QTest::addRow("quiet with a switch") << "-Quiet /m=x" << StartAction::Notification;
+        QTest::addRow("resume") << "-RESUME" << StartAction::Resume;
+    }
+
+    void quietMinutesOfTheSwitch_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("minutes"); // -1: none
+        QTest::addRow("alone: until resumed") << "-Quiet" << qint64(-1);
+        QTest::addRow("minutes") << "-Quiet 45" << qint64(45);
+        QTest::addRow("several blanks") << "-Quiet   5" << qint64(5);
+        QTest::addRow("zero: until resumed") << "-Quiet 0" << qint64(0);
+    }
+    void quietMinutesOfTheSwitch()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, minutes);
+        QCOMPARE(quietMinutes(text).value_or(-1), minutes);
     }
     void classify()
     {

@@ -180,6 +180,54 @@ private slots:
                     display.environment); // closeP
         QVERIFY2(mailwick.waitForFinished(20000), "the process outlived its last dialog");
     }
+
+    // A real pointer rests on a real dialog with a two-second time-out: it stays, whole; once
+    // the pointer has gone the count starts again and the dialog fades away with its message.
+    // With the setting off the pointer holds nothing.
+    void pointerOnTheDialogHoldsItsTimeOut_data()
+    {
+        QTest::addColumn<QString>("pauseOnHover");
+        QTest::addColumn<bool>("held");
+        QTest::addRow("on by default") << QString() << true;
+        QTest::addRow("turned off") << QStringLiteral("0") << false;
+    }
+    void pointerOnTheDialogHoldsItsTimeOut()
+    {
+        QFETCH(QString, pauseOnHover);
+        QFETCH(bool, held);
+        clearSettingsAndData();
+        writeSetting(setting::InitialPosition, QStringLiteral("4"));
+        writeSetting(setting::TimeOut, QStringLiteral("2"));
+        writeSetting(setting::OpacityLevel, QStringLiteral("40")); // fades in and out in 1.7 s
+        if (!pauseOnHover.isEmpty())
+            writeSetting(setting::PauseOnHover, pauseOnHover);
+        const QString message = writeTestFile(temporaryRoot() + QStringLiteral("/filter/hover.eml"),
+                                              "From: Ann <ann@example.org>\nSubject: Read me slowly\n\n");
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100")});
+
+        QProcess mailwick;
+        mailwick.setProcessChannelMode(QProcess::ForwardedChannels);
+        mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/m=") + message});
+        QVERIFY(mailwick.waitForStarted());
+        const QStringList windows = waitForWindows(kTitle, 1, mailwick.processId());
+        QVERIFY(!windows.isEmpty());
+        // The pointer comes to rest on the sender's line.
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), windows.first(),
+                                            QStringLiteral("150"), QStringLiteral("20")});
+        if (!held) {
+            QVERIFY2(mailwick.waitForFinished(20000), "the time-out did not run under the pointer");
+            QVERIFY(QDir(messagesFolder()).entryList(QDir::Files).isEmpty());
+            return;
+        }
+        // Twice the time-out and its fade: still there, at its full 40 %.
+        QVERIFY(!mailwick.waitForFinished(8000));
+        QVERIFY(opacityOf(windows.first()).endsWith(QStringLiteral("= 1717986918")));
+        QCOMPARE(filesIn(messagesFolder()), QStringList{QStringLiteral("message_1.MSG")});
+
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100")});
+        QVERIFY2(mailwick.waitForFinished(20000), "the count did not start again");
+        QVERIFY(filesIn(messagesFolder()).isEmpty());
+    }
 };
 
 MAILWICK_TEST_MAIN(ModernStartTest)

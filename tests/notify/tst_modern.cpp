@@ -303,6 +303,73 @@ private slots:
         QCOMPARE(ticks + 1, 10); // down again from 30
     }
 
+    // The pointer on the dialog: (seconds shown before it came, fade ticks while it rests,
+    // seconds while it rests). Then it leaves and the whole time-out runs again.
+    void pointerHoldsTheTimeOut_data()
+    {
+        QTest::addColumn<int>("secondsBefore");
+        QTest::addColumn<int>("ticksWhileFading");
+        QTest::addColumn<int>("alphaWhenItCame");
+        QTest::addRow("shown, counting") << 3 << 0 << 255;
+        QTest::addRow("fading out, nearly gone") << 5 << 80 << 15;
+        QTest::addRow("fading out, just begun") << 5 << 1 << 252;
+    }
+    void pointerHoldsTheTimeOut()
+    {
+        QFETCH(int, secondsBefore);
+        QFETCH(int, ticksWhileFading);
+        QFETCH(int, alphaWhenItCame);
+        ModernFade fade(255, 5);
+        while (fade.fadeTimerOn())
+            fade.tick();
+        for (int s = 0; s < secondsBefore; ++s)
+            fade.secondTick();
+        for (int t = 0; t < ticksWhileFading; ++t)
+            QVERIFY(!fade.tick().close);
+        QCOMPARE(int(fade.alpha()), alphaWhenItCame);
+
+        fade.pointerEntered();
+        QVERIFY(!fade.fadingOut());
+        // Back to full opacity, never closing, however long the pointer rests.
+        int ticks = 0;
+        while (fade.fadeTimerOn() && ticks < 1000) {
+            QVERIFY(!fade.tick().close);
+            ++ticks;
+        }
+        QCOMPARE(int(fade.alpha()), 255);
+        for (int s = 0; s < 600; ++s)
+            fade.secondTick();
+        QVERIFY(!fade.fadingOut());
+        QVERIFY(!fade.fadeTimerOn());
+
+        // Leaving starts the whole count again.
+        fade.pointerLeft();
+        for (int s = 1; s < 5; ++s) {
+            fade.secondTick();
+            QVERIFY2(!fade.fadingOut(), qPrintable(QString::number(s)));
+        }
+        fade.secondTick();
+        QVERIFY(fade.fadingOut());
+        ticks = 0;
+        while (!fade.tick().close && ticks < 1000)
+            ++ticks;
+        QCOMPARE(ticks + 1, 85);
+    }
+
+    void pointerWithoutTimeOutChangesNothing()
+    {
+        ModernFade fade(102, 0);
+        while (fade.fadeTimerOn())
+            fade.tick();
+        fade.pointerEntered();
+        QVERIFY(!fade.fadeTimerOn());
+        fade.pointerLeft();
+        for (int s = 0; s < 100; ++s)
+            fade.secondTick();
+        QVERIFY(!fade.fadingOut());
+        QCOMPARE(int(fade.alpha()), 102);
+    }
+
     void opacityRange()
     {
         QWidget w;

@@ -5,6 +5,9 @@
 #include "options/optionsF.h"
 #include "settings/ColorNumber.h"
 
+#include <QAbstractButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -172,6 +175,28 @@ private slots:
         QVERIFY2(described.contains(shown), qPrintable(described));
     }
 
+    // An access key belongs to one control: two would both wait for a second press.
+    void accessKeysAreUnique()
+    {
+        QPointer<optionsF> w = new optionsF;
+        w->show();
+        QStringList keys;
+        for (QWidget *child : w->findChildren<QWidget *>()) {
+            QString text;
+            if (auto *button = qobject_cast<QAbstractButton *>(child))
+                text = button->text();
+            else if (auto *label = qobject_cast<QLabel *>(child); label && label->buddy())
+                text = label->text();
+            const qsizetype amp = text.indexOf(QRegularExpression(QStringLiteral("&[^&]")));
+            if (amp >= 0)
+                keys << text.mid(amp + 1, 1).toLower();
+        }
+        QCOMPARE(keys.size(), 14);
+        QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), keys.size());
+        w->close();
+        QTRY_VERIFY(!w);
+    }
+
     void applyWritesEverySettingInOrder()
     {
         OptionsValues v;
@@ -189,17 +214,21 @@ private slots:
         v.opacity = 40;
         v.autoSkin = true;
         v.autoSkinCriterion = 2;
+        v.pauseOnHover = false;
+        v.quietWhenFullScreen = true;
         QCOMPARE(writtenLines(optionsWrites(v)),
                  QStringList({"SoundNotification=4", "PlayAnimation=1", "BackgroundColor=8421631",
                               "TimeOut=45", "MessageFileExtension=eml", "InitialPosition=4",
                               "SubsequentPositions=3", "WindowStyle=0", "WindowBorder=1",
-                              "OpacityLevel=40", "AutoSkin=2"}));
+                              "OpacityLevel=40", "AutoSkin=2", "PauseOnHover=0",
+                              "QuietWhenFullScreen=1"}));
         // Everything off.
         QCOMPARE(writtenLines(optionsWrites(OptionsValues())),
                  QStringList({"SoundNotification=0", "PlayAnimation=0", "BackgroundColor=2147483672",
                               "TimeOut=0", "MessageFileExtension=MSG", "InitialPosition=0",
                               "SubsequentPositions=0", "WindowStyle=1", "WindowBorder=0",
-                              "OpacityLevel=100", "AutoSkin=-1"}));
+                              "OpacityLevel=100", "AutoSkin=-1", "PauseOnHover=1",
+                              "QuietWhenFullScreen=0"}));
     }
 
     void soundLevelWritten_data()
@@ -276,10 +305,12 @@ private slots:
         QVERIFY(!child<QCheckBox>(w, "AutoSkinCheck")->isChecked());
         QCOMPARE(child<QComboBox>(w, "AutoSkinCombo")->currentText(), QStringLiteral("Senders Name"));
         QVERIFY(!child<QComboBox>(w, "AutoSkinCombo")->isEnabled());
+        QVERIFY(child<QCheckBox>(w, "hoverC")->isChecked());
+        QVERIFY(!child<QCheckBox>(w, "quietC")->isChecked());
 
         // Every caption and its access key.
         const QList<QPair<const char *, const char *>> captions{
-            {"animacijaC", "&Animate"}, {"zvukC", "&Vocalize"}, {"sekundeC", "&Time-out after"},
+            {"animacijaC", "A&nimate"}, {"zvukC", "&Vocalize"}, {"sekundeC", "&Time-out after"},
             {"WindowBorderC", "Draw &Window Border"}, {"AutoSkinCheck", "Auto Skin. Match"}};
         for (const auto &[name, caption] : captions)
             QCOMPARE(child<QCheckBox>(w, name)->text(), QLatin1String(caption));
@@ -459,6 +490,7 @@ private slots:
         QVERIFY(keys(QStringLiteral("alt+v shift+Tab space")));                  // vocalize, animate
         QVERIFY(keys(QStringLiteral("Tab Tab space Tab a minus 4 5 BackSpace 7"))); // time-out 47
         QVERIFY(keys(QStringLiteral("alt+m e m l")));                            // extension
+        QVERIFY(keys(QStringLiteral("alt+p alt+q")));                            // no pause, quiet
         QVERIFY(keys(QStringLiteral("alt+d Up")));                               // flat
         QVERIFY(keys(QStringLiteral("alt+w Tab Down Down")));                    // border, blue
         QVERIFY(keys(QStringLiteral("alt+i Down Down Down Down")));              // lower right
@@ -491,7 +523,8 @@ private slots:
                  QStringList({"SoundNotification=1", "PlayAnimation=1", "BackgroundColor=16744703",
                               "TimeOut=47", "MessageFileExtension=eml", "InitialPosition=4",
                               "SubsequentPositions=3", "WindowStyle=0", "WindowBorder=1",
-                              "OpacityLevel=40", "AutoSkin=2"}));
+                              "OpacityLevel=40", "AutoSkin=2", "PauseOnHover=0",
+                              "QuietWhenFullScreen=1"}));
         QCOMPARE(readSetting(setting::TimeOut), QStringLiteral("47"));
 
         // The next window opens with what was applied; Escape leaves without writing.

@@ -8,6 +8,7 @@
 #include "report/reportF.h"
 #include "settings/Settings.h"
 #include "windows/Twips.h"
+#include "windows/WindowOpeners.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -429,6 +430,51 @@ private slots:
         click(ReportModel::AlarmColumn);
         click(ReportModel::TopicColumn); // five inversions from true: descending
         QCOMPARE(subjects(*w), QStringList({"c", "b", "a"}));
+        closeAndWait(w);
+    }
+
+    // The same sorting from the keyboard: Ctrl with a column's number is a click on its header.
+    void ctrlWithAColumnNumberSorts()
+    {
+        put("message_1.MSG", "b", "Mon, 13 Dec 2004 10:00:00 +0000");
+        put("message_2.MSG", "a", "Tue, 14 Dec 2004 9:05:00 +0000");
+        put("message_3.MSG", "c", "no time");
+        QPointer<reportF> w = shown();
+        QCOMPARE(subjects(*w), QStringList({"c", "b", "a"}));
+        type(w, "ctrl+4"); // Sent, descending: the row without a time first
+        QTRY_COMPARE(w->list()->header()->sortIndicatorSection(), int(ReportModel::SentColumn));
+        QCOMPARE(subjects(*w), QStringList({"c", "b", "a"}));
+        type(w, "ctrl+4");
+        QTRY_COMPARE(subjects(*w), QStringList({"a", "b", "c"}));
+        type(w, "ctrl+2"); // Topic
+        QTRY_COMPARE(w->list()->header()->sortIndicatorSection(), int(ReportModel::TopicColumn));
+        QCOMPARE(subjects(*w), QStringList({"c", "b", "a"}));
+        closeAndWait(w);
+    }
+
+    // Tab leaves the list for the toolbar, button by button, and Space presses the one it
+    // reached; Shift+Tab comes back.
+    void tabRunsThroughTheToolbar()
+    {
+        put("message_1.MSG", "one");
+        int optionsOpened = 0;
+        const auto saved = windowOpeners().options;
+        windowOpeners().options = [&] { ++optionsOpened; };
+        const auto restore = qScopeGuard([&] { windowOpeners().options = saved; });
+        QPointer<reportF> w = shown();
+        QVERIFY(w->list()->hasFocus());
+        QToolButton *options = qobject_cast<QToolButton *>(
+            w->toolbar()->widgetForAction(w->toolbar()->findChild<QAction *>("options")));
+        QVERIFY(options);
+        // Re-notify, dismiss, open, synchronize, six steps, options.
+        for (int i = 0; i < 11; ++i)
+            type(w, "Tab");
+        QTRY_VERIFY(options->hasFocus());
+        type(w, "space");
+        QTRY_COMPARE(optionsOpened, 1);
+        for (int i = 0; i < 11; ++i)
+            type(w, "shift+Tab");
+        QTRY_VERIFY(w->list()->hasFocus());
         closeAndWait(w);
     }
 

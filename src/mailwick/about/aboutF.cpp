@@ -5,6 +5,7 @@
 #include "Resources.h"
 #include "records/Folders.h"
 #include "windows/CaptionDrag.h"
+#include "windows/Accessibility.h"
 #include "windows/KeyPreview.h"
 #include "windows/ProcessLife.h"
 #include "windows/Twips.h"
@@ -122,6 +123,7 @@ aboutF::aboutF(QWidget *parent)
     connect(m_Timer, &QTimer::timeout, this, &aboutF::Timer_Timer);
 
     setKeyPreview(this, [this](QKeyEvent *event) { return keyPressed(event); });
+    nameControls(this);
 
     // Load.
     m_Timer->start(200);

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace mailwick {
@@ -25,9 +26,27 @@ StartAction classifyArguments(const QString &argumentText)
         return StartAction::Schedule;
     if (is("-Vantor"))
         return StartAction::Vantor;
+    if (is("-Resume"))
+        return StartAction::Resume;
+    if (is("-Quiet") || quietMinutes(argumentText))
+        return StartAction::Quiet;
     if (!argumentText.contains(QLatin1Char('/')))
         return StartAction::Nothing;
     return StartAction::Notification;
+}
+
+std::optional<qint64> quietMinutes(const QString &argumentText)
+{
+    // Up to a year of minutes; anything else is not this switch.
+    static const QRegularExpression form(QStringLiteral("^-quiet +(\\d{1,6})$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = form.match(argumentText);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const qint64 minutes = match.captured(1).toLongLong();
+    if (minutes > 366 * 24 * 60)
+        return std::nullopt;
+    return minutes;
 }
 
 QString helpText()

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace mailwick {
 
 enum class StartAction {
@@ -18,12 +20,17 @@ enum class StartAction {
     Report,       // "-Report"
     Schedule,     // "-Schedule": the report window, hidden
     Vantor,       // "-Vantor": the history ticker
+    Quiet,        // "-Quiet" or "-Quiet minutes": keep messages without windows
+    Resume,       // "-Resume": end the quiet time, with its summary
     Nothing,      // anything else without "/": ends at once
     Notification, // anything else: notification switches
 };
 
 // The whole-line table, in order, without regard to letter case.
 StartAction classifyArguments(const QString &argumentText);
+
+// The minutes of "-Quiet minutes"; none for "-Quiet" alone (until resumed).
+std::optional<qint64> quietMinutes(const QString &argumentText);
 
 // The text of the help box: nine lines joined by line feeds.
 QString helpText();

@@ -15,11 +15,15 @@
 #include "reminders/Reminders.h"
 #include "report/reportF.h"
 #include "request/ClassNewMail.h"
+#include "request/QuietSummary.h"
+#include "request/QuietTime.h"
 #include "ticker/scrollF.h"
+#include "windows/Accessibility.h"
 #include "windows/ProcessLife.h"
 #include "windows/WindowOpeners.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -95,6 +99,27 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
     switch (action) {
     case StartAction::Nothing:
         return 0;
+    case StartAction::Quiet: {
+        // Kept in the settings: it outlasts this process, which ends at once.
+        const std::optional<qint64> minutes = quietMinutes(argumentText);
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        startQuietTime(now, minutes);
+        const QuietTime quiet = readQuietTime();
+        if (quiet.until == 0)
+            std::printf("Quiet until -Resume.\n");
+        else
+            std::printf("Quiet until %s.\n",
+                        qPrintable(QDateTime::fromSecsSinceEpoch(quiet.until).toString(Qt::ISODate)));
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    case StartAction::Resume:
+        if (!displayUsable()) {
+            // No window to show the summary in: it goes to the terminal.
+            if (const std::optional<qint64> since = endQuietTime())
+                std::printf("%s\n", qPrintable(quietSummaryText(messagesArrivedSince(*since))));
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        break;
     case StartAction::Notification:
         switches = parseSwitches(argumentText, SwitchReading::StartUp);
         if (switches.type != 1)
@@ -114,6 +139,7 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
         displayOpened();
     QApplication::setApplicationName(QStringLiteral("Mailwick"));
     QApplication::setOrganizationName(QStringLiteral("Mailwick"));
+    installAccessibleKinds();
     anotherInstanceRuns(); // every process of the program holds the instance lock
     // What killed senders and rewrites left behind.
     removeAbandonedHandOverFiles();
@@ -152,6 +178,15 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
     case StartAction::Options:
         showOptions();
         return app.exec();
+    case StartAction::Resume: {
+        const std::optional<qint64> since = endQuietTime();
+        if (!since)
+            return 0;
+        showQuietSummary(messagesArrivedSince(*since));
+        return app.exec();
+    }
+    case StartAction::Quiet:
+        return 0;
     case StartAction::Nothing:
         // These windows come later; until then the process ends without one.
         return 0;

@@ -33,7 +33,7 @@ ModernFade::Step ModernFade::tick()
 
 void ModernFade::secondTick()
 {
-    if (!m_timeOutTimerOn)
+    if (!m_timeOutTimerOn || m_pointerOver)
         return;
     // A dialog left open for nine hours stops counting rather than wrapping round.
     if (m_secondsShown < std::numeric_limits<qint16>::max())
@@ -43,6 +43,24 @@ void ModernFade::secondTick()
         m_fadingOut = true;
         m_fadeTimerOn = true;
     }
+}
+
+void ModernFade::pointerEntered()
+{
+    m_pointerOver = true;
+    if (!m_fadingOut)
+        return;
+    m_fadingOut = false;
+    m_fadeUp = true;
+    m_fadeTimerOn = true;
+}
+
+void ModernFade::pointerLeft()
+{
+    if (!m_pointerOver)
+        return;
+    m_pointerOver = false;
+    m_secondsShown = 0;
 }
 
 } // namespace mailwick

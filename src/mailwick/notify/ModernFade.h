@@ -24,6 +24,12 @@ public:
     Step tick();
     // One tick of the time-out timer.
     void secondTick();
+    // The pointer rests on the dialog: the count stops, and a dialog that is fading out comes
+    // back to its full opacity (the fade timer runs again).
+    void pointerEntered();
+    // The pointer has gone: the count starts again from nothing.
+    void pointerLeft();
+    bool pointerOver() const { return m_pointerOver; }
 
     qint16 alpha() const { return m_alpha; }
     qint16 alphaMax() const { return m_alphaMax; }
@@ -41,6 +47,7 @@ private:
     qint16 m_secondsShown = 0;
     bool m_fadeUp = true;
     bool m_fadingOut = false;
+    bool m_pointerOver = false;
     bool m_fadeTimerOn = true;
     bool m_timeOutTimerOn;
 };

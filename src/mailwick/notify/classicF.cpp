@@ -3,6 +3,7 @@
 #include "ClassicText.h"
 #include "Resources.h"
 #include "platform/WindowHook.h"
+#include "windows/Accessibility.h"
 #include "windows/KeyPreview.h"
 #include "windows/ProcessLife.h"
 #include "windows/Twips.h"
@@ -42,6 +43,7 @@ classicF::classicF(QWidget *parent)
 
     // The OK button has the focus and would take the arrow keys and Return itself.
     setKeyPreview(this, [this](QKeyEvent *event) { return windowKey(event); });
+    setAccessibleRole(this, QAccessible::AlertMessage);
 }
 
 classicF::~classicF()
@@ -54,6 +56,9 @@ void classicF::setVisible(bool visible)
     if (visible && !m_loaded)
         load();
     QWidget::setVisible(visible);
+    if (visible)
+        announce(this, informacije.split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                           .join(QStringLiteral(" ")).simplified());
 }
 
 void classicF::load()

@@ -14,6 +14,7 @@
 #include "records/Folders.h"
 #include "records/MessageFiles.h"
 #include "settings/Settings.h"
+#include "windows/Accessibility.h"
 #include "windows/KeyPreview.h"
 #include "windows/ProcessLife.h"
 #include "windows/Twips.h"
@@ -103,6 +104,10 @@ transparentF::transparentF(QWidget *parent)
     connect(m_animateP, &PictureButton::released, this, &transparentF::StartCharacter);
     connect(m_taskP, &PictureButton::released, this, &transparentF::openAlarmEditor);
     connect(m_colorsP, &PictureButton::released, this, &transparentF::tintWithRandomColour);
+    // A screen reader presses them as the pointer does.
+    for (PictureButton *button : m_buttons)
+        makePressable(button, [button] { emit button->released(); });
+    setAccessibleRole(this, QAccessible::Notification);
 
     const char *lineNames[4] = {"LinijaLevo", "LinijaDesno", "LinijaGore", "LinijaDole"};
     for (int i = 0; i < 4; ++i) {
@@ -397,6 +402,24 @@ void transparentF::mousePressEvent(QMouseEvent *event)
 void transparentF::mouseReleaseEvent(QMouseEvent *)
 {
     m_dragObject.clear();
+}
+
+// The pointer on the dialog (its children included) holds the time-out; a fading dialog comes
+// back.
+void transparentF::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    if (!m_pauseOnHover || m_closed)
+        return;
+    m_fade.pointerEntered();
+    if (m_fade.fadeTimerOn() && !m_Timer->isActive())
+        m_Timer->start(kFadeIntervalMs);
+}
+
+void transparentF::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    m_fade.pointerLeft();
 }
 
 void transparentF::mouseMoveEvent(QMouseEvent *event)

@@ -97,6 +97,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -131,6 +133,7 @@ private:
     bool m_loaded = false;
     bool m_closed = false;
     bool m_urlCursor = false;
+    bool m_pauseOnHover = true;
     TwipsPlace m_place{this};
 
     // Dragging: where the press was, on the screen, and where the window was then.

@@ -18,6 +18,7 @@
 #include "records/TextHelpers.h"
 #include "settings/Settings.h"
 #include "sound/SoundPlayer.h"
+#include "windows/Accessibility.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -63,6 +64,8 @@ void transparentF::openingSequence()
     // Opacity and time-out.
     m_fade = ModernFade(alphaLimit(readSetting(setting::OpacityLevel)),
                         timeOutSeconds(readSetting(setting::TimeOut)));
+    m_pauseOnHover =
+        guardedNumber(readSetting(setting::PauseOnHover), settingDefault::PauseOnHover) != 0;
     if (m_fade.timeOutTimerOn())
         m_TimerAplikacija->start();
     else
@@ -232,6 +235,10 @@ void transparentF::openingAfterShow()
             }
         }
     }
+
+    // Spoken at once, the focus staying where the user has it.
+    announce(this, QStringLiteral("New mail from %1: %2").arg(od, predmet));
+    setAccessibleDescription(QStringLiteral("To %1").arg(za));
 
     // Tool tips of the moment.
     m_subjectL->setToolTip(QStringLiteral("You've got mail!"));

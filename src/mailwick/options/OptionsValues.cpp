@@ -82,6 +82,10 @@ OptionsValues readOptions()
     // The slider holds 0 to 100; a larger stored number shows as fully opaque.
     v.opacity = qMin(readGuardedNumber(setting::OpacityLevel, settingDefault::OpacityLevel), 100);
 
+    v.pauseOnHover = readGuardedNumber(setting::PauseOnHover, settingDefault::PauseOnHover) != 0;
+    v.quietWhenFullScreen =
+        readGuardedNumber(setting::QuietWhenFullScreen, settingDefault::QuietWhenFullScreen) == 1;
+
     const int criterion = listPosition(setting::AutoSkin, -1, int(autoSkinItems().size()));
     v.autoSkin = criterion >= 0;
     v.autoSkinCriterion = v.autoSkin ? criterion : 0;
@@ -105,6 +109,8 @@ QList<SettingWrite> optionsWrites(const OptionsValues &v)
         {setting::WindowBorder, v.windowBorder ? QStringLiteral("1") : QStringLiteral("0")},
         {setting::OpacityLevel, text(v.opacity)},
         {setting::AutoSkin, v.autoSkin ? text(v.autoSkinCriterion) : QStringLiteral("-1")},
+        {setting::PauseOnHover, v.pauseOnHover ? QStringLiteral("1") : QStringLiteral("0")},
+        {setting::QuietWhenFullScreen, v.quietWhenFullScreen ? QStringLiteral("1") : QStringLiteral("0")},
     };
 }
 

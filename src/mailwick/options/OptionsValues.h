@@ -48,6 +48,8 @@ struct OptionsValues {
     int opacity = settingDefault::OpacityLevel;
     bool autoSkin = false;
     int autoSkinCriterion = 0;
+    bool pauseOnHover = settingDefault::PauseOnHover == 1;
+    bool quietWhenFullScreen = settingDefault::QuietWhenFullScreen == 1;
 };
 
 // The settings as the dialog shows them; a stored list position outside its list reads as

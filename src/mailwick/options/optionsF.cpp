@@ -1,6 +1,7 @@
 #include "optionsF.h"
 
 #include "settings/ColorNumber.h"
+#include "windows/Accessibility.h"
 #include "windows/KeyPreview.h"
 #include "windows/ProcessLife.h"
 #include "windows/Twips.h"
@@ -96,7 +97,7 @@ void optionsF::build()
     FrameGeneralSettings = named(new QGroupBox(QStringLiteral("General Settings"), this),
                                  "FrameGeneralSettings");
     auto *general = new QGridLayout(FrameGeneralSettings);
-    animacijaC = named(new QCheckBox(QStringLiteral("&Animate"), FrameGeneralSettings), "animacijaC");
+    animacijaC = named(new QCheckBox(QStringLiteral("A&nimate"), FrameGeneralSettings), "animacijaC");
     zvukC = named(new QCheckBox(QStringLiteral("&Vocalize"), FrameGeneralSettings), "zvukC");
     sekundeC = named(new QCheckBox(QStringLiteral("&Time-out after"), FrameGeneralSettings), "sekundeC");
     sekundeT = named(new QLineEdit(QStringLiteral("30"), FrameGeneralSettings), "sekundeT");
@@ -117,6 +118,14 @@ void optionsF::build()
     general->addWidget(sekundeL, 1, 2);
     general->addWidget(ekstensijaL, 2, 0);
     general->addWidget(ekstensijaT, 2, 1);
+    hoverC = named(new QCheckBox(QStringLiteral("&Pause while pointed at"), FrameGeneralSettings),
+                   "hoverC");
+    hoverC->setToolTip(QStringLiteral("A notification under the pointer does not time out"));
+    quietC = named(new QCheckBox(QStringLiteral("&Quiet while a window is full screen"),
+                                 FrameGeneralSettings), "quietC");
+    quietC->setToolTip(QStringLiteral("Messages are kept for the report, without a window"));
+    general->addWidget(hoverC, 3, 0, 1, 3);
+    general->addWidget(quietC, 4, 0, 1, 3);
     general->setColumnStretch(2, 1);
     content->addWidget(FrameGeneralSettings);
 
@@ -129,7 +138,7 @@ void optionsF::build()
     styleL->setBuddy(styleC);
     WindowBorderC = named(new QCheckBox(QStringLiteral("Draw &Window Border"), FrameModernDialog),
                           "WindowBorderC");
-    colorL = named(new QLabel(QStringLiteral("C&olor"), FrameModernDialog), "colorL");
+    colorL = named(new QLabel(QStringLiteral("Colo&r"), FrameModernDialog), "colorL");
     ListColors = named(new QListWidget(FrameModernDialog), "ListColors");
     for (const ColorItem &item : kColorItems)
         ListColors->addItem(QLatin1String(item.caption));
@@ -194,6 +203,14 @@ void optionsF::build()
     sekundeT->installEventFilter(this);
     ekstensijaT->installEventFilter(this);
 
+    // Alt+A belongs to apply, Alt+O to the opacity: the animation and the colour take other
+    // letters. Controls that no label names get names of their own.
+    sekundeT->setAccessibleName(QStringLiteral("Time-out seconds"));
+    // A combo box is named by its item here; what it is for comes from a label or this.
+    AutoSkinCombo->setAccessibleDescription(QStringLiteral("Auto skin match"));
+    bojaP->setAccessibleName(QStringLiteral("Chosen color"));
+    nameControls(this);
+
     connect(ListColors, &QListWidget::currentRowChanged, this, &optionsF::colorChosen);
     connect(opacityS, &QSlider::valueChanged, this, &optionsF::opacityMoved);
     connect(sekundeC, &QCheckBox::toggled, this, &optionsF::timeOutClicked);
@@ -230,6 +247,8 @@ void optionsF::load()
     styleChosen(v.windowStyle);
 
     WindowBorderC->setChecked(v.windowBorder);
+    hoverC->setChecked(v.pauseOnHover);
+    quietC->setChecked(v.quietWhenFullScreen);
 
     InitialPositionC->addItems(initialPositionItems());
     InitialPositionC->setCurrentIndex(v.initialPosition);
@@ -263,6 +282,8 @@ OptionsValues optionsF::values() const
     v.opacity = m_opacity;
     v.autoSkin = AutoSkinCheck->isChecked();
     v.autoSkinCriterion = AutoSkinCombo->currentIndex();
+    v.pauseOnHover = hoverC->isChecked();
+    v.quietWhenFullScreen = quietC->isChecked();
     return v;
 }
 

@@ -60,6 +60,8 @@ private:
     QCheckBox *animacijaC = nullptr;
     QCheckBox *zvukC = nullptr;
     QCheckBox *sekundeC = nullptr;
+    QCheckBox *hoverC = nullptr; // the pointer on a dialog stops its time-out
+    QCheckBox *quietC = nullptr; // quiet while a window fills the screen
     QLineEdit *sekundeT = nullptr;
     QLabel *sekundeL = nullptr;
     QLabel *ekstensijaL = nullptr;

@@ -205,6 +205,40 @@ QString takeOverMessageFile(const QString &path, const QString &extension)
     return target;
 }
 
+QString keepMessageText(const QByteArray &content, const QString &extension)
+{
+    const QString folder = messagesFolder();
+    if (!ensureFolder(folder))
+        return {};
+    const QByteArray folderName = QFile::encodeName(folder);
+    const UnnamedFile file = createUnnamedFile(folderName);
+    if (file.fd < 0)
+        return {};
+    qsizetype written = 0;
+    while (written < content.size()) {
+        const ssize_t n = ::write(file.fd, content.constData() + written, size_t(content.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    QString target;
+    if (written == content.size() && ::fsync(file.fd) == 0)
+        claimNumberedName(folder, QLatin1Char('.') + usableMessageExtension(extension), target,
+                          [&](const QByteArray &name) { return nameFile(file, name); });
+    const bool closed = ::close(file.fd) == 0;
+    if (!file.hiddenName.isEmpty())
+        ::unlink(file.hiddenName.constData());
+    if (!target.isEmpty() && !closed) {
+        QFile::remove(target);
+        return {};
+    }
+    if (!target.isEmpty())
+        syncFolder(folderName);
+    return target;
+}
+
 QString createFacePictureFile()
 {
     const QString folder = facesFolder();

@@ -24,6 +24,11 @@ bool isInMessagesFolder(const QString &path);
 // passes the `MessageFileExtension` setting (messageFileExtension() of settings/Settings.h).
 QString takeOverMessageFile(const QString &path, const QString &extension);
 
+// Writes the text as a new kept message, "message_" + first free number + "." + extension, in
+// the messages folder, named only once whole and on the disk; returns its path, or nothing
+// when it could not be written.
+QString keepMessageText(const QByteArray &content, const QString &extension);
+
 // Creates an empty "message_" + first free number + ".bmp" in the x-faces folder (making the
 // folder when missing) and returns its path, for text2bitmap to fill; empty on failure.
 QString createFacePictureFile();

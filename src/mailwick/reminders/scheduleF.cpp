@@ -3,6 +3,7 @@
 #include "AlarmTime.h"
 #include "Resources.h"
 #include "records/HeaderBlock.h"
+#include "windows/Accessibility.h"
 #include "windows/KeyPreview.h"
 #include "windows/ProcessLife.h"
 
@@ -156,6 +157,9 @@ scheduleF::scheduleF(const QString &messagePath, QWidget *parent)
     connect(m_timer, &QTimer::timeout, this, &scheduleF::tick);
 
     setKeyPreview(this, [this](QKeyEvent *event) { return handleKey(event); });
+    setAccessibleName(spokenCaption(windowTitle()));
+    m_alarmT->setAccessibleName(QStringLiteral("Alarm time or minutes"));
+    nameControls(this);
 }
 
 void scheduleF::setClock(Clock clock)
@@ -196,6 +200,7 @@ void scheduleF::load()
     const AlarmFields fields = readAlarmFields(readHeaderBlock(m_messagePath));
     m_mode = fields.mode;
     m_setL->setText(m_mode != AlarmNone ? QStringLiteral("s e t") : QStringLiteral("o f f"));
+    m_setL->setAccessibleName(spokenCaption(m_setL->text()));
     showMode(fields.time, fields.interval);
     m_alarmT->setFocus();
 }
@@ -246,6 +251,7 @@ void scheduleF::set()
     if (m_mode == AlarmOnce)
         inform(QMessageBox::Information, alarmSetNotice(outcome.alarmTime));
     m_setL->setText(QStringLiteral("s e t"));
+    m_setL->setAccessibleName(spokenCaption(m_setL->text()));
     close();
 }
 

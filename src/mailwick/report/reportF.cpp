@@ -10,6 +10,7 @@
 #include "records/Folders.h"
 #include "request/ClassNewMail.h"
 #include "settings/Settings.h"
+#include "windows/Accessibility.h"
 #include "windows/KeyPreview.h"
 #include "windows/ProcessLife.h"
 #include "windows/Twips.h"
@@ -232,6 +233,7 @@ void reportF::load()
     m_restoreL->setToolTip(QStringLiteral("Restore (Shift + F9)"));
     m_maximizeL->setToolTip(QStringLiteral("Maximize (Shift + F12)"));
     m_closeL->setToolTip(QStringLiteral("Close (Ctrl + W)"));
+    makeReachable();
     m_Lista->setFocus();
     setKeyPreview(this, [this](QKeyEvent *event) { return handleKey(event); });
 }
@@ -315,6 +317,36 @@ void reportF::buildToolbar()
         if (windowOpeners().about)
             windowOpeners().about();
     });
+}
+
+// Tab runs from the list through the toolbar; a screen reader hears each button by its tool tip
+// and presses the caption's labels as the pointer does.
+void reportF::makeReachable()
+{
+    m_Lista->setAccessibleName(QStringLiteral("Kept messages"));
+    m_Toolbar->setAccessibleName(QStringLiteral("Commands"));
+    m_Lista->header()->setToolTip(QStringLiteral("Sort: click a column, or Ctrl + 1 to Ctrl + 6"));
+    QWidget *previous = m_Lista;
+    for (QAction *action : m_Toolbar->actions()) {
+        QWidget *button = m_Toolbar->widgetForAction(action);
+        if (!button || action->isSeparator())
+            continue;
+        button->setFocusPolicy(Qt::TabFocus);
+        button->setAccessibleName(action->toolTip());
+        setTabOrder(previous, button);
+        previous = button;
+    }
+    makePressable(m_minimizeL, [this] { minimizeWindow(); });
+    makePressable(m_maximizeL, [this] {
+        maximizeWindow();
+        setStepButtonsEnabled(false);
+    });
+    makePressable(m_restoreL, [this] {
+        restoreWindow();
+        setStepButtonsEnabled(true);
+    });
+    makePressable(m_closeL, [this] { close(); });
+    nameControls(this);
 }
 
 void reportF::stepButton(WindowStep grow, WindowStep shrink)
@@ -623,6 +655,11 @@ bool reportF::handleKey(QKeyEvent *event)
     }
     if (ctrl && !alt && !shift && key == Qt::Key_W) {
         close();
+        return true;
+    }
+    // The header takes no focus: Ctrl with a column's number does what a click on it does.
+    if (ctrl && !alt && !shift && key >= Qt::Key_1 && key < Qt::Key_1 + ReportModel::ColumnCount) {
+        headerClicked(key - Qt::Key_1 + 1);
         return true;
     }
 

@@ -77,6 +77,7 @@ private:
     void syncTwipsFromPixels();
     void setStepButtonsEnabled(bool enabled);
     void paintCaption(bool pressed);
+    void makeReachable();
     void stepButton(WindowStep grow, WindowStep shrink);
     QStringList selectedKeys() const;
     void saveOnClose();

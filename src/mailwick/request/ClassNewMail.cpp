@@ -1,10 +1,18 @@
 #include "ClassNewMail.h"
 
 #include "OpenWindowCount.h"
+#include "QuietSummary.h"
+#include "QuietTime.h"
 #include "notify/classicF.h"
 #include "notify/transparentF.h"
 #include "platform/CommandLineSlot.h"
+#include "platform/FullScreen.h"
 #include "records/FileTests.h"
+#include "records/MessageFiles.h"
+#include "settings/Settings.h"
+
+#include <QDateTime>
+#include <QTimer>
 
 #include <QEventLoop>
 #include <QMessageBox>
@@ -42,9 +50,56 @@ QWidget *createModern(const RequestFields &fields, qint32 opcija)
     return window;
 }
 
+// While quiet the message is kept as hide keeps it: its file moves into the messages folder;
+// a request without a file keeps its fields in a message of its own.
+void keepQuietly(const RequestFields &fields, qint32 opcija)
+{
+    const QString extension = messageFileExtension();
+    if (opcija != OptionTrayPlugin && FileExists(fields.DatPoruka)) {
+        takeOverMessageFile(fields.DatPoruka, extension);
+        return;
+    }
+    keepMessageText(keptRequestText(fields), extension);
+}
+
+// Whether this request is kept without a window. A quiet time that ran out owes its summary,
+// shown before the request's own window.
+bool keptForQuiet(const RequestFields &fields, qint32 opcija)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QuietTime quiet = readQuietTime();
+    if (quietAt(quiet, now)) {
+        keepQuietly(fields, opcija);
+        return true;
+    }
+    if (readGuardedNumber(setting::QuietWhenFullScreen, settingDefault::QuietWhenFullScreen) == 1
+        && activeWindowFullScreen()) {
+        // A quiet time that ends at once: the first request after the full screen sums it up.
+        if (!quiet.set) {
+            writeSetting(setting::QuietSince, QString::number(now));
+            writeSetting(setting::QuietUntil, QString::number(now));
+        }
+        keepQuietly(fields, opcija);
+        return true;
+    }
+    if (quietTimeRanOut(quiet, now)) {
+        const std::optional<qint64> since = endQuietTime();
+        if (const int count = messagesArrivedSince(since.value_or(now)); count > 0)
+            showQuietSummary(count);
+    }
+    return false;
+}
+
 } // namespace
 
 RequestFields ClassNewMail::prepare(RequestFields fields, qint32 opcija)
+{
+    fields = gather(std::move(fields), opcija);
+    shortenFields(fields);
+    return fields;
+}
+
+RequestFields ClassNewMail::gather(RequestFields fields, qint32 opcija)
 {
     if (opcija == OptionHandOver) {
         // An empty slot reads as "error", which holds no switch: the fields stay empty.
@@ -55,7 +110,6 @@ RequestFields ClassNewMail::prepare(RequestFields fields, qint32 opcija)
     // The cut command line leaves the blank that stood before the next switch; file functions
     // ignore it. Trimmed once here, so no reader, rewrite, take-over or window tag sees it.
     fields.DatPoruka = fileSystemPath(fields.DatPoruka);
-    shortenFields(fields);
     return fields;
 }
 
@@ -64,9 +118,16 @@ QWidget *ClassNewMail::open(const QString &SadrzajPoruke, const QString &strOd,
                             const QString &strDatum, const QString &DatPoruka, qint32 opcija,
                             const QString &CustomSkin, std::function<void()> onClosed)
 {
-    OpenWindowCount::raise();
-    const RequestFields fields = prepare(
+    const RequestFields whole = gather(
         {SadrzajPoruke, strOd, strPredmet, strZa, strDatum, DatPoruka, CustomSkin}, opcija);
+    if (keptForQuiet(whole, opcija)) {
+        if (onClosed)
+            QTimer::singleShot(0, std::move(onClosed));
+        return nullptr;
+    }
+    OpenWindowCount::raise();
+    RequestFields fields = whole;
+    shortenFields(fields);
 
     QWidget *window = chooseDialog(fields.DatPoruka, opcija) == DialogKind::Modern
                           ? createModern(fields, opcija)

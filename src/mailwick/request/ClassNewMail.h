@@ -37,6 +37,8 @@ public:
     // Steps before any window: hand-over text, message text, the message file path without
     // the trailing blanks of its last part, shortening.
     static RequestFields prepare(RequestFields fields, qint32 opcija);
+    // The same steps without the shortening: what a message kept without a window keeps.
+    static RequestFields gather(RequestFields fields, qint32 opcija);
 };
 
 } // namespace mailwick

@@ -36,6 +36,14 @@ inline constexpr SettingName ReportTop{"Software\\Mailwick", "ReportTop"};
 inline constexpr SettingName ReportWidth{"Software\\Mailwick", "ReportWidth"};
 inline constexpr SettingName ReportHeight{"Software\\Mailwick", "ReportHeight"};
 inline constexpr SettingName ReportState{"Software\\Mailwick", "ReportState"};
+// "1" (or missing): the pointer on a dialog stops its time-out; "0": it does not.
+inline constexpr SettingName PauseOnHover{"Software\\Mailwick", "PauseOnHover"};
+// A quiet time: its end as seconds since 1970 (0 until resumed) and its start; missing when
+// there is none.
+inline constexpr SettingName QuietUntil{"Software\\Mailwick", "QuietUntil"};
+inline constexpr SettingName QuietSince{"Software\\Mailwick", "QuietSince"};
+// "1": quiet while the active window fills the screen.
+inline constexpr SettingName QuietWhenFullScreen{"Software\\Mailwick", "QuietWhenFullScreen"};
 // Software\Mailwick\Report: the report list's column widths
 inline constexpr SettingName CTimeW{"Software\\Mailwick\\Report", "CTimeW"};
 inline constexpr SettingName CAlarmTimeW{"Software\\Mailwick\\Report", "CAlarmTimeW"};
@@ -54,6 +62,8 @@ inline constexpr int InitialPosition = 0;
 inline constexpr int SubsequentPositions = 0;
 inline constexpr int DialogTop = 0;
 inline constexpr int DialogLeft = 0;
+inline constexpr int PauseOnHover = 1;
+inline constexpr int QuietWhenFullScreen = 0;
 inline constexpr const char *MessageFileExtension = "MSG";
 } // namespace settingDefault
 

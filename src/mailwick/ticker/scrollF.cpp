@@ -4,6 +4,7 @@
 #include "records/Folders.h"
 #include "settings/Settings.h"
 #include "windows/CaptionDrag.h"
+#include "windows/Accessibility.h"
 #include "windows/KeyPreview.h"
 #include "windows/ProcessLife.h"
 #include "windows/Twips.h"
@@ -105,6 +106,7 @@ scrollF::scrollF(QWidget *parent)
     m_captionL->setFont(captionFont);
 
     m_closeL = new QLabel(QStringLiteral(" X"), m_barP);
+    m_closeL->setToolTip(QStringLiteral("Close"));
     m_closeL->setObjectName(QStringLiteral("closeL"));
     m_closeL->setGeometry(0, 0, twipsToPixels(kCloseSize), twipsToPixels(kCloseSize));
     m_closeL->setFont(captionFont);
@@ -119,6 +121,7 @@ scrollF::scrollF(QWidget *parent)
     drag->addHandle(m_captionL);
 
     setKeyPreview(this, [this](QKeyEvent *event) { return keyPressed(event); });
+    nameControls(this);
 
     // The default place, until the user has put it somewhere: the top right of the screen.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {

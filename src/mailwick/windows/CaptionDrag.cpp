@@ -1,5 +1,9 @@
 #include "CaptionDrag.h"
 
+#include "Accessibility.h"
+
+#include <QPointer>
+
 #include <QLabel>
 #include <QMouseEvent>
 #include <QWidget>
@@ -93,6 +97,10 @@ private:
 void makeCloseBox(QLabel *label, QWidget *window)
 {
     new CloseBox(label, window);
+    makePressable(label, [window = QPointer<QWidget>(window)] {
+        if (window)
+            window->close();
+    });
 }
 
 } // namespace mailwick

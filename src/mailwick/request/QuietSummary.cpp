@@ -1,0 +1,35 @@
+#include "QuietSummary.h"
+
+#include "QuietTime.h"
+#include "windows/Accessibility.h"
+#include "windows/ProcessLife.h"
+#include "windows/WindowOpeners.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace mailwick {
+
+QWidget *showQuietSummary(int count)
+{
+    auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Mailwick"),
+                                quietSummaryText(count), QMessageBox::NoButton);
+    box->setObjectName(QStringLiteral("quietSummary"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    box->setModal(false);
+    QPushButton *report = box->addButton(QStringLiteral("View &Report"), QMessageBox::ActionRole);
+    box->addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
+    QObject::connect(report, &QPushButton::clicked, [] {
+        if (windowOpeners().report)
+            windowOpeners().report();
+    });
+    holdProcess(box);
+    setAccessibleRole(box, QAccessible::AlertMessage);
+    box->show();
+    announce(box, box->text());
+    return box;
+}
+
+} // namespace mailwick

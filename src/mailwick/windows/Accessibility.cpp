@@ -1,0 +1,243 @@
+#include "Accessibility.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QLabel>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <utility>
+#include <QWidget>
+
+namespace mailwick {
+
+namespace {
+
+struct AccessibleKind {
+    QAccessible::Role role = QAccessible::NoRole;
+    std::function<void()> press;
+};
+
+QHash<const QObject *, AccessibleKind> &kinds()
+{
+    static QHash<const QObject *, AccessibleKind> table;
+    return table;
+}
+
+// A widget with a role of its own, and for a pressable one the press action.
+class KindInterface : public QAccessibleWidget {
+public:
+    KindInterface(QWidget *widget, QAccessible::Role role)
+        : QAccessibleWidget(widget, role)
+    {
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (pressable())
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction() && pressable()) {
+            const auto it = kinds().constFind(object());
+            if (it != kinds().constEnd() && it->press)
+                it->press();
+            return;
+        }
+        QAccessibleWidget::doAction(actionName);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString value = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && value.isEmpty())
+            value = widget()->toolTip();
+        return value;
+    }
+
+private:
+    bool pressable() const
+    {
+        const auto it = kinds().constFind(object());
+        return it != kinds().constEnd() && bool(it->press) && widget()->isEnabled();
+    }
+};
+
+QAccessibleInterface *kindFactory(const QString &, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    const auto it = kinds().constFind(object);
+    if (it == kinds().constEnd())
+        return nullptr;
+    return new KindInterface(static_cast<QWidget *>(object), it->role);
+}
+
+} // namespace
+
+void installAccessibleKinds()
+{
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        QAccessible::installFactory(kindFactory);
+    }
+}
+
+namespace {
+
+void remember(QWidget *widget, AccessibleKind kind)
+{
+    installAccessibleKinds();
+    if (!kinds().contains(widget))
+        QObject::connect(widget, &QObject::destroyed, [widget] { kinds().remove(widget); });
+    kinds().insert(widget, std::move(kind));
+    // A widget's interface may be made as it is built (a label's text is an event), before it
+    // has its kind: that one is made anew.
+    QAccessibleInterface *existing = QAccessible::queryAccessibleInterface(widget);
+    if (existing && !dynamic_cast<KindInterface *>(existing))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
+}
+
+bool onlySigns(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.isLetterOrNumber())
+            return false;
+    return true;
+}
+
+} // namespace
+
+void setAccessibleRole(QWidget *widget, QAccessible::Role role)
+{
+    AccessibleKind kind = kinds().value(widget);
+    kind.role = role;
+    remember(widget, std::move(kind));
+}
+
+void makePressable(QWidget *widget, std::function<void()> press)
+{
+    remember(widget, {QAccessible::Button, std::move(press)});
+}
+
+QString spokenCaption(const QString &caption)
+{
+    QString text = caption;
+    text.remove(QRegularExpression(QStringLiteral("&(?=[^&])")));
+    const QString trimmed = text.trimmed();
+    // Letter-spaced: every other character a single blank, words apart by more.
+    static const QRegularExpression spaced(QStringLiteral("^\\S( {1,}\\S)+$"));
+    static const QRegularExpression single(QStringLiteral("\\S\\S"));
+    if (!spaced.match(trimmed).hasMatch() || single.match(trimmed).hasMatch())
+        return trimmed;
+    QStringList words;
+    for (const QString &word : trimmed.split(QRegularExpression(QStringLiteral(" {2,}")),
+                                             Qt::SkipEmptyParts))
+        if (!onlySigns(word)) // the "<" drawn before "m o d e" is no word
+            words.append(QString(word).remove(QLatin1Char(' ')));
+    return words.isEmpty() ? trimmed : words.join(QLatin1Char(' '));
+}
+
+void nameControls(QWidget *window)
+{
+    const QList<QWidget *> children = window->findChildren<QWidget *>();
+    for (QWidget *child : children) {
+        if (auto *label = qobject_cast<QLabel *>(child); label && label->buddy()
+            && label->buddy()->accessibleName().isEmpty())
+            label->buddy()->setAccessibleName(spokenCaption(label->text()));
+    }
+    for (QWidget *child : children) {
+        if (!child->accessibleName().isEmpty())
+            continue;
+        QString caption;
+        if (auto *label = qobject_cast<QLabel *>(child))
+            caption = label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(child))
+            caption = button->text();
+        else if (!qobject_cast<QAbstractItemView *>(child))
+            continue; // a list has no caption; its tool tip says what it is
+        if (caption.isEmpty() && child->toolTip().isEmpty())
+            continue;
+        const QString spoken = spokenCaption(caption);
+        if ((spoken.size() < 2 || onlySigns(spoken)) && !child->toolTip().isEmpty())
+            child->setAccessibleName(child->toolTip());
+        else if (spoken != caption.trimmed() && spoken != QString(caption).remove(QLatin1Char('&')))
+            child->setAccessibleName(spoken);
+    }
+}
+
+namespace {
+
+// Screen readers speak a notification or an alert when it starts showing; the alert event is
+// for bridges that pass it on.
+void tell(QWidget *window)
+{
+    QAccessibleEvent shown(window, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+    QAccessibleEvent alert(window, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
+// A process joins the accessibility bus a moment after it starts, and what it says before is
+// lost: what it wanted to say then is said once it has joined.
+class LateAnnouncements : public QAccessible::ActivationObserver {
+public:
+    void add(QWidget *window)
+    {
+        if (!m_installed) {
+            m_installed = true;
+            QAccessible::installActivationObserver(this);
+        }
+        m_windows.append(window);
+    }
+
+    void accessibilityActiveChanged(bool active) override
+    {
+        if (!active)
+            return;
+        const QList<QPointer<QWidget>> windows = std::exchange(m_windows, {});
+        for (const QPointer<QWidget> &window : windows)
+            if (window)
+                QTimer::singleShot(500, window, [w = window.data()] {
+                    if (w->isVisible())
+                        tell(w);
+                });
+    }
+
+private:
+    bool m_installed = false;
+    QList<QPointer<QWidget>> m_windows;
+};
+
+} // namespace
+
+void announce(QWidget *window, const QString &text)
+{
+    window->setAccessibleName(text);
+    static LateAnnouncements late;
+    if (!QAccessible::isActive()) {
+        late.add(window);
+        return;
+    }
+    tell(window);
+    // Active from the start, the bridge may still be on its way to the bus: the process's
+    // first announcement is said again a little later.
+    static bool first = true;
+    if (!first)
+        return;
+    first = false;
+    QTimer::singleShot(1500, window, [window] {
+        if (window->isVisible())
+            tell(window);
+    });
+}
+
+} // namespace mailwick

@@ -1,0 +1,187 @@
+// What a screen reader finds in the real program's windows: read from outside, over the
+// accessibility bus, as Orca reads them.
+#include "AtSpi.h"
+#include "TestEnvironment.h"
+#include "X11Tools.h"
+#include "records/Folders.h"
+#include "settings/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+using namespace mailwick;
+using namespace mailwick::test;
+
+namespace {
+
+using Node = AccessibleNode;
+
+QString reader()
+{
+    return atspiReader();
+}
+
+// Controls a user acts on, or reads, must say what they are.
+const QStringList kNamedRoles{QStringLiteral("push button"), QStringLiteral("check box"),
+                              QStringLiteral("text"), QStringLiteral("list"),
+                              QStringLiteral("tree"), QStringLiteral("table"),
+                              QStringLiteral("slider"), QStringLiteral("tool bar")};
+
+QStringList unnamed(const QList<Node> &nodes)
+{
+    QStringList bad;
+    for (const Node &n : nodes) {
+        if (n.depth == 0 || !n.states.contains(QLatin1String("showing")))
+            continue;
+        // Windows, and what a user acts on or reads.
+        if ((n.depth == 1 || kNamedRoles.contains(n.role)) && n.name.trimmed().isEmpty()
+            && n.labelledBy.isEmpty())
+            bad << n.role;
+        // A combo box's name is its item: a label says what it is for, or its description.
+        if (n.role == QLatin1String("combo box") && n.labelledBy.isEmpty() && n.description.isEmpty())
+            bad << n.role + QStringLiteral(" \"") + n.name + QStringLiteral("\" without a label");
+        // A sign or a letter-spaced word is no name.
+        static const QRegularExpression spaced(QStringLiteral("^(\\S ){2,}\\S"));
+        if (!n.name.isEmpty() && (spaced.match(n.name).hasMatch()
+                                  || (n.name.size() < 2 && n.role != QLatin1String("label"))))
+            bad << n.role + QStringLiteral(" \"") + n.name + QLatin1Char('"');
+    }
+    return bad;
+}
+
+} // namespace
+
+class ScreenReaderTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            QSKIP("needs an X server and a session bus");
+        if (!haveTool(QStringLiteral("xdotool")) || !atspiAvailable())
+            QSKIP("needs xdotool, at-spi2-core and gir1.2-atspi-2.0");
+        // Brings the accessibility bus and its registry up before anything listens on it.
+        accessibleTree(QCoreApplication::applicationPid());
+    }
+
+    void init() { clearSettingsAndData(); }
+
+    void modernDialogAnnouncesItselfAndItsButtonsPress()
+    {
+        const QString message = writeTestFile(temporaryRoot() + QStringLiteral("/filter/a.eml"),
+                                              "From: Ann <ann@example.org>\nTo: bob@example.org\nSubject: Lunch at noon\n\n");
+        QProcess listener;
+        listener.start(QStringLiteral("/usr/bin/python3"), {reader(), QStringLiteral("listen"), QStringLiteral("20")});
+        QVERIFY(listener.waitForReadyRead(20000)); // "listening"
+
+        QProcess mailwick;
+        mailwick.setProcessEnvironment(accessibleEnvironment());
+        mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/m=") + message});
+        QVERIFY(mailwick.waitForStarted());
+        QVERIFY(!waitForWindows(QStringLiteral("E-Mailwick"), 1, mailwick.processId()).isEmpty());
+
+        const QString announced = QStringLiteral("New mail from Ann <ann@example.org>: Lunch at noon");
+        const QList<Node> nodes = waitForAccessibleName(mailwick.processId(), announced);
+        const Node *dialog = findAccessible(nodes, announced);
+        QVERIFY2(dialog, "the dialog is not named by its message");
+        QCOMPARE(dialog->role, QStringLiteral("notification"));
+        QCOMPARE(dialog->description, QStringLiteral("To bob@example.org"));
+        // Not focused: the reader speaks it while the user goes on typing elsewhere.
+        QVERIFY(!dialog->states.contains(QLatin1String("active")));
+        for (const char *button : {"Close / Dismiss", "Hide / Add to Report", "View Report", "Options"}) {
+            const Node *b = findAccessible(nodes, QLatin1String(button));
+            QVERIFY2(b, button);
+            QCOMPARE(b->role, QStringLiteral("push button"));
+            QVERIFY2(b->actions.split(QLatin1Char(',')).contains(QStringLiteral("Press")), button);
+        }
+        QCOMPARE(unnamed(nodes), QStringList());
+
+        // The reader was told without asking.
+        QString heard;
+        QTRY_VERIFY2_WITH_TIMEOUT((heard += QString::fromUtf8(listener.readAllStandardOutput())).contains(announced),
+                                  qPrintable(heard + QString::fromUtf8(listener.readAllStandardError())), 10000);
+        QVERIFY2(heard.contains(QStringLiteral("object:state-changed:showing\tnotification\t") + announced), qPrintable(heard));
+        listener.kill();
+        listener.waitForFinished();
+
+        // Hide, pressed as a screen reader presses it, keeps the message.
+        QVERIFY(pressAccessible(mailwick.processId(), QStringLiteral("Hide / Add to Report")));
+        QVERIFY2(mailwick.state() == QProcess::NotRunning || mailwick.waitForFinished(20000),
+                 "hide did not close the dialog");
+        QCOMPARE(QDir(messagesFolder()).entryList(QDir::Files), QStringList{QStringLiteral("message_1.MSG")});
+    }
+
+    void classicDialogIsAnAlert()
+    {
+        QProcess mailwick;
+        mailwick.setProcessEnvironment(accessibleEnvironment());
+        mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/f=Ann"), QStringLiteral("/s=Hi there")});
+        QVERIFY(mailwick.waitForStarted());
+        const QStringList windows = waitForWindows(QStringLiteral("You've got mail!"), 1, mailwick.processId());
+        QVERIFY(!windows.isEmpty());
+        const QString spoken = QStringLiteral("You have new mail! From: Ann Subject: Hi there");
+        const QList<Node> nodes = waitForAccessibleName(mailwick.processId(), spoken);
+        const Node *dialog = findAccessible(nodes, spoken);
+        QVERIFY2(dialog, "the classic dialog is not named by its message");
+        QCOMPARE(dialog->role, QStringLiteral("alert"));
+        QVERIFY(findAccessible(nodes, QStringLiteral("OK")));
+        QCOMPARE(unnamed(nodes), QStringList());
+        QVERIFY(pressUntilFinished(mailwick, windows.first(), QStringLiteral("Escape")));
+    }
+
+    void everyControlHasAName_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("comboLabels");
+        QTest::addRow("options") << "-Options"
+            << QStringList{"options", "apply", "cancel", "Animate", "Time-out after", "Time-out seconds",
+                           "Message file extension", "Dialog Style", "Color", "Initial Position",
+                           "Subsequent Positions", "Opacity", "Pause while pointed at",
+                           "Quiet while a window is full screen"}
+            // The auto skin list has no label but its frame's; its description says it.
+            << QStringList{"Dialog Style", "Initial Position", "Subsequent Positions", "Looks: Auto skin match"};
+        QTest::addRow("report") << "-Report"
+            << QStringList{"bulletin board", "Kept messages", "Re-Notify (Enter)",
+                           "Resize Left [+Shift] (Alt + Shift/Ctrl + Left)", "Strech Vertically (F6)",
+                           "About Mailwick (F1)", "Minimize (Shift + F11)", "Close (Ctrl + W)"}
+            << QStringList();
+        QTest::addRow("about") << "-About"
+            << QStringList{"about", "Close", "About Mailwick", "release notes", "donations (web)"}
+            << QStringList();
+        QTest::addRow("history") << "-Vantor" << QStringList{"new mail vantor"} << QStringList();
+    }
+
+    void everyControlHasAName()
+    {
+        QFETCH(QString, start);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, comboLabels);
+        writeTestFile(messagesFolder() + QStringLiteral("message_1.MSG"),
+                      "From: Ann <ann@example.org>\nSubject: Kept\n\n");
+        QProcess mailwick;
+        mailwick.setProcessEnvironment(accessibleEnvironment());
+        mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), {start});
+        QVERIFY(mailwick.waitForStarted());
+        const QList<Node> nodes = waitForAccessibleName(mailwick.processId(), names.first());
+        for (const QString &name : names)
+            QVERIFY2(findAccessible(nodes, name), qPrintable(name));
+        QCOMPARE(unnamed(nodes), QStringList());
+        QStringList labels;
+        for (const Node &n : nodes)
+            if (n.role == QLatin1String("combo box"))
+                labels << n.labelledBy.value(0) + (n.description.isEmpty() ? QString() : QStringLiteral(": ") + n.description);
+        QCOMPARE(labels, comboLabels);
+        // Picture labels that act as buttons are buttons that press.
+        for (const Node &n : nodes)
+            if (n.role == QLatin1String("label") && n.name.contains(QLatin1String("Close")))
+                QFAIL(qPrintable(n.name + QStringLiteral(" is a label, not a button")));
+        mailwick.terminate();
+        QVERIFY(mailwick.waitForFinished(20000));
+    }
+};
+
+MAILWICK_TEST_MAIN(ScreenReaderTest)
+#include "tst_screenreader.moc"
