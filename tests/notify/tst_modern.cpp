@@ -427,6 +427,46 @@ private slots:
         QCOMPARE(w->datum, QStringLiteral("Fri, 12 Dec 2025 10:15:00 +0100"));
     }
 
+    // Capitals and Cyrillic are wider than the 40-character cut allows for: each line is cut
+    // by width with an ellipsis, the subject stays clear of the buttons, and the whole text
+    // is in the tool tip and the accessible name. Short texts stay as they are.
+    void longTextsAreCutByWidth_data()
+    {
+        QTest::addColumn<QString>("od");
+        QTest::addColumn<QString>("predmet");
+        QTest::addColumn<bool>("cut");
+        QTest::addRow("capitals") << QString(40, QLatin1Char('W')) << QString(40, QLatin1Char('M')) << true;
+        QTest::addRow("cyrillic") << QString(40, QChar(0x0416)) << QString(40, QChar(0x0429)) << true;
+        QTest::addRow("short") << QStringLiteral("Ann <ann@example.org>") << QStringLiteral("Lunch") << false;
+    }
+    void longTextsAreCutByWidth()
+    {
+        QFETCH(QString, od);
+        QFETCH(QString, predmet);
+        QFETCH(bool, cut);
+        writeTestFile(incomingPath(), "From: file@example.org\n\n");
+        QPointer<transparentF> w = open({}, [&](transparentF *d) {
+            d->od = od;
+            d->predmet = predmet;
+            d->za = od;
+        });
+        const QWidget *closeP = w->findChild<QWidget *>(QStringLiteral("closeP"));
+        const QWidget *animateP = w->findChild<QWidget *>(QStringLiteral("animateP"));
+        for (const char *name : {"senderL", "subjectL", "recipientsL"}) {
+            QLabel *l = label(w, name);
+            const QString full = QLatin1String(name) == QLatin1String("subjectL") ? predmet : od;
+            QCOMPARE(l->text().endsWith(QChar(0x2026)), cut);
+            QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) <= l->width(), name);
+            QVERIFY2(l->geometry().right() < closeP->geometry().left(), name);
+            QVERIFY2(!l->geometry().intersects(animateP->geometry()), name);
+            QCOMPARE(l->accessibleName(), full);
+            if (QLatin1String(name) == QLatin1String("subjectL"))
+                QCOMPARE(l->toolTip(), cut ? QStringLiteral("You've got mail!\n") + full : QStringLiteral("You've got mail!"));
+            else
+                QCOMPARE(l->toolTip(), cut ? full : QString());
+        }
+    }
+
     void requestFieldsWinAndPlaceholdersFill()
     {
         writeTestFile(incomingPath(), "From: file@example.org\nSubject: from the file\n\n");

@@ -478,6 +478,29 @@ private slots:
         closeAndWait(w);
     }
 
+    // A subject column wider than the window gives way, so the later columns stay in view;
+    // it takes back the room when the window grows, and keeps its own width for next time.
+    void subjectColumnGivesWay()
+    {
+        put("message_1.MSG", QByteArray(300, 'W'));
+        writeSetting(setting::ReportWidth, "9000");
+        writeSetting(setting::ReportHeight, "6000");
+        writeSetting(setting::CTopicW, "20000");
+        QPointer<reportF> w = shown();
+        QHeaderView *header = w->list()->header();
+        const auto alarmEnd = [&] {
+            return header->sectionViewportPosition(ReportModel::AlarmColumn) + header->sectionSize(ReportModel::AlarmColumn);
+        };
+        QTRY_VERIFY(alarmEnd() <= w->list()->viewport()->width());
+        QVERIFY(header->sectionSize(ReportModel::TopicColumn) < twipsToPixels(20000));
+        const int before = header->sectionSize(ReportModel::TopicColumn);
+        type(w, "alt+shift+Right"); // grow east
+        QTRY_VERIFY(header->sectionSize(ReportModel::TopicColumn) > before);
+        QVERIFY(alarmEnd() <= w->list()->viewport()->width());
+        closeAndWait(w);
+        QCOMPARE(readSetting(setting::CTopicW), QStringLiteral("20000"));
+    }
+
     // Each Shift key is asked on its own at the click.
     void stepButtonsTakeEitherShift_data()
     {

@@ -134,6 +134,7 @@ private:
     bool m_closed = false;
     bool m_urlCursor = false;
     bool m_pauseOnHover = true;
+    bool m_subjectCut = false; // the subject is wider than its line
     TwipsPlace m_place{this};
 
     // Dragging: where the press was, on the screen, and where the window was then.

@@ -19,6 +19,7 @@
 #include "settings/Settings.h"
 #include "sound/SoundPlayer.h"
 #include "windows/Accessibility.h"
+#include "windows/FittedText.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -106,11 +107,14 @@ void transparentF::openingSequence()
     predmet = shownField(predmet, QStringLiteral("[no subject]"));
     za = shownField(za, QStringLiteral("[recipients not specified]"));
     datum = shownField(datum, QStringLiteral("[no date]"));
-    m_senderL->setText(od);
-    m_subjectL->setText(predmet);
+    // Each line keeps to its column, cut by width; the subject, sized to its text for the
+    // link, never runs under the buttons.
+    const int columnWidth = m_senderL->width();
+    showFitted(m_senderL, od, columnWidth);
+    m_subjectCut = showFitted(m_subjectL, predmet, columnWidth);
     m_subjectL->adjustSize();
-    m_subjectL->resize(m_subjectL->width(), twipsToPixels(kLabelHeight));
-    m_recipientsL->setText(za);
+    m_subjectL->resize(qMin(m_subjectL->width(), columnWidth), twipsToPixels(kLabelHeight));
+    showFitted(m_recipientsL, za, columnWidth);
     if (bTrayPlugin)
         m_hideP->setEnabled(false);
 
@@ -241,7 +245,8 @@ void transparentF::openingAfterShow()
     setAccessibleDescription(QStringLiteral("To %1").arg(za));
 
     // Tool tips of the moment.
-    m_subjectL->setToolTip(QStringLiteral("You've got mail!"));
+    m_subjectL->setToolTip(m_subjectCut ? QStringLiteral("You've got mail!\n") + predmet
+                                        : QStringLiteral("You've got mail!"));
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale locale = QLocale::system();
     m_slikaI->setToolTip(QStringLiteral("Arrival Time: ")

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
@@ -185,6 +186,15 @@ void reportF::load()
         m_columnTwips[size_t(column)] = storedWidth(kWidthSettings[size_t(column)]);
         m_Lista->header()->resizeSection(column, twipsToPixels(m_columnTwips[size_t(column)]));
     }
+    m_Lista->setTextElideMode(Qt::ElideRight);
+    m_topicWanted = m_Lista->header()->sectionSize(ReportModel::TopicColumn);
+    connect(m_Lista->header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (m_fittingTopic)
+            return;
+        if (column == ReportModel::TopicColumn)
+            m_topicWanted = size;
+        fitTopic();
+    });
 
     m_scan = new ReportScan(m_model, messageFileExtension(), this);
     m_sortAscending = true;
@@ -425,6 +435,31 @@ void reportF::relayout()
     m_borders[0]->setGeometry(0, 0, line, h);
     m_borders[1]->setGeometry(w - line, 0, line, h);
     m_borders[2]->setGeometry(0, h - line, w, line);
+    fitTopic();
+}
+
+// The subject column gives way: it is as wide as its user made it, or as the room the other
+// columns leave when that is less, and its text is cut to it. Sender, Sent, Recipients and
+// Alarm thus stay in the window whatever the subject.
+void reportF::fitTopic()
+{
+    if (!m_Lista)
+        return;
+    QHeaderView *header = m_Lista->header();
+    int others = 0;
+    for (int column = 0; column < ReportModel::ColumnCount; ++column)
+        if (column != ReportModel::TopicColumn)
+            others += header->sectionSize(column);
+    // Taken from the list's own size: the viewport follows it only once shown.
+    const QScrollBar *bar = m_Lista->verticalScrollBar();
+    const int room = m_Lista->maximumViewportSize().width()
+                     - (bar && bar->isVisible() ? bar->width() : 0) - others;
+    const int width = std::max(std::min(m_topicWanted, room), header->minimumSectionSize());
+    if (header->sectionSize(ReportModel::TopicColumn) == width)
+        return;
+    m_fittingTopic = true;
+    header->resizeSection(ReportModel::TopicColumn, width);
+    m_fittingTopic = false;
 }
 
 void reportF::paintCaption(bool pressed)
@@ -754,7 +789,9 @@ void reportF::saveOnClose()
 void reportF::saveSettings()
 {
     for (int column = 0; column < ReportModel::ColumnCount; ++column) {
-        const int pixels = m_Lista->header()->sectionSize(column);
+        // The subject keeps the width its user gave it, not the one it gave way to.
+        const int pixels = column == ReportModel::TopicColumn ? m_topicWanted
+                                                              : m_Lista->header()->sectionSize(column);
         int &twips = m_columnTwips[size_t(column)];
         if (twipsToPixels(twips) != pixels)
             twips = pixelsToTwips(pixels);

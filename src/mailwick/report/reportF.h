@@ -78,6 +78,7 @@ private:
     void setStepButtonsEnabled(bool enabled);
     void paintCaption(bool pressed);
     void makeReachable();
+    void fitTopic();
     void stepButton(WindowStep grow, WindowStep shrink);
     QStringList selectedKeys() const;
     void saveOnClose();
@@ -99,6 +100,8 @@ private:
 
     TwipsRect m_rect;
     std::array<int, 6> m_columnTwips{};
+    int m_topicWanted = 0; // pixels
+    bool m_fittingTopic = false;
     int m_state = 0;
     bool m_sortAscending = true; // one toggle for every column
     QPoint m_dragFrom;
