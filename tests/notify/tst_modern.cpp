@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSet>
 
 using namespace mailwick;
 using namespace mailwick::test;
@@ -416,7 +417,9 @@ private slots:
         QVERIFY(w->findChild<QWidget *>(QStringLiteral("colorsP"))->isHidden());
         for (const char *name : {"closeP", "hideP", "reportP", "optionsP", "animateP"})
             QVERIFY(w->findChild<QWidget *>(QLatin1String(name))->isVisible());
-        QCOMPARE(w->findChild<QWidget *>(QStringLiteral("closeP"))->geometry(), QRect(312, 8, 7, 7));
+        // The picture where the layout puts it; the pointer's target around it.
+        QCOMPARE(w->findChild<PictureButton *>(QStringLiteral("closeP"))->pictureRect(), QRect(312, 8, 7, 7));
+        QCOMPARE(w->findChild<QWidget *>(QStringLiteral("closeP"))->geometry(), QRect(308, 4, 15, 15));
         QCOMPARE(w->findChild<QWidget *>(QStringLiteral("hideP"))->toolTip(), QStringLiteral("Hide / Add to Report"));
         QCOMPARE(label(w, "subjectL")->toolTip(), QStringLiteral("You've got mail!"));
         QVERIFY(label(w, "slikaI")->toolTip().startsWith(QStringLiteral("Arrival Time: ")));
@@ -749,6 +752,78 @@ private slots:
         QFile::remove(w->DatPoruka);
         w->openAlarmEditor();
         QVERIFY(!editor);
+    }
+
+    // Each button is a target of 15 by 15 pixels around its 7 by 7 picture, inside the window;
+    // no two targets share a pixel, and none reaches into a line of text.
+    void buttonTargetsAreLargeAndApart()
+    {
+        writeTestFile(incomingPath(), message(false));
+        QPointer<transparentF> w = open({});
+        const QList<PictureButton *> buttons = w->findChildren<PictureButton *>();
+        QCOMPARE(buttons.size(), 7);
+        for (PictureButton *b : buttons) {
+            QCOMPARE(b->size(), QSize(15, 15));
+            QCOMPARE(b->pictureRect().size(), QSize(7, 7));
+            QVERIFY(b->geometry().contains(b->pictureRect()));
+            QVERIFY(w->rect().contains(b->geometry()));
+            for (const char *line : {"senderL", "subjectL", "recipientsL"})
+                QVERIFY2(!b->geometry().intersects(label(w, line)->geometry()), line);
+            for (PictureButton *other : buttons)
+                QVERIFY2(b == other || !b->geometry().intersects(other->geometry()),
+                         qPrintable(b->objectName() + QLatin1Char(' ') + other->objectName()));
+        }
+        // A press at the target's corner, four pixels off the picture, presses the button.
+        bool closed = false;
+        connect(w.data(), &QObject::destroyed, this, [&] { closed = true; });
+        auto *closeP = w->findChild<PictureButton *>(QStringLiteral("closeP"));
+        QTest::mouseClick(closeP, Qt::LeftButton, {}, QPoint(0, 14));
+        QTRY_VERIFY(closed);
+    }
+
+    // Drawn at 1, 1.5, 2 and 3 device pixels per pixel, every device pixel of the picture is
+    // one of the picture's own colours (none blended), and at whole ratios each picture pixel
+    // is a square block.
+    void buttonPicturesAreSharp_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<int>("style");
+        for (const qreal ratio : {1.0, 1.5, 2.0, 3.0})
+            for (const int style : {0, 1})
+                QTest::addRow("%g, style %d", ratio, style) << ratio << style;
+    }
+    void buttonPicturesAreSharp()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(int, style);
+        writeSetting(setting::WindowStyle, QString::number(style));
+        writeTestFile(incomingPath(), message(false));
+        QPointer<transparentF> w = open({});
+        for (PictureButton *b : w->findChildren<PictureButton *>()) {
+            const QImage source = b->picture().convertToFormat(QImage::Format_ARGB32);
+            QVERIFY(!source.isNull());
+            QSet<QRgb> colours;
+            for (int y = 0; y < source.height(); ++y)
+                for (int x = 0; x < source.width(); ++x)
+                    colours.insert(source.pixel(x, y));
+            QImage drawn(qRound(15 * ratio), qRound(15 * ratio), QImage::Format_ARGB32);
+            drawn.setDevicePixelRatio(ratio);
+            drawn.fill(Qt::transparent);
+            b->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+            const QPoint offset = b->pictureRect().topLeft() - b->pos();
+            const int left = qRound(offset.x() * ratio);
+            const int top = qRound(offset.y() * ratio);
+            const int side = qRound(7 * ratio);
+            // At a fractional ratio the picture's edge may fall between device pixels.
+            const int edge = ratio == qRound(ratio) ? 0 : 1;
+            for (int y = edge; y < side - edge; ++y)
+                for (int x = edge; x < side - edge; ++x) {
+                    const QRgb pixel = drawn.pixel(left + x, top + y);
+                    QVERIFY2(colours.contains(pixel), qPrintable(b->objectName()));
+                    if (ratio == qRound(ratio))
+                        QCOMPARE(pixel, source.pixel(x / int(ratio), y / int(ratio)));
+                }
+        }
     }
 
     void buttonPicturesFollowThePointer()

@@ -1,7 +1,10 @@
 #include "PictureButton.h"
 
 #include <QMouseEvent>
-#include <QPixmap>
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <cmath>
 
 namespace mailwick {
 
@@ -15,7 +18,32 @@ PictureButton::PictureButton(const QString &word, QWidget *parent)
 void PictureButton::showPicture(ButtonState state)
 {
     m_state = state;
-    setPixmap(QPixmap(buttonPicture(m_word, state, m_style)));
+    m_picture = QImage(buttonPicture(m_word, state, m_style));
+    update();
+}
+
+void PictureButton::placePicture(const QRect &pictureRect)
+{
+    m_pictureRect = pictureRect;
+    const int margin = (kTargetSize - pictureRect.width()) / 2;
+    setGeometry(pictureRect.x() - margin, pictureRect.y() - margin,
+                pictureRect.width() + 2 * margin, pictureRect.height() + 2 * margin);
+}
+
+void PictureButton::paintEvent(QPaintEvent *)
+{
+    if (m_picture.isNull())
+        return;
+    QPainter painter(this);
+    // Scaled by whole or rounded device pixels without smoothing: a small picture stays sharp.
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QPoint at = m_pictureRect.topLeft() - pos();
+    const int width = std::max(1, int(std::lround(m_pictureRect.width() * ratio)));
+    const int height = std::max(1, int(std::lround(m_pictureRect.height() * ratio)));
+    QImage scaled = m_picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(at, scaled);
 }
 
 void PictureButton::mouseMoveEvent(QMouseEvent *event)

@@ -86,7 +86,7 @@ transparentF::transparentF(QWidget *parent)
     auto makeButton = [&](const char *name, const char *word, int left, int top) {
         auto *button = new PictureButton(QLatin1String(word), this);
         button->setObjectName(QLatin1String(name));
-        button->setGeometry(pixels({left, top, 105, 105}));
+        button->placePicture(pixels({left, top, 105, 105}));
         m_buttons.append(button);
         return button;
     };
@@ -97,6 +97,15 @@ transparentF::transparentF(QWidget *parent)
     m_animateP = makeButton("animateP", "ANIMATE", 4440, 120);
     m_taskP = makeButton("taskP", "TASKS", 360, 120);
     m_colorsP = makeButton("colorsP", "COLORS", 120, 120);
+    // A target never reaches into the sender's line: above it, it gives way upwards.
+    const QRect firstLine = m_senderL->geometry();
+    for (PictureButton *button : m_buttons) {
+        QRect target = button->geometry();
+        if (target.intersects(firstLine) && button->pictureRect().bottom() < firstLine.top()) {
+            target.moveBottom(firstLine.top() - 1);
+            button->setGeometry(target);
+        }
+    }
     connect(m_closeP, &PictureButton::released, this, &transparentF::closeDialog);
     connect(m_hideP, &PictureButton::released, this, &transparentF::hideDialog);
     connect(m_reportP, &PictureButton::released, this, [this] { showReport(true); });
