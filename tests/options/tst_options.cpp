@@ -191,7 +191,7 @@ private slots:
             if (amp >= 0)
                 keys << text.mid(amp + 1, 1).toLower();
         }
-        QCOMPARE(keys.size(), 14);
+        QCOMPARE(keys.size(), 15);
         QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), keys.size());
         w->close();
         QTRY_VERIFY(!w);
@@ -216,19 +216,20 @@ private slots:
         v.autoSkinCriterion = 2;
         v.pauseOnHover = false;
         v.quietWhenFullScreen = true;
+        v.pointerScreen = true;
         QCOMPARE(writtenLines(optionsWrites(v)),
                  QStringList({"SoundNotification=4", "PlayAnimation=1", "BackgroundColor=8421631",
                               "TimeOut=45", "MessageFileExtension=eml", "InitialPosition=4",
                               "SubsequentPositions=3", "WindowStyle=0", "WindowBorder=1",
                               "OpacityLevel=40", "AutoSkin=2", "PauseOnHover=0",
-                              "QuietWhenFullScreen=1"}));
+                              "QuietWhenFullScreen=1", "DialogScreen=1"}));
         // Everything off.
         QCOMPARE(writtenLines(optionsWrites(OptionsValues())),
                  QStringList({"SoundNotification=0", "PlayAnimation=0", "BackgroundColor=2147483672",
                               "TimeOut=0", "MessageFileExtension=MSG", "InitialPosition=0",
                               "SubsequentPositions=0", "WindowStyle=1", "WindowBorder=0",
                               "OpacityLevel=100", "AutoSkin=-1", "PauseOnHover=1",
-                              "QuietWhenFullScreen=0"}));
+                              "QuietWhenFullScreen=0", "DialogScreen=0"}));
     }
 
     void soundLevelWritten_data()
@@ -307,6 +308,7 @@ private slots:
         QVERIFY(!child<QComboBox>(w, "AutoSkinCombo")->isEnabled());
         QVERIFY(child<QCheckBox>(w, "hoverC")->isChecked());
         QVERIFY(!child<QCheckBox>(w, "quietC")->isChecked());
+        QVERIFY(!child<QCheckBox>(w, "screenC")->isChecked());
 
         // Every caption and its access key.
         const QList<QPair<const char *, const char *>> captions{
@@ -490,7 +492,7 @@ private slots:
         QVERIFY(keys(QStringLiteral("alt+v shift+Tab space")));                  // vocalize, animate
         QVERIFY(keys(QStringLiteral("Tab Tab space Tab a minus 4 5 BackSpace 7"))); // time-out 47
         QVERIFY(keys(QStringLiteral("alt+m e m l")));                            // extension
-        QVERIFY(keys(QStringLiteral("alt+p alt+q")));                            // no pause, quiet
+        QVERIFY(keys(QStringLiteral("alt+p alt+q alt+f")));                      // no pause, quiet, pointer's screen
         QVERIFY(keys(QStringLiteral("alt+d Up")));                               // flat
         QVERIFY(keys(QStringLiteral("alt+w Tab Down Down")));                    // border, blue
         QVERIFY(keys(QStringLiteral("alt+i Down Down Down Down")));              // lower right
@@ -524,7 +526,7 @@ private slots:
                               "TimeOut=47", "MessageFileExtension=eml", "InitialPosition=4",
                               "SubsequentPositions=3", "WindowStyle=0", "WindowBorder=1",
                               "OpacityLevel=40", "AutoSkin=2", "PauseOnHover=0",
-                              "QuietWhenFullScreen=1"}));
+                              "QuietWhenFullScreen=1", "DialogScreen=1"}));
         QCOMPARE(readSetting(setting::TimeOut), QStringLiteral("47"));
 
         // The next window opens with what was applied; Escape leaves without writing.

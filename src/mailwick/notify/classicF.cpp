@@ -1,6 +1,7 @@
 #include "classicF.h"
 
 #include "ClassicText.h"
+#include "DialogScreen.h"
 #include "Resources.h"
 #include "platform/WindowHook.h"
 #include "windows/Accessibility.h"
@@ -80,7 +81,7 @@ void classicF::load()
     setFixedSize(twipsToPixels(layout.windowWidth), twipsToPixels(layout.windowHeight));
 
     // Centred on the screen.
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+    if (const QScreen *screen = dialogScreen()) {
         const QRect area = screen->geometry();
         placeAtTwips(pixelsToTwips(area.x() + (area.width() - width()) / 2),
                      pixelsToTwips(area.y() + (area.height() - height()) / 2));

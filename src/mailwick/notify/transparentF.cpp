@@ -1,5 +1,6 @@
 #include "transparentF.h"
 
+#include "DialogScreen.h"
 #include "ModernLayout.h"
 #include "Placement.h"
 #include "Resources.h"
@@ -161,7 +162,9 @@ void transparentF::setVisible(bool visible)
 
 QRect transparentF::screenTwips() const
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
+    // The screen chosen at opening; corners, spreading, cascading and the companions' sides
+    // all work on its geometry.
+    const QScreen *screen = m_screen ? m_screen.data() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1280, 960);
     return QRect(pixelsToTwips(area.x()), pixelsToTwips(area.y()), pixelsToTwips(area.width()),
                  pixelsToTwips(area.height()));

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class QScreen;
 class QTimer;
 
 namespace mailwick {
@@ -134,6 +135,7 @@ private:
     bool m_closed = false;
     bool m_urlCursor = false;
     bool m_pauseOnHover = true;
+    QPointer<QScreen> m_screen; // the screen it opened on
     bool m_subjectCut = false; // the subject is wider than its line
     TwipsPlace m_place{this};
 

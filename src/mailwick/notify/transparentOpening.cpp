@@ -3,6 +3,7 @@
 // The modern dialog's opening: from the request's fields and the settings to a placed, fading
 // window, and what follows once it is on the screen.
 
+#include "DialogScreen.h"
 #include "ModernLayout.h"
 #include "Placement.h"
 #include "SkinLookup.h"
@@ -182,6 +183,7 @@ void transparentF::openingSequence()
     m_Timer->start();
 
     // Placement, from the position of the dialog placed last.
+    m_screen = dialogScreen();
     const PlacementSettings placement = readPlacementSettings();
     initialPosition = placement.initialPosition;
     const DialogPosition position = placeDialog(

@@ -85,6 +85,7 @@ OptionsValues readOptions()
     v.pauseOnHover = readGuardedNumber(setting::PauseOnHover, settingDefault::PauseOnHover) != 0;
     v.quietWhenFullScreen =
         readGuardedNumber(setting::QuietWhenFullScreen, settingDefault::QuietWhenFullScreen) == 1;
+    v.pointerScreen = readGuardedNumber(setting::DialogScreen, settingDefault::DialogScreen) == 1;
 
     const int criterion = listPosition(setting::AutoSkin, -1, int(autoSkinItems().size()));
     v.autoSkin = criterion >= 0;
@@ -111,6 +112,7 @@ QList<SettingWrite> optionsWrites(const OptionsValues &v)
         {setting::AutoSkin, v.autoSkin ? text(v.autoSkinCriterion) : QStringLiteral("-1")},
         {setting::PauseOnHover, v.pauseOnHover ? QStringLiteral("1") : QStringLiteral("0")},
         {setting::QuietWhenFullScreen, v.quietWhenFullScreen ? QStringLiteral("1") : QStringLiteral("0")},
+        {setting::DialogScreen, v.pointerScreen ? QStringLiteral("1") : QStringLiteral("0")},
     };
 }
 

@@ -50,6 +50,7 @@ struct OptionsValues {
     int autoSkinCriterion = 0;
     bool pauseOnHover = settingDefault::PauseOnHover == 1;
     bool quietWhenFullScreen = settingDefault::QuietWhenFullScreen == 1;
+    bool pointerScreen = settingDefault::DialogScreen == 1;
 };
 
 // The settings as the dialog shows them; a stored list position outside its list reads as

@@ -181,6 +181,10 @@ void optionsF::build()
     looks->addWidget(InitialPositionC, 3, 1);
     looks->addWidget(SubsequentPositionsL, 4, 0);
     looks->addWidget(SubsequentPositionsC, 4, 1);
+    screenC = named(new QCheckBox(QStringLiteral("&Follow the pointer's screen"), FrameModernDialog),
+                    "screenC");
+    screenC->setToolTip(QStringLiteral("Dialogs open on the screen that holds the pointer, not the primary one"));
+    looks->addWidget(screenC, 7, 1);
     looks->addWidget(opacityL, 5, 0);
     looks->addWidget(opacityS, 5, 1);
     looks->addWidget(AutoSkinCheck, 6, 0);
@@ -249,6 +253,7 @@ void optionsF::load()
     WindowBorderC->setChecked(v.windowBorder);
     hoverC->setChecked(v.pauseOnHover);
     quietC->setChecked(v.quietWhenFullScreen);
+    screenC->setChecked(v.pointerScreen);
 
     InitialPositionC->addItems(initialPositionItems());
     InitialPositionC->setCurrentIndex(v.initialPosition);
@@ -284,6 +289,7 @@ OptionsValues optionsF::values() const
     v.autoSkinCriterion = AutoSkinCombo->currentIndex();
     v.pauseOnHover = hoverC->isChecked();
     v.quietWhenFullScreen = quietC->isChecked();
+    v.pointerScreen = screenC->isChecked();
     return v;
 }
 

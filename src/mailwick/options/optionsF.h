@@ -62,6 +62,7 @@ private:
     QCheckBox *sekundeC = nullptr;
     QCheckBox *hoverC = nullptr; // the pointer on a dialog stops its time-out
     QCheckBox *quietC = nullptr; // quiet while a window fills the screen
+    QCheckBox *screenC = nullptr; // dialogs on the pointer's screen
     QLineEdit *sekundeT = nullptr;
     QLabel *sekundeL = nullptr;
     QLabel *ekstensijaL = nullptr;

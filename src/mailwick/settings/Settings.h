@@ -42,6 +42,8 @@ inline constexpr SettingName PauseOnHover{"Software\\Mailwick", "PauseOnHover"};
 // there is none.
 inline constexpr SettingName QuietUntil{"Software\\Mailwick", "QuietUntil"};
 inline constexpr SettingName QuietSince{"Software\\Mailwick", "QuietSince"};
+// "1": the dialogs open on the screen that holds the pointer; else on the primary one.
+inline constexpr SettingName DialogScreen{"Software\\Mailwick", "DialogScreen"};
 // "1": quiet while the active window fills the screen.
 inline constexpr SettingName QuietWhenFullScreen{"Software\\Mailwick", "QuietWhenFullScreen"};
 // Software\Mailwick\Report: the report list's column widths
@@ -64,6 +66,7 @@ inline constexpr int DialogTop = 0;
 inline constexpr int DialogLeft = 0;
 inline constexpr int PauseOnHover = 1;
 inline constexpr int QuietWhenFullScreen = 0;
+inline constexpr int DialogScreen = 0;
 inline constexpr const char *MessageFileExtension = "MSG";
 } // namespace settingDefault
 

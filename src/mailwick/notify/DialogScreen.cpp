@@ -1,0 +1,19 @@
+#include "DialogScreen.h"
+
+#include "settings/Settings.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace mailwick {
+
+QScreen *dialogScreen()
+{
+    if (readGuardedNumber(setting::DialogScreen, settingDefault::DialogScreen) == 1)
+        if (QScreen *screen = QGuiApplication::screenAt(QCursor::pos()))
+            return screen;
+    return QGuiApplication::primaryScreen();
+}
+
+} // namespace mailwick

@@ -1,0 +1,11 @@
+#pragma once
+
+class QScreen;
+
+namespace mailwick {
+
+// The screen the dialogs open on: the primary one, or, with DialogScreen set to 1, the one
+// that holds the pointer (the primary when the pointer is on none).
+QScreen *dialogScreen();
+
+} // namespace mailwick
