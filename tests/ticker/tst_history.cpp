@@ -113,6 +113,65 @@ private slots:
             QVERIFY(s.startsWith(QStringLiteral("-=-=-=-") + when + QStringLiteral("-=-=-=-\n")));
     }
 
+    // Each text is asked for only as its panel jumps below the other one to bring it into
+    // view, in list order, wrapping to the first.
+    void textsAreAskedForAsTheyComeIntoView()
+    {
+        HistoryTicker ticker;
+        QList<qsizetype> asked;
+        ticker.start(3, [&asked](qsizetype index) {
+            asked << index;
+            return QStringLiteral("s%1").arg(index + 1);
+        });
+        QVERIFY(asked.isEmpty());
+        rounds(ticker, 80);
+        QVERIFY(asked.isEmpty());
+        rounds(ticker, 1);
+        QCOMPARE(asked, QList<qsizetype>({0}));
+        QCOMPARE(ticker.panelText(HistoryTicker::A), QStringLiteral("s1"));
+        rounds(ticker, 241);
+        QCOMPARE(asked, QList<qsizetype>({0, 1, 2, 0}));
+        QCOMPARE(ticker.panelText(HistoryTicker::B), QStringLiteral("s1"));
+    }
+
+    // The window reads the names when it opens and each file as its summary comes up: the
+    // same summaries in the same order as reading them all at once, and a file added after
+    // opening never appears.
+    void windowShowsTheFilesListedAtOpeningInOrder()
+    {
+        const QString folder = messagesFolder();
+        writeTestFile(folder + QStringLiteral("message_1.msg"), "Subject: one\nFrom: a@x.org\n\nfirst body");
+        writeTestFile(folder + QStringLiteral("message_2.msg"), "Subject: two\nTo: b@x.org\ncc: c@x.org\n\nsecond");
+        writeTestFile(folder + QStringLiteral("Message_3.MSG"), "Subject: three\nDate: Wed\n\n\n  third");
+        const QDateTime opened(QDate(2026, 12, 7), QTime(9, 30, 15));
+        const QStringList expected = historySummaries(folder, opened);
+        QCOMPARE(expected.size(), 3);
+
+        QPointer<scrollF> w = new scrollF;
+        w->folder = folder;
+        w->openedAt = opened;
+        w->show();
+        writeTestFile(folder + QStringLiteral("message_4.msg"), "Subject: late\n\nadded after opening");
+        QCOMPARE(w->ticker().count(), 3);
+
+        QStringList shown;
+        QString last[2] = {label(w, "podlogaA")->text(), label(w, "podlogaB")->text()};
+        for (int round = 0; round < 4 * 161 && shown.size() < 4; ++round) {
+            w->TimerA_Timer();
+            w->TimerB_Timer();
+            for (const char *name : {"podlogaA", "podlogaB"}) {
+                const int panel = name[7] == 'A' ? 0 : 1;
+                if (label(w, name)->text() != last[panel]) {
+                    last[panel] = label(w, name)->text();
+                    shown << last[panel];
+                }
+            }
+        }
+        QCOMPARE(shown, expected + QStringList{expected.first()});
+        w->close();
+        QTRY_VERIFY(!w);
+    }
+
     void panelsFollowEachOtherAndWrapToItemOne()
     {
         HistoryTicker ticker;

@@ -7,11 +7,16 @@
 #include "records/TextDecoding.h"
 #include "settings/Settings.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLocale>
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace mailwick {
 
@@ -129,29 +134,123 @@ QString historySummary(const QString &path, const QString &when)
         + excerpt + nl;
 }
 
+// The "*.msg" names of the folder, newest first, from one pass over the directory, kept as
+// the file system's bytes in one block: a folder of a hundred thousand messages must neither
+// hold the window back nor fill the memory.
+struct HistoryFolder::Names {
+    struct Entry {
+        quint32 start;
+        quint32 length;
+    };
+    QByteArray bytes;           // the names one after another
+    std::vector<Entry> entries; // in the ticker's order
+
+    std::string_view at(size_t i) const
+    {
+        return std::string_view(bytes.constData() + entries[i].start, entries[i].length);
+    }
+
+    explicit Names(const QString &folder)
+    {
+        DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+        if (!dir)
+            return;
+        bool ascii = true;
+        bytes.reserve(1 << 20); // grown a few times at most
+        while (const dirent *entry = ::readdir(dir)) {
+            const size_t length = std::strlen(entry->d_name);
+            if (length < 4 || qstrnicmp(entry->d_name + length - 4, ".msg", 4) != 0)
+                continue;
+            bool file = entry->d_type == DT_REG;
+            if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+                struct stat info {};
+                file = ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+            }
+            if (!file)
+                continue;
+            entries.push_back({quint32(bytes.size()), quint32(length)});
+            bytes.append(entry->d_name, qsizetype(length));
+            ascii = ascii && std::all_of(entry->d_name, entry->d_name + length,
+                                         [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        }
+        ::closedir(dir);
+        // By name without regard to letter case, walked from the last to the first. Plain
+        // ASCII names (the program's own) sort as their bytes in lower case; others as text.
+        if (ascii) {
+            const QByteArray folded = bytes.toLower();
+            const auto compare = [](const QByteArray &in, Entry x, Entry y) {
+                const int order = std::memcmp(in.constData() + x.start, in.constData() + y.start,
+                                              std::min(x.length, y.length));
+                return order != 0 ? order : int(x.length) - int(y.length);
+            };
+            std::sort(entries.begin(), entries.end(), [&](Entry x, Entry y) {
+                const int order = compare(folded, x, y);
+                return order != 0 ? order > 0 : compare(bytes, x, y) > 0;
+            });
+        } else {
+            std::vector<std::pair<QString, Entry>> text;
+            text.reserve(entries.size());
+            for (const Entry &e : entries)
+                text.emplace_back(QFile::decodeName(bytes.mid(e.start, e.length)), e);
+            std::sort(text.begin(), text.end(), [](const auto &x, const auto &y) {
+                const int order = x.first.compare(y.first, Qt::CaseInsensitive);
+                return order != 0 ? order > 0 : x.first > y.first;
+            });
+            for (size_t i = 0; i < text.size(); ++i)
+                entries[i] = text[i].second;
+        }
+    }
+};
+
+namespace {
+
+QString withSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+} // namespace
+
 QStringList historyFiles(const QString &folder)
 {
-    const QDir dir(folder);
-    QStringList names = dir.entryList({QStringLiteral("*.msg")},
-                                      QDir::Files | QDir::Hidden, QDir::NoSort);
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int order = a.compare(b, Qt::CaseInsensitive);
-        return order != 0 ? order > 0 : a > b;
-    });
+    const HistoryFolder files(folder, QDateTime());
     QStringList paths;
-    paths.reserve(names.size());
-    for (const QString &name : std::as_const(names))
-        paths.append(dir.filePath(name));
+    paths.reserve(files.count());
+    for (qsizetype i = 0; i < files.count(); ++i)
+        paths.append(files.path(i));
     return paths;
 }
 
 QStringList historySummaries(const QString &folder, const QDateTime &now)
 {
-    const QString when = generalDate(now);
+    const HistoryFolder files(folder, now);
     QStringList summaries;
-    for (const QString &path : historyFiles(folder))
-        summaries.append(historySummary(path, when));
+    summaries.reserve(files.count());
+    for (qsizetype i = 0; i < files.count(); ++i)
+        summaries.append(files.summary(i));
     return summaries;
+}
+
+HistoryFolder::HistoryFolder(const QString &folder, const QDateTime &now)
+    : m_folder(withSlash(folder)), m_names(std::make_shared<const Names>(folder)),
+      m_when(now.isValid() ? generalDate(now) : QString())
+{
+}
+
+qsizetype HistoryFolder::count() const
+{
+    return m_names ? qsizetype(m_names->entries.size()) : 0;
+}
+
+QString HistoryFolder::path(qsizetype index) const
+{
+    const std::string_view name = m_names->at(size_t(index));
+    return m_folder + QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
+}
+
+QString HistoryFolder::summary(qsizetype index) const
+{
+    return historySummary(path(index), m_when);
 }
 
 HistoryTicker::HistoryTicker()
@@ -159,9 +258,10 @@ HistoryTicker::HistoryTicker()
 {
 }
 
-void HistoryTicker::start(const QStringList &summaries)
+void HistoryTicker::start(qsizetype count, SummaryAt summaryAt)
 {
-    m_summaries = summaries;
+    m_count = count;
+    m_summaryAt = std::move(summaryAt);
     m_item = 0;
     m_interval = kStartInterval;
     m_on = {true, true};
@@ -169,15 +269,21 @@ void HistoryTicker::start(const QStringList &summaries)
     m_text = {QString(), QStringLiteral("~ history ~")};
 }
 
+void HistoryTicker::start(const QStringList &summaries)
+{
+    start(summaries.size(), [summaries](qsizetype index) { return summaries.at(index); });
+}
+
 void HistoryTicker::tick(int panel)
 {
-    if (m_summaries.isEmpty())
+    if (m_count == 0)
         m_on[panel] = false;
     if (m_top[panel] <= -kPanelHeight) {
         m_top[panel] = kPanelHeight;
-        if (++m_item > m_summaries.size())
+        if (++m_item > m_count)
             m_item = 1;
-        m_text[panel] = m_item <= m_summaries.size() ? m_summaries.at(m_item - 1) : QString();
+        // Read now, as the panel is about to bring it into view.
+        m_text[panel] = m_item <= m_count ? m_summaryAt(m_item - 1) : QString();
     } else {
         m_top[panel] -= kStep;
     }

@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace mailwick {
@@ -23,6 +25,27 @@ QString historyBodyExcerpt(const QString &path);
 QStringList historyFiles(const QString &folder);
 // One summary per file of historyFiles(), all headed by the same time.
 QStringList historySummaries(const QString &folder, const QDateTime &now);
+
+// The kept messages as the ticker walks them: the names are listed once, when it opens (files
+// added later do not appear), and each summary is read only when asked for, so a folder of
+// any size costs its list of names and no more.
+class HistoryFolder {
+public:
+    HistoryFolder() = default;
+    // Lists the folder now; every summary is headed by `now`.
+    HistoryFolder(const QString &folder, const QDateTime &now);
+
+    qsizetype count() const;
+    // The file at that place of historyFiles() order, and its summary as the file reads now.
+    QString path(qsizetype index) const;
+    QString summary(qsizetype index) const;
+
+private:
+    struct Names;
+    QString m_folder; // ends in "/"
+    std::shared_ptr<const Names> m_names;
+    QString m_when;
+};
 // The system's general date: short date and long time without its zone.
 QString generalDate(const QDateTime &when);
 // A stored window edge in twips: the whole-number part of the leading number; none when the
@@ -40,8 +63,14 @@ public:
     // The panels as they stand before a load: their first texts, timers off.
     HistoryTicker();
 
-    // Takes the summaries and starts both panels: A empty at the top, B with "~ history ~"
-    // below it, both timers on at 100 ms.
+    // The text of an item, numbered from 0, asked for when its panel is about to bring it
+    // into view.
+    using SummaryAt = std::function<QString(qsizetype index)>;
+
+    // Takes the number of items and where their texts come from, and starts both panels: A
+    // empty at the top, B with "~ history ~" below it, both timers on at 100 ms.
+    void start(qsizetype count, SummaryAt summaryAt);
+    // The same with texts at hand.
     void start(const QStringList &summaries);
 
     // One tick of a panel's timer: up by 50 twips, or, once the panel has left the view,
@@ -59,12 +88,13 @@ public:
     bool ticking(int panel) const { return m_on[panel] && m_interval > 0; }
     int panelTop(int panel) const { return m_top[panel]; }
     QString panelText(int panel) const { return m_text[panel]; }
-    int currentItem() const { return m_item; }
-    const QStringList &summaries() const { return m_summaries; }
+    int currentItem() const { return int(m_item); }
+    qsizetype count() const { return m_count; }
 
 private:
-    QStringList m_summaries;
-    int m_item = 0; // numbered from 1; 0 before the first
+    qsizetype m_count = 0;
+    SummaryAt m_summaryAt;
+    qsizetype m_item = 0; // numbered from 1; 0 before the first
     int m_interval = kStartInterval;
     std::array<bool, 2> m_on{false, false};
     std::array<int, 2> m_top{0, kPanelHeight};

@@ -154,7 +154,9 @@ void scrollF::load()
 
     if (!FolderHasEntries(folder))
         return; // the panels keep their first texts and stand still
-    m_ticker.start(historySummaries(folder, openedAt));
+    // Only the names now: each summary is read as it is about to scroll into view.
+    const HistoryFolder files(folder, openedAt);
+    m_ticker.start(files.count(), [files](qsizetype index) { return files.summary(index); });
     showTicker();
 }
 
