@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 
 using namespace mailwick;
 
@@ -139,6 +141,67 @@ private slots:
             QCOMPARE(test::contentOf(settingsFilePath() + QStringLiteral(".damaged")), conf);
         } else {
             QVERIFY(QFileInfo(settingsFilePath() + QStringLiteral("/inside")).isDir());
+        }
+    }
+
+    // Several values in one write: each under the table's spelling, other values kept.
+    void severalValuesInOneWrite()
+    {
+        writeConfFile("[General]\ndialogtop=5\nOpacityLevel=50\n[Report]\nCTimeW=1500\n");
+        QCOMPARE(writeSettings({{setting::DialogTop, QStringLiteral("120")},
+                                {setting::DialogLeft, QStringLiteral("a, b")},
+                                {setting::CSentW, QStringLiteral("900")}}),
+                 kSettingSuccess);
+        QCOMPARE(readSetting(setting::DialogTop), QStringLiteral("120"));
+        QCOMPARE(readSetting(setting::DialogLeft), QStringLiteral("a, b"));
+        QCOMPARE(readSetting(setting::CSentW), QStringLiteral("900"));
+        QCOMPARE(readSetting(setting::CTimeW), QStringLiteral("1500"));
+        QCOMPARE(readSetting(setting::OpacityLevel), QStringLiteral("50"));
+        QVERIFY(!test::contentOf(settingsFilePath()).contains("dialogtop"));
+        QCOMPARE(writeSettings({}), kSettingSuccess);
+        QCOMPARE(WriteSettings(SettingsRoot::CurrentUser, {{kMailwickKey, QString(), QStringLiteral("x")}}),
+                 kSettingError);
+        // A settings file that cannot be written fails the whole write.
+        QVERIFY(QFile::remove(settingsFilePath()));
+        QDir().mkpath(settingsFilePath() + QStringLiteral("/inside"));
+        QCOMPARE(writeSettings({{setting::DialogTop, QStringLiteral("1")}}), kSettingError);
+    }
+
+    // A process killed at any moment of a write leaves the file whole, with both values of
+    // one write or neither: never a top from one write and a left from another.
+    void killedWriterLeavesTheFileWhole()
+    {
+        writeConfFile("[General]\nTimeOut=7\nDialogTop=0\nDialogLeft=0\n");
+        qint64 writeMs = 0;
+        constexpr int kKills = 16;
+        for (int k = 0; k < kKills; ++k) {
+            QProcess worker;
+            worker.start(QStringLiteral(SETTINGS_WORKER), {});
+            QVERIFY(worker.waitForStarted());
+            QElapsedTimer clock;
+            for (int done = 0; done < 3; ++done) {
+                while (!worker.canReadLine())
+                    QVERIFY2(worker.waitForReadyRead(30000), worker.readAllStandardError().constData());
+                worker.readLine();
+                if (done == 0)
+                    clock.start();
+                else if (done == 2 && k == 0)
+                    writeMs = std::max<qint64>(1, clock.elapsed() / 2);
+            }
+            // Kills spread over the length of one write, counted from the end of the last.
+            QTest::qWait(int(writeMs * k / kKills));
+            worker.kill();
+            QVERIFY(worker.waitForFinished());
+            QCOMPARE(worker.exitStatus(), QProcess::CrashExit);
+
+            // The bytes themselves: this process's own reading may keep an older parse.
+            const QByteArray bytes = test::contentOf(settingsFilePath());
+            static const QRegularExpression whole(QStringLiteral(
+                "^\\[General\\]\nDialogLeft=(\\d+)\nDialogTop=(\\d+)\nTimeOut=7\n$"));
+            const QRegularExpressionMatch match = whole.match(QString::fromLatin1(bytes));
+            QVERIFY2(match.hasMatch(), bytes.constData());
+            QVERIFY2(match.captured(1).toInt() > 0, bytes.constData());
+            QCOMPARE(match.captured(1), match.captured(2));
         }
     }
 

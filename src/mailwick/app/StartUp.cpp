@@ -8,6 +8,7 @@
 #include "about/aboutF.h"
 #include "options/optionsF.h"
 #include "platform/CommandLineSlot.h"
+#include "platform/FileLock.h"
 #include "platform/PreviousInstance.h"
 #include "platform/WindowHook.h"
 #include "records/AbandonedFiles.h"
@@ -17,6 +18,7 @@
 #include "request/ClassNewMail.h"
 #include "request/QuietSummary.h"
 #include "request/QuietTime.h"
+#include "settings/SettingsStore.h"
 #include "ticker/scrollF.h"
 #include "windows/Accessibility.h"
 #include "windows/ProcessLife.h"
@@ -144,6 +146,7 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
     // What killed senders and rewrites left behind.
     removeAbandonedHandOverFiles();
     removeAbandonedCopies(messagesFolder());
+    setSettingsWriteTurn([] { return std::make_shared<FileLock>(settingsWriteLockPath()); });
     windowOpeners().about = [] { (new aboutF)->show(); };
     windowOpeners().options = [] { showOptions(); };
     installReminders();

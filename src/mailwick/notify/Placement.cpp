@@ -186,8 +186,8 @@ PlacementInput placementInput(const PlacementSettings &settings, int openWindowC
 
 void writeDialogPosition(int left, int top)
 {
-    writeSetting(setting::DialogTop, QString::number(top));
-    writeSetting(setting::DialogLeft, QString::number(left));
+    // One write: a crowd of dialogs opening at once queues on the settings file's lock.
+    writeSettings({{setting::DialogTop, QString::number(top)}, {setting::DialogLeft, QString::number(left)}});
 }
 
 } // namespace mailwick

@@ -118,8 +118,7 @@ QList<SettingWrite> optionsWrites(const OptionsValues &v)
 
 void writeOptions(const OptionsValues &values)
 {
-    for (const SettingWrite &write : optionsWrites(values))
-        writeSetting(write.setting, write.text);
+    writeSettings(optionsWrites(values));
 }
 
 int colorItemIndex(const QString &stored)

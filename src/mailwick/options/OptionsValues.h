@@ -57,11 +57,6 @@ struct OptionsValues {
 // the reader's default.
 OptionsValues readOptions();
 
-struct SettingWrite {
-    SettingName setting;
-    QString text;
-};
-
 // What apply writes, in the order it writes it.
 QList<SettingWrite> optionsWrites(const OptionsValues &values);
 void writeOptions(const OptionsValues &values);

@@ -19,6 +19,15 @@ QString writeSetting(const SettingName &setting, const QString &text)
                         QLatin1String(setting.name), text);
 }
 
+QString writeSettings(const QList<SettingWrite> &writes)
+{
+    QList<SettingText> values;
+    values.reserve(writes.size());
+    for (const SettingWrite &write : writes)
+        values.append({QLatin1String(write.setting.keyPath), QLatin1String(write.setting.name), write.text});
+    return WriteSettings(SettingsRoot::CurrentUser, values);
+}
+
 int guardedNumber(const QString &text, int fallback)
 {
     // The stored "error" and an empty text are both "not set".

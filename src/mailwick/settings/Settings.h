@@ -73,6 +73,15 @@ inline constexpr const char *MessageFileExtension = "MSG";
 QString readSetting(const SettingName &setting);
 QString writeSetting(const SettingName &setting, const QString &text);
 
+// A value of the table and its new text.
+struct SettingWrite {
+    SettingName setting;
+    QString text;
+};
+// Several values in one write of the file (one lock, one flush), as a window that saves its
+// place and size on closing does.
+QString writeSettings(const QList<SettingWrite> &writes);
+
 // Number read behind the AllDigits guard: the default unless every character is a digit.
 // Numbers too large for an int also give the default.
 int guardedNumber(const QString &text, int fallback);

@@ -76,7 +76,18 @@ void keepDamagedStore(const QByteArray &bytes)
         kept.commit();
 }
 
+SettingsWriteTurn &writeTurn()
+{
+    static SettingsWriteTurn turn;
+    return turn;
+}
+
 } // namespace
+
+void setSettingsWriteTurn(SettingsWriteTurn turn)
+{
+    writeTurn() = std::move(turn);
+}
 
 QString settingsFilePath()
 {
@@ -105,22 +116,34 @@ QString ReadSetting(SettingsRoot, const QString &keyPath, const QString &valueNa
     return result.isEmpty() ? kSettingError : result;
 }
 
-QString WriteSetting(SettingsRoot, const QString &keyPath, const QString &valueName,
+QString WriteSetting(SettingsRoot root, const QString &keyPath, const QString &valueName,
                      const QString &text)
 {
-    if (valueName.isEmpty())
-        return kSettingError;
-    const QString key = keyFor(keyPath, valueName);
+    return WriteSettings(root, {{keyPath, valueName, text}});
+}
+
+QString WriteSettings(SettingsRoot, const QList<SettingText> &values)
+{
+    if (values.isEmpty())
+        return kSettingSuccess;
+    for (const SettingText &value : values) {
+        if (value.valueName.isEmpty())
+            return kSettingError;
+    }
+    const std::shared_ptr<void> turn = writeTurn() ? writeTurn()() : nullptr;
     const QByteArray before = storeBytes();
     QSettings::Status status;
     {
         QSettings store = openStore();
-        // One value under the table's spelling: other spellings of the name go.
-        for (const QString &other : storedSpellings(store, keyPath, valueName)) {
-            if (other != valueName)
-                store.remove(keyFor(keyPath, other));
+        for (const SettingText &value : values) {
+            // One value under the table's spelling: other spellings of the name go.
+            for (const QString &other : storedSpellings(store, value.keyPath, value.valueName)) {
+                if (other != value.valueName)
+                    store.remove(keyFor(value.keyPath, other));
+            }
+            store.setValue(keyFor(value.keyPath, value.valueName), value.text);
         }
-        store.setValue(key, text);
+        // Every write locks the file and flushes it to disk: once for all the values.
         store.sync();
         status = store.status();
     }
@@ -130,7 +153,11 @@ QString WriteSetting(SettingsRoot, const QString &keyPath, const QString &valueN
         keepDamagedStore(before);
         QSettings written = openStore();
         written.sync();
-        status = written.value(key) == text ? written.status() : QSettings::AccessError;
+        status = written.status();
+        for (const SettingText &value : values) {
+            if (written.value(keyFor(value.keyPath, value.valueName)) != value.text)
+                status = QSettings::AccessError;
+        }
     }
     return status == QSettings::NoError ? kSettingSuccess : kSettingError;
 }

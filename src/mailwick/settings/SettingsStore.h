@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 namespace mailwick {
 
@@ -21,6 +25,23 @@ QString ReadSetting(SettingsRoot root, const QString &keyPath, const QString &va
 // only in letter case, and returns "Success", or "error" when the file could not be written.
 QString WriteSetting(SettingsRoot root, const QString &keyPath, const QString &valueName,
                      const QString &text);
+
+// Several values in one write: the file is locked, flushed and replaced once for all of
+// them, and another process sees all of them or none. "Success" or "error" as WriteSetting.
+struct SettingText {
+    QString keyPath;
+    QString valueName;
+    QString text;
+};
+QString WriteSettings(SettingsRoot root, const QList<SettingText> &values);
+
+// Where the program's writers take turns before a write. The file's own lock (Qt's lock
+// file) makes a waiter poll in ever longer sleeps, up to seconds, so a crowd of processes
+// writing at once would leave it idle between them; a turn given from outside (a lock the
+// kernel hands on at once) keeps that lock free whenever one of them reaches it. The turn is
+// held while the returned object lives. Unset: the file's own lock alone.
+using SettingsWriteTurn = std::function<std::shared_ptr<void>()>;
+void setSettingsWriteTurn(SettingsWriteTurn turn);
 
 // The settings file: $XDG_CONFIG_HOME/Mailwick/Mailwick.conf.
 QString settingsFilePath();

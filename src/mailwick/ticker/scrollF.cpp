@@ -219,8 +219,8 @@ void scrollF::setCaptionPressed(bool pressed)
 void scrollF::closeEvent(QCloseEvent *event)
 {
     if (m_loaded) {
-        writeSetting(setting::HistoryTop, QString::number(topTwips()));
-        writeSetting(setting::HistoryLeft, QString::number(leftTwips()));
+        writeSettings({{setting::HistoryTop, QString::number(topTwips())},
+                       {setting::HistoryLeft, QString::number(leftTwips())}});
     }
     for (QTimer *timer : m_timers)
         timer->stop();
