@@ -263,6 +263,97 @@ private slots:
         QCOMPARE(fileCreationTime(path).time(), expected);
     }
 
+    // A rescan that found nothing changed leaves the list as it is, and the next change is
+    // still followed: a removed file's row goes, a new file comes in, a renamed file is
+    // listed under its new name, and a row taken out of the list while its file stays comes
+    // back.
+    void rescansAfterAnUnchangedOneFollowTheFolder()
+    {
+        ReportModel model(messagesFolder());
+        ReportScan scan(&model, QStringLiteral("MSG"));
+        put("message_1.MSG", message("Subject: A\r\n"));
+        put("message_2.MSG", message("Subject: B\r\n"));
+        put("message_3.MSG", message("Subject: C\r\n"));
+        scan.scan();
+        scan.finishReading();
+        const QStringList all{"message_3.MSG", "message_2.MSG", "message_1.MSG"};
+        QCOMPARE(names(model), all);
+        for (int i = 0; i < 3; ++i) {
+            scan.scan();
+            QCOMPARE(names(model), all);
+        }
+
+        QVERIFY(QFile::remove(messagesFolder() + "message_2.MSG"));
+        scan.scan();
+        QCOMPARE(names(model), QStringList({"message_3.MSG", "message_1.MSG"}));
+        scan.scan();
+        put("message_4.MSG", message("Subject: D\r\n"));
+        scan.scan();
+        scan.finishReading();
+        QCOMPARE(names(model), QStringList({"message_4.MSG", "message_3.MSG", "message_1.MSG"}));
+        scan.scan();
+        QVERIFY(QFile::rename(messagesFolder() + "message_1.MSG", messagesFolder() + "message_5.MSG"));
+        scan.scan();
+        scan.finishReading();
+        QCOMPARE(names(model), QStringList({"message_4.MSG", "message_3.MSG", "message_5.MSG"}));
+        QCOMPARE(model.findName("message_5.MSG")->subject(), QStringLiteral("A"));
+        scan.scan();
+        model.removeKeys({messagesFolder() + "message_3.MSG"});
+        scan.scan();
+        scan.finishReading();
+        QCOMPARE(names(model), QStringList({"message_4.MSG", "message_3.MSG", "message_5.MSG"}));
+        // A name that was a folder at the last scans and is a message file now comes in.
+        QVERIFY(QDir().mkpath(messagesFolder() + "message_6.MSG"));
+        scan.scan();
+        scan.scan();
+        QVERIFY(QDir(messagesFolder() + "message_6.MSG").removeRecursively());
+        put("message_6.MSG", message("Subject: F\r\n"));
+        scan.scan();
+        scan.finishReading();
+        QCOMPARE(names(model).size(), 4);
+        QVERIFY(model.findName("message_6.MSG"));
+    }
+
+    // A file changed after a rescan that found nothing changed is read again at the next one,
+    // however it changed.
+    void changeAfterAnUnchangedRescanIsRead_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addRow("freed name taken by a new message") << "replace";
+        QTest::addRow("same size, rewritten in place") << "in place";
+        QTest::addRow("header rewrite") << "header";
+    }
+    void changeAfterAnUnchangedRescanIsRead()
+    {
+        QFETCH(QString, how);
+        const QString path = put("message_1.MSG", message("Subject: old\r\n"));
+        put("message_2.MSG", message("Subject: zzz\r\n"));
+        ReportModel model(messagesFolder());
+        ReportScan scan(&model, QStringLiteral("MSG"));
+        scan.scan();
+        scan.finishReading();
+        scan.scan();
+        scan.scan();
+        QCOMPARE(model.findName("message_1.MSG")->subject(), QStringLiteral("old"));
+
+        const QByteArray now = message("Subject: new\r\n");
+        if (how == "replace") {
+            QFile::remove(path);
+            put("message_1.MSG", now);
+        } else if (how == "in place") {
+            writeTestFile(path, now);
+        } else {
+            QVERIFY(replaceHeaderBlock(path, "Subject: new\r\n"));
+        }
+        scan.scan();
+        scan.finishReading();
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.findName("message_1.MSG")->subject(), QStringLiteral("new"));
+        QVERIFY(model.findName("message_1.MSG")->identity == *fileIdentity(path));
+        scan.scan();
+        QCOMPARE(model.findName("message_1.MSG")->subject(), QStringLiteral("new"));
+    }
+
     // Many new files: the first slice of reading comes at once, the rest from the event loop.
     void newFilesAreReadInSlices()
     {

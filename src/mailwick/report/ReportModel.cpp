@@ -234,6 +234,7 @@ void ReportModel::addRows(std::vector<std::unique_ptr<ReportRow>> rows)
     });
     if (rows.empty())
         return;
+    ++m_membership;
     const int first = int(m_rows.size());
     beginInsertRows({}, first, first + int(rows.size()) - 1);
     for (auto &row : rows) {
@@ -278,6 +279,7 @@ void ReportModel::removePositions(std::vector<int> positions)
         const int from = positions[begin];
         const int to = positions[end - 1];
         if (from >= 0 && to < int(m_rows.size())) {
+            ++m_membership;
             beginRemoveRows({}, from, to);
             for (int i = from; i <= to; ++i)
                 m_byName.erase(nameView(*m_rows[size_t(i)]));

@@ -117,6 +117,10 @@ public:
 
     void setRowIcon(const QIcon &icon) { m_icon = icon; }
 
+    // Grows whenever a row comes or goes: a scan that finds it as it was knows the rows are
+    // the ones it saw.
+    quint64 membership() const { return m_membership; }
+
 private:
     bool lessThan(const ReportRow &a, const ReportRow &b) const;
     void renumber(int from = 0);
@@ -130,6 +134,7 @@ private:
     bool m_ascending = false;
     QIcon m_icon;
     QCollator m_collator; // the language of the sort that is in force
+    quint64 m_membership = 0;
 };
 
 } // namespace mailwick

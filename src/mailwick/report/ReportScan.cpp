@@ -4,6 +4,7 @@
 #include "ReportModel.h"
 #include "records/FileTests.h"
 #include "records/MessageFields.h"
+#include "platform/FolderChanges.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -96,6 +97,57 @@ bool forEachMessageFile(const QString &folder, const QString &extension,
     return true;
 }
 
+bool forEachMessageFileName(const QString &folder, const QString &extension,
+                            const std::function<void(std::string_view name, quint64 inode)> &take)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return false;
+    const QByteArray dotExtension = '.' + QFile::encodeName(extension);
+    while (const dirent *entry = ::readdir(dir)) {
+        const size_t length = std::strlen(entry->d_name);
+        if (!endsWithExtension(entry->d_name, length, dotExtension))
+            continue;
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat info {};
+            regular = ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+        }
+        if (regular)
+            take(std::string_view(entry->d_name, length), quint64(entry->d_ino));
+    }
+    ::closedir(dir);
+    return true;
+}
+
+bool ReportScan::Listing::operator==(const Listing &other) const
+{
+    if (files.size() != other.files.size() || names != other.names)
+        return false;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (files[i].inode != other.files[i].inode || files[i].length != other.files[i].length)
+            return false;
+    }
+    return true;
+}
+
+// Nothing to do for any row: the same files under the same names and inodes as the last
+// scan listed, none of them written, touched or replaced since (the watch says so), every one
+// of them read and listed, and no row added or removed in between.
+bool ReportScan::folderUnchanged(const Listing &now)
+{
+    std::optional<QSet<QByteArray>> changed = m_changes->take();
+    if (!changed || !m_pending.empty() || !m_unlisted.empty()
+        || m_last.membership != m_model->membership()
+        || size_t(m_model->rowCount()) != now.files.size() || !(now == m_last))
+        return false;
+    const QByteArray dotExtension = '.' + QFile::encodeName(m_extension);
+    // Only changes to message files count; the hidden files a rewrite writes beside do not.
+    return std::none_of(changed->cbegin(), changed->cend(), [&](const QByteArray &name) {
+        return endsWithExtension(name.constData(), size_t(name.size()), dotExtension);
+    });
+}
+
 ReportScan::ReportScan(ReportModel *model, QString extension, QObject *parent)
     : QObject(parent), m_model(model), m_extension(std::move(extension)),
       m_alarmCheck(defaultAlarmCheck())
@@ -107,6 +159,29 @@ ReportScan::ReportScan(ReportModel *model, QString extension, QObject *parent)
 
 void ReportScan::scan()
 {
+    // Watching from before the first listing, so every change after it is seen.
+    if (!m_changes)
+        m_changes = std::make_unique<FolderChanges>(m_model->folder());
+    Listing now;
+    now.files.reserve(m_last.files.size());
+    now.names.reserve(m_last.names.size());
+    forEachMessageFileName(m_model->folder(), m_extension, [&](std::string_view name, quint64 inode) {
+        now.files.push_back({inode, quint32(now.names.size()), quint32(name.size())});
+        now.names.append(name.data(), qsizetype(name.size()));
+    });
+    // Asked on every scan, so what the watch gathered belongs to this one.
+    if (folderUnchanged(now)) {
+        if (m_alarmCheck) {
+            std::vector<QByteArray> listed;
+            listed.reserve(size_t(m_model->rowCount()));
+            m_model->forEachRow([&](const ReportRow &row) { listed.push_back(row.fileName); });
+            runAlarmChecks(std::move(listed));
+        }
+        return;
+    }
+    m_last = std::move(now);
+    m_last.membership = ~quint64(0);
+
     const quint32 scanNumber = ++m_scanNumber;
     std::vector<QByteArray> listed; // rows already in the list whose file is still there
     std::vector<QByteArray> changed; // listed, but no longer the file the row showed
@@ -142,6 +217,10 @@ void ReportScan::scan()
     // A row is checked from the scan that lists it on, so an alarm due in that minute fires.
     for (QByteArray &name : readFor(kSliceMs))
         listed.push_back(std::move(name));
+    if (!m_pending.empty() || !m_unlisted.empty() || size_t(m_model->rowCount()) != m_last.files.size())
+        m_last.membership = ~quint64(0);
+    else
+        m_last.membership = m_model->membership();
     runAlarmChecks(std::move(listed));
 }
 
@@ -224,6 +303,9 @@ std::vector<QByteArray> ReportScan::listRead()
     }
     m_model->addRows(std::move(m_unlisted));
     m_unlisted.clear();
+    // The last listing's files all listed now: those rows are the ones it saw.
+    if (m_pending.empty() && size_t(m_model->rowCount()) == m_last.files.size())
+        m_last.membership = m_model->membership();
     return listed;
 }
 

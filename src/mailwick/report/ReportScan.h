@@ -4,7 +4,9 @@
 // reads each new file when it is first listed and reads a listed file again when it is no
 // longer the file its row showed (a new message under a freed name, a header rewrite), and
 // runs the alarm check on every row it lists, from the scan that first lists it on. New files are read in slices from the event loop, so a folder of many
-// thousands of messages fills the list while the window goes on answering.
+// thousands of messages fills the list while the window goes on answering. A scan that finds
+// the folder as the last one left it (the same files under the same names and inodes, and
+// no change seen by the folder watch) asks about no file and touches no row.
 
 #include "records/FileIdentity.h"
 
@@ -24,6 +26,7 @@
 
 namespace mailwick {
 
+class FolderChanges;
 class ReportModel;
 struct ReportRow;
 
@@ -51,6 +54,10 @@ void setDefaultAlarmCheck(AlarmCheck check);
 // case aside); regular files only, in no particular order. False when there is no folder.
 bool forEachMessageFile(const QString &folder, const QString &extension,
                         const std::function<void(const FileIdentity &file)> &take);
+// The same files with only what the directory itself gives: the name and the inode. Asks
+// the file system about no file, so it costs no more than the listing.
+bool forEachMessageFileName(const QString &folder, const QString &extension,
+                            const std::function<void(std::string_view name, quint64 inode)> &take);
 
 class ReportScan : public QObject {
     Q_OBJECT
@@ -77,6 +84,20 @@ signals:
     void readingFinished();
 
 private:
+    // The message files as one scan found them, in the directory's own order: what the next
+    // scan compares its listing with, file by file, before it asks about any file.
+    struct Listing {
+        struct File {
+            quint64 inode;
+            quint32 start;
+            quint32 length;
+        };
+        std::vector<File> files;
+        QByteArray names;
+        quint64 membership = ~quint64(0); // the list's rows as they stood after that scan
+        bool operator==(const Listing &other) const;
+    };
+    bool folderUnchanged(const Listing &now);
     // Each returns the names it listed, for the alarm check.
     std::vector<QByteArray> readFor(int budgetMs);
     std::vector<QByteArray> readAgain(const std::vector<QByteArray> &names);
@@ -93,6 +114,9 @@ private:
     std::vector<std::unique_ptr<ReportRow>> m_unlisted;
     QTimer m_slice;
     AlarmCheck m_alarmCheck;
+    // What changed in the folder since the last scan; set up before the first listing.
+    std::unique_ptr<FolderChanges> m_changes;
+    Listing m_last;
 };
 
 } // namespace mailwick

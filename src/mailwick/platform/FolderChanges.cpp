@@ -1,0 +1,76 @@
+#include "FolderChanges.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <utility>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace mailwick {
+
+namespace {
+
+// Every way a file's content, times or name can change; IN_MODIFY too, for a writer that has
+// not closed the file yet when the scan comes.
+constexpr uint32_t kEvents = IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM
+    | IN_MOVED_TO | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF;
+
+} // namespace
+
+FolderChanges::FolderChanges(const QString &folder) : m_folder(QFile::encodeName(folder))
+{
+    startWatch();
+}
+
+FolderChanges::~FolderChanges()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void FolderChanges::startWatch()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    m_watch = m_fd < 0 ? -1 : ::inotify_add_watch(m_fd, m_folder.constData(), kEvents);
+    m_lost = false;
+    m_names.clear();
+}
+
+std::optional<QSet<QByteArray>> FolderChanges::take()
+{
+    if (m_watch < 0) {
+        // Perhaps the folder is there now; what happened before is unknown either way.
+        startWatch();
+        return std::nullopt;
+    }
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (got < 0 && errno != EAGAIN)
+                m_lost = true;
+            break;
+        }
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT))
+                m_lost = true;
+            else if (event->len > 0)
+                m_names.insert(QByteArray(event->name));
+        }
+    }
+    if (m_lost) {
+        // A fresh watch of the folder the path names now; this time, every file is looked at.
+        startWatch();
+        return std::nullopt;
+    }
+    return std::exchange(m_names, {});
+}
+
+} // namespace mailwick
