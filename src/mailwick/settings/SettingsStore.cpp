@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
+#include <QThread>
 #include <QVariant>
 
 namespace mailwick {
@@ -76,6 +78,23 @@ void keepDamagedStore(const QByteArray &bytes)
         kept.commit();
 }
 
+// Qt's lock file is created empty and then given its owner's process id; a writer killed in
+// between leaves an empty one that every later writer would wait 30 seconds for. With the
+// turn held no writer of ours is at that step, and any other one writes the id at once: a
+// lock still empty after a moment is left over.
+void removeLeftOverLock()
+{
+    const QString path = settingsFilePath() + QStringLiteral(".lock");
+    for (int waited = 0; waited <= 200; waited += 10) {
+        const QFileInfo lock(path);
+        if (!lock.exists() || lock.size() != 0)
+            return;
+        QThread::msleep(10);
+    }
+    if (QFileInfo(path).size() == 0)
+        QFile::remove(path);
+}
+
 SettingsWriteTurn &writeTurn()
 {
     static SettingsWriteTurn turn;
@@ -131,6 +150,8 @@ QString WriteSettings(SettingsRoot, const QList<SettingText> &values)
             return kSettingError;
     }
     const std::shared_ptr<void> turn = writeTurn() ? writeTurn()() : nullptr;
+    if (turn)
+        removeLeftOverLock();
     const QByteArray before = storeBytes();
     QSettings::Status status;
     {
