@@ -97,8 +97,9 @@ bool forEachMessageFile(const QString &folder, const QString &extension,
     return true;
 }
 
-bool forEachMessageFileName(const QString &folder, const QString &extension,
-                            const std::function<void(std::string_view name, quint64 inode)> &take)
+// The scan's own listing, without a call through std::function for each of many thousands.
+template<typename Take>
+static bool listMessageFiles(const QString &folder, const QString &extension, Take &&take)
 {
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
@@ -118,6 +119,12 @@ bool forEachMessageFileName(const QString &folder, const QString &extension,
     }
     ::closedir(dir);
     return true;
+}
+
+bool forEachMessageFileName(const QString &folder, const QString &extension,
+                            const std::function<void(std::string_view name, quint64 inode)> &take)
+{
+    return listMessageFiles(folder, extension, take);
 }
 
 bool ReportScan::Listing::operator==(const Listing &other) const
@@ -165,9 +172,9 @@ void ReportScan::scan()
     Listing now;
     now.files.reserve(m_last.files.size());
     now.names.reserve(m_last.names.size());
-    forEachMessageFileName(m_model->folder(), m_extension, [&](std::string_view name, quint64 inode) {
+    listMessageFiles(m_model->folder(), m_extension, [&](std::string_view name, quint64 inode) {
         now.files.push_back({inode, quint32(now.names.size()), quint32(name.size())});
-        now.names.append(name.data(), qsizetype(name.size()));
+        now.names.append(name);
     });
     // Asked on every scan, so what the watch gathered belongs to this one.
     if (folderUnchanged(now)) {

@@ -21,6 +21,7 @@
 #include <deque>
 #include <memory>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -93,7 +94,7 @@ private:
             quint32 length;
         };
         std::vector<File> files;
-        QByteArray names;
+        std::string names;
         quint64 membership = ~quint64(0); // the list's rows as they stood after that scan
         bool operator==(const Listing &other) const;
     };
