@@ -49,10 +49,101 @@ private slots:
         // One that ran out is a new quiet time.
         startQuietTime(9000, 5);
         QCOMPARE(readQuietTime().since, qint64(9000));
-        QCOMPARE(endQuietTime(), std::optional<qint64>(9000));
+        const std::optional<QuietTime> ended = endQuietTime();
+        QVERIFY(ended);
+        QCOMPARE(ended->since, qint64(9000));
         QVERIFY(!readQuietTime().set);
-        QCOMPARE(endQuietTime(), std::nullopt);
+        QVERIFY(!endQuietTime());
         QVERIFY(!quietAt(readQuietTime(), 9001));
+    }
+
+    // Whether a request is kept, for a quiet time stored as since 1000 and until (-1: none),
+    // asked at now; a reminder kept is counted for the summary.
+    void requestsKeptWhileQuiet_data()
+    {
+        QTest::addColumn<qint64>("until");
+        QTest::addColumn<qint64>("now");
+        QTest::addColumn<bool>("fullScreen");
+        QTest::addColumn<bool>("reminder");
+        QTest::addColumn<int>("keeping");
+        const int show = int(QuietKeeping::Show);
+        const int keep = int(QuietKeeping::Keep);
+        const int count = int(QuietKeeping::KeepAndCountReminder);
+        QTest::addRow("no quiet time, a message") << qint64(-1) << qint64(5000) << false << false << show;
+        QTest::addRow("no quiet time, a reminder") << qint64(-1) << qint64(5000) << false << true << show;
+        QTest::addRow("until resumed, a message") << qint64(0) << qint64(5000) << false << false << keep;
+        QTest::addRow("until resumed, a reminder") << qint64(0) << qint64(5000) << false << true << count;
+        QTest::addRow("a second before the end, a reminder") << qint64(2800) << qint64(2799) << false << true << count;
+        QTest::addRow("at the end, a reminder") << qint64(2800) << qint64(2800) << false << true << show;
+        QTest::addRow("ran out, full screen, a reminder") << qint64(2800) << qint64(9000) << true << true << count;
+        QTest::addRow("no quiet time, full screen, a message") << qint64(-1) << qint64(5000) << true << false << keep;
+    }
+    void requestsKeptWhileQuiet()
+    {
+        QFETCH(qint64, until);
+        QFETCH(qint64, now);
+        QFETCH(bool, fullScreen);
+        QFETCH(bool, reminder);
+        if (until >= 0) {
+            writeSetting(setting::QuietSince, QStringLiteral("1000"));
+            writeSetting(setting::QuietUntil, QString::number(until));
+        }
+        const RequestKind kind = reminder ? RequestKind::Reminder : RequestKind::Message;
+        QTEST(int(quietKeeping(readQuietTime(), now, fullScreen, kind)), "keeping");
+    }
+
+    // The count as stored before one more reminder came due, and after.
+    void remindersAreCounted_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("counted");
+        QTest::addRow("none yet") << "" << 1;
+        QTest::addRow("one") << "1" << 2;
+        QTest::addRow("damaged") << "lots" << 1;
+        QTest::addRow("negative") << "-3" << 1;
+        QTest::addRow("the largest") << "2147483647" << 2147483647;
+    }
+    void remindersAreCounted()
+    {
+        QFETCH(QString, stored);
+        startQuietTime(1000, std::nullopt);
+        writeSetting(setting::QuietReminders, stored);
+        countQuietReminder();
+        QTEST(readQuietTime().reminders, "counted");
+    }
+
+    void remindersLastAsLongAsTheirQuietTime()
+    {
+        startQuietTime(1000, 10);
+        countQuietReminder();
+        startQuietTime(1300, 60); // lengthened: the same quiet time
+        countQuietReminder();
+        const std::optional<QuietTime> ended = endQuietTime();
+        QVERIFY(ended);
+        QCOMPARE(ended->reminders, 2);
+        QCOMPARE(readQuietTime().reminders, 0);
+        // A count left by a quiet time that ran out is not the next one's.
+        startQuietTime(2000, 1);
+        countQuietReminder();
+        startQuietTime(9000, std::nullopt);
+        QCOMPARE(readQuietTime().reminders, 0);
+    }
+
+    void summaryText_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("reminders");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("no reminder") << 3 << 0 << "3 messages arrived while quiet.";
+        QTest::addRow("one of each") << 1 << 1 << "1 message arrived while quiet; 1 reminder came due.";
+        QTest::addRow("reminders only") << 0 << 2 << "0 messages arrived while quiet; 2 reminders came due.";
+        QTest::addRow("many") << 2 << 12 << "2 messages arrived while quiet; 12 reminders came due.";
+    }
+    void summaryText()
+    {
+        QFETCH(int, count);
+        QFETCH(int, reminders);
+        QTEST(quietSummaryText(count, reminders), "text");
     }
 
     void damagedSettingsAreNoQuietTime_data()

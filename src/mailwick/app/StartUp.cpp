@@ -117,8 +117,9 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
     case StartAction::Resume:
         if (!displayUsable()) {
             // No window to show the summary in: it goes to the terminal.
-            if (const std::optional<qint64> since = endQuietTime())
-                std::printf("%s\n", qPrintable(quietSummaryText(messagesArrivedSince(*since))));
+            if (const std::optional<QuietTime> ended = endQuietTime())
+                std::printf("%s\n", qPrintable(quietSummaryText(messagesArrivedSince(ended->since),
+                                                                ended->reminders)));
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
         break;
@@ -155,6 +156,7 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
     QApplication::setQuitOnLastWindowClosed(false);
     setLastWindowGoneHandler([] { QApplication::quit(); });
     windowOpeners().report = [] { reportF::open(true); };
+    windowOpeners().resume = [] { resumeFromQuiet(); };
     setHandOverHandler([](uint32_t token) { ClassNewMail::receiveHandOver(token); });
 
     switch (action) {
@@ -181,13 +183,10 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
     case StartAction::Options:
         showOptions();
         return app.exec();
-    case StartAction::Resume: {
-        const std::optional<qint64> since = endQuietTime();
-        if (!since)
+    case StartAction::Resume:
+        if (!resumeFromQuiet())
             return 0;
-        showQuietSummary(messagesArrivedSince(*since));
         return app.exec();
-    }
     case StartAction::Quiet:
         return 0;
     case StartAction::Nothing:

@@ -54,7 +54,7 @@ bool AlarmFiring::isFiring(const QString &key) const
 void AlarmFiring::notifyThroughRequest(const ListedAlarm &row, std::function<void()> closed)
 {
     ClassNewMail::open(QString(), row.sender, row.subject, row.recipients, row.sent, row.key,
-                       OptionArguments, QString(), std::move(closed));
+                       OptionArguments, QString(), std::move(closed), RequestKind::Reminder);
 }
 
 } // namespace mailwick

@@ -64,28 +64,32 @@ void keepQuietly(const RequestFields &fields, qint32 opcija)
 
 // Whether this request is kept without a window. A quiet time that ran out owes its summary,
 // shown before the request's own window.
-bool keptForQuiet(const RequestFields &fields, qint32 opcija)
+bool keptForQuiet(const RequestFields &fields, qint32 opcija, RequestKind kind)
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QuietTime quiet = readQuietTime();
-    if (quietAt(quiet, now)) {
-        keepQuietly(fields, opcija);
-        return true;
-    }
-    if (readGuardedNumber(setting::QuietWhenFullScreen, settingDefault::QuietWhenFullScreen) == 1
-        && activeWindowFullScreen()) {
-        // A quiet time that ends at once: the first request after the full screen sums it up.
-        if (!quiet.set) {
+    const bool fullScreen = !quietAt(quiet, now)
+        && readGuardedNumber(setting::QuietWhenFullScreen, settingDefault::QuietWhenFullScreen) == 1
+        && activeWindowFullScreen();
+    const QuietKeeping keeping = quietKeeping(quiet, now, fullScreen, kind);
+    if (keeping != QuietKeeping::Show) {
+        if (fullScreen && !quiet.set) {
+            // A quiet time that ends at once: the first request after the full screen sums it up.
             writeSetting(setting::QuietSince, QString::number(now));
             writeSetting(setting::QuietUntil, QString::number(now));
+            writeSetting(setting::QuietReminders, QString());
         }
         keepQuietly(fields, opcija);
+        if (keeping == QuietKeeping::KeepAndCountReminder)
+            countQuietReminder();
         return true;
     }
     if (quietTimeRanOut(quiet, now)) {
-        const std::optional<qint64> since = endQuietTime();
-        if (const int count = messagesArrivedSince(since.value_or(now)); count > 0)
-            showQuietSummary(count);
+        const std::optional<QuietTime> ended = endQuietTime();
+        const int count = messagesArrivedSince(ended ? ended->since : now);
+        const int reminders = ended ? ended->reminders : 0;
+        if (count > 0 || reminders > 0)
+            showQuietSummary(count, reminders);
     }
     return false;
 }
@@ -116,11 +120,12 @@ RequestFields ClassNewMail::gather(RequestFields fields, qint32 opcija)
 QWidget *ClassNewMail::open(const QString &SadrzajPoruke, const QString &strOd,
                             const QString &strPredmet, const QString &strZa,
                             const QString &strDatum, const QString &DatPoruka, qint32 opcija,
-                            const QString &CustomSkin, std::function<void()> onClosed)
+                            const QString &CustomSkin, std::function<void()> onClosed,
+                            RequestKind kind)
 {
     const RequestFields whole = gather(
         {SadrzajPoruke, strOd, strPredmet, strZa, strDatum, DatPoruka, CustomSkin}, opcija);
-    if (keptForQuiet(whole, opcija)) {
+    if (keptForQuiet(whole, opcija, kind)) {
         if (onClosed)
             QTimer::singleShot(0, std::move(onClosed));
         return nullptr;

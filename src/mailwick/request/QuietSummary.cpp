@@ -10,10 +10,10 @@
 
 namespace mailwick {
 
-QWidget *showQuietSummary(int count)
+QWidget *showQuietSummary(int count, int reminders)
 {
     auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Mailwick"),
-                                quietSummaryText(count), QMessageBox::NoButton);
+                                quietSummaryText(count, reminders), QMessageBox::NoButton);
     box->setObjectName(QStringLiteral("quietSummary"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -30,6 +30,14 @@ QWidget *showQuietSummary(int count)
     box->show();
     announce(box, box->text());
     return box;
+}
+
+QWidget *resumeFromQuiet()
+{
+    const std::optional<QuietTime> ended = endQuietTime();
+    if (!ended)
+        return nullptr;
+    return showQuietSummary(messagesArrivedSince(ended->since), ended->reminders);
 }
 
 } // namespace mailwick

@@ -8,62 +8,6 @@
 
 namespace mailwick {
 
-namespace {
-
-std::optional<qint64> storedSeconds(const SettingName &name)
-{
-    const QString text = readSetting(name);
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    if (!ok || value < 0)
-        return std::nullopt;
-    return value;
-}
-
-} // namespace
-
-QuietTime readQuietTime()
-{
-    QuietTime quiet;
-    const std::optional<qint64> until = storedSeconds(setting::QuietUntil);
-    if (!until)
-        return quiet;
-    quiet.set = true;
-    quiet.until = *until;
-    quiet.since = storedSeconds(setting::QuietSince).value_or(0);
-    return quiet;
-}
-
-bool quietAt(const QuietTime &quiet, qint64 now)
-{
-    return quiet.set && (quiet.until == 0 || now < quiet.until);
-}
-
-bool quietTimeRanOut(const QuietTime &quiet, qint64 now)
-{
-    return quiet.set && quiet.until != 0 && now >= quiet.until;
-}
-
-void startQuietTime(qint64 now, std::optional<qint64> minutes)
-{
-    const QuietTime running = readQuietTime();
-    const qint64 since = quietAt(running, now) ? running.since : now;
-    const qint64 until = minutes && *minutes > 0 ? now + *minutes * 60 : 0;
-    writeSetting(setting::QuietSince, QString::number(since));
-    writeSetting(setting::QuietUntil, QString::number(until));
-}
-
-std::optional<qint64> endQuietTime()
-{
-    const QuietTime quiet = readQuietTime();
-    // An empty value reads as missing.
-    writeSetting(setting::QuietUntil, QString());
-    writeSetting(setting::QuietSince, QString());
-    if (!quiet.set)
-        return std::nullopt;
-    return quiet.since;
-}
-
 QByteArray keptRequestText(const RequestFields &fields)
 {
     // One header line each; a line break inside a field would start a header of its own.
@@ -101,10 +45,24 @@ int messagesArrivedSince(qint64 since)
     return count;
 }
 
-QString quietSummaryText(int count)
+QString quietSummaryText(int count, int reminders)
 {
-    return count == 1 ? QStringLiteral("1 message arrived while quiet.")
-                      : QStringLiteral("%1 messages arrived while quiet.").arg(count);
+    QString text = count == 1 ? QStringLiteral("1 message arrived while quiet")
+                              : QStringLiteral("%1 messages arrived while quiet").arg(count);
+    if (reminders == 1)
+        text += QStringLiteral("; 1 reminder came due");
+    else if (reminders > 1)
+        text += QStringLiteral("; %1 reminders came due").arg(reminders);
+    return text + QLatin1Char('.');
+}
+
+QuietKeeping quietKeeping(const QuietTime &quiet, qint64 now, bool fullScreenQuiet,
+                          RequestKind kind)
+{
+    if (!quietAt(quiet, now) && !fullScreenQuiet)
+        return QuietKeeping::Show;
+    // A reminder's message is kept already; only its coming due must not be lost.
+    return kind == RequestKind::Reminder ? QuietKeeping::KeepAndCountReminder : QuietKeeping::Keep;
 }
 
 } // namespace mailwick

@@ -15,6 +15,10 @@ enum RequestOption : qint32 {
     OptionTrayPlugin = 4,
 };
 
+// What asks for the window: a message, or a reminder whose alarm came due for a message
+// that is kept already.
+enum class RequestKind { Message, Reminder };
+
 struct RequestFields {
     QString SadrzajPoruke; // message text
     QString od;            // sender

@@ -42,6 +42,8 @@ inline constexpr SettingName PauseOnHover{"Software\\Mailwick", "PauseOnHover"};
 // there is none.
 inline constexpr SettingName QuietUntil{"Software\\Mailwick", "QuietUntil"};
 inline constexpr SettingName QuietSince{"Software\\Mailwick", "QuietSince"};
+// How many reminders came due while quiet; missing when none did.
+inline constexpr SettingName QuietReminders{"Software\\Mailwick", "QuietReminders"};
 // "1": the dialogs open on the screen that holds the pointer; else on the primary one.
 inline constexpr SettingName DialogScreen{"Software\\Mailwick", "DialogScreen"};
 // "1": quiet while the active window fills the screen.
