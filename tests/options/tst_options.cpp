@@ -3,7 +3,9 @@
 #include "X11Tools.h"
 #include "options/OptionsValues.h"
 #include "options/optionsF.h"
+#include "records/Folders.h"
 #include "settings/ColorNumber.h"
+#include "settings/QuietState.h"
 
 #include <QAbstractButton>
 #include <QRegularExpression>
@@ -191,7 +193,7 @@ private slots:
             if (amp >= 0)
                 keys << text.mid(amp + 1, 1).toLower();
         }
-        QCOMPARE(keys.size(), 15);
+        QCOMPARE(keys.size(), 16);
         QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), keys.size());
         w->close();
         QTRY_VERIFY(!w);
@@ -542,6 +544,83 @@ private slots:
         QVERIFY(keys(QStringLiteral("alt+v Escape")));
         QVERIFY(again.waitForFinished(20000));
         QCOMPARE(contentOf(settingsFilePath()), applied);
+    }
+
+    // The quiet time's own check box, typed into the window of "mailwick -Options": shown
+    // checked while quiet, and apply starts or ends the quiet time only when it was changed.
+    void quietNowWithKeys_data()
+    {
+        QTest::addColumn<QString>("until");     // stored QuietUntil, since 1000; empty: none
+        QTest::addColumn<QString>("reminders"); // stored QuietReminders
+        QTest::addColumn<bool>("shownChecked");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("untilAfter");
+        QTest::addColumn<int>("remindersAfter");
+        QTest::addColumn<bool>("summary");
+        QTest::addRow("none, checked: until unchecked")
+            << "" << "" << false << "alt+u Return" << "0" << 0 << false;
+        QTest::addRow("until resumed, unchecked: ends with its summary")
+            << "0" << "1" << true << "alt+u Return" << QString(kSettingError) << 0 << true;
+        QTest::addRow("for a while, left as it is")
+            << "4102444800" << "1" << true << "Return" << "4102444800" << 1 << false;
+        QTest::addRow("ran out, checked: a new one")
+            << "1060" << "2" << false << "alt+u Return" << "0" << 0 << false;
+    }
+    void quietNowWithKeys()
+    {
+        QFETCH(QString, until);
+        QFETCH(QString, reminders);
+        QFETCH(bool, shownChecked);
+        QFETCH(QString, keys);
+        if (!ManagedDisplay::available() || !haveTool(QStringLiteral("xdotool")))
+            QSKIP("needs Xvfb, openbox and xdotool");
+        if (!until.isEmpty()) {
+            writeSetting(setting::QuietSince, QStringLiteral("1000"));
+            writeSetting(setting::QuietUntil, until);
+            writeSetting(setting::QuietReminders, reminders);
+        }
+        writeTestFile(messagesFolder() + QStringLiteral("message_1.MSG"), "Subject: kept while quiet\n\n");
+        {
+            QPointer<optionsF> w = new optionsF;
+            QCOMPARE(child<QCheckBox>(w, "quietNowC")->isChecked(), shownChecked);
+            w->close();
+            QTRY_VERIFY(!w);
+        }
+
+        ManagedDisplay display;
+        QVERIFY(display.start());
+        QProcessEnvironment environment = display.environment;
+        for (const char *name : {"XDG_CONFIG_HOME", "MAILWICK_HOME", "XDG_RUNTIME_DIR"})
+            environment.insert(QLatin1String(name), qEnvironmentVariable(name));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Options")});
+        QVERIFY(program.waitForStarted());
+        const QStringList found = waitForWindows(QStringLiteral("Options"), 1, program.processId(), environment);
+        QVERIFY(!found.isEmpty());
+        QVERIFY(xdotool(environment, {QStringLiteral("windowactivate"), QStringLiteral("--sync"), found.first()}));
+        QTRY_COMPARE_WITH_TIMEOUT(runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, environment),
+                                  found.first(), 10000);
+        QVERIFY(xdotool(environment, QStringList{QStringLiteral("key"), QStringLiteral("--delay"),
+                                                 QStringLiteral("200")}
+                                         + keys.split(QLatin1Char(' '))));
+
+        QFETCH(bool, summary);
+        if (summary) {
+            // The process stays for its summary, which the user closes.
+            const QStringList shown = waitForWindows(QStringLiteral("Mailwick"), 1, program.processId(), environment);
+            QVERIFY(!shown.isEmpty());
+            QVERIFY(xdotool(environment, {QStringLiteral("windowactivate"), QStringLiteral("--sync"), shown.first()}));
+            QVERIFY(xdotool(environment, {QStringLiteral("key"), QStringLiteral("Return")}));
+        }
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitCode(), 0);
+        QTEST(readSetting(setting::QuietUntil), "untilAfter");
+        QTEST(readQuietTime().reminders, "remindersAfter");
+        if (readQuietTime().set && until != QLatin1String("4102444800"))
+            QVERIFY(readQuietTime().since > 1000); // started by the apply, not carried on
+        QVERIFY(QFile::exists(messagesFolder() + QStringLiteral("message_1.MSG")));
     }
 
 private:

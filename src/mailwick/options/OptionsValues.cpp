@@ -2,7 +2,9 @@
 
 #include "records/TextHelpers.h"
 #include "settings/ColorNumber.h"
+#include "settings/QuietState.h"
 
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QToolTip>
@@ -86,6 +88,7 @@ OptionsValues readOptions()
     v.quietWhenFullScreen =
         readGuardedNumber(setting::QuietWhenFullScreen, settingDefault::QuietWhenFullScreen) == 1;
     v.pointerScreen = readGuardedNumber(setting::DialogScreen, settingDefault::DialogScreen) == 1;
+    v.quietNow = quietAt(readQuietTime(), QDateTime::currentSecsSinceEpoch());
 
     const int criterion = listPosition(setting::AutoSkin, -1, int(autoSkinItems().size()));
     v.autoSkin = criterion >= 0;

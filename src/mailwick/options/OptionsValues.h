@@ -51,6 +51,9 @@ struct OptionsValues {
     bool pauseOnHover = settingDefault::PauseOnHover == 1;
     bool quietWhenFullScreen = settingDefault::QuietWhenFullScreen == 1;
     bool pointerScreen = settingDefault::DialogScreen == 1;
+    // In a quiet time now; not one of the plain settings: apply starts or ends the quiet time
+    // only when the user changed this.
+    bool quietNow = false;
 };
 
 // The settings as the dialog shows them; a stored list position outside its list reads as

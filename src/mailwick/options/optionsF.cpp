@@ -1,13 +1,16 @@
 #include "optionsF.h"
 
 #include "settings/ColorNumber.h"
+#include "settings/QuietState.h"
 #include "windows/Accessibility.h"
 #include "windows/KeyPreview.h"
 #include "windows/ProcessLife.h"
 #include "windows/Twips.h"
+#include "windows/WindowOpeners.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -124,8 +127,13 @@ void optionsF::build()
     quietC = named(new QCheckBox(QStringLiteral("&Quiet while a window is full screen"),
                                  FrameGeneralSettings), "quietC");
     quietC->setToolTip(QStringLiteral("Messages are kept for the report, without a window"));
+    quietNowC = named(new QCheckBox(QStringLiteral("Quiet now, &until unchecked"),
+                                    FrameGeneralSettings), "quietNowC");
+    quietNowC->setToolTip(QStringLiteral("No window pops up; unchecking sums up what arrived"));
+    quietNowC->setAccessibleName(QStringLiteral("Quiet now, until unchecked"));
     general->addWidget(hoverC, 3, 0, 1, 3);
     general->addWidget(quietC, 4, 0, 1, 3);
+    general->addWidget(quietNowC, 5, 0, 1, 3);
     general->setColumnStretch(2, 1);
     content->addWidget(FrameGeneralSettings);
 
@@ -253,6 +261,8 @@ void optionsF::load()
     WindowBorderC->setChecked(v.windowBorder);
     hoverC->setChecked(v.pauseOnHover);
     quietC->setChecked(v.quietWhenFullScreen);
+    m_quietAtLoad = v.quietNow;
+    quietNowC->setChecked(v.quietNow);
     screenC->setChecked(v.pointerScreen);
 
     InitialPositionC->addItems(initialPositionItems());
@@ -290,12 +300,24 @@ OptionsValues optionsF::values() const
     v.pauseOnHover = hoverC->isChecked();
     v.quietWhenFullScreen = quietC->isChecked();
     v.pointerScreen = screenC->isChecked();
+    v.quietNow = quietNowC->isChecked();
     return v;
 }
 
 void optionsF::apply()
 {
-    writeOptions(values());
+    const OptionsValues v = values();
+    writeOptions(v);
+    if (v.quietNow && !m_quietAtLoad) {
+        startQuietTime(QDateTime::currentSecsSinceEpoch(), std::nullopt);
+    } else if (!v.quietNow && m_quietAtLoad) {
+        // The summary window lives above this layer; without it the quiet time still ends,
+        // and what arrived stays in the report.
+        if (windowOpeners().resume)
+            windowOpeners().resume();
+        else
+            endQuietTime();
+    }
     close();
 }
 

@@ -62,6 +62,7 @@ private:
     QCheckBox *sekundeC = nullptr;
     QCheckBox *hoverC = nullptr; // the pointer on a dialog stops its time-out
     QCheckBox *quietC = nullptr; // quiet while a window fills the screen
+    QCheckBox *quietNowC = nullptr; // a quiet time until unchecked
     QCheckBox *screenC = nullptr; // dialogs on the pointer's screen
     QLineEdit *sekundeT = nullptr;
     QLabel *sekundeL = nullptr;
@@ -89,6 +90,7 @@ private:
     QString m_colorText;
     int m_opacity = settingDefault::OpacityLevel;
     long long m_soundLevel = 0;
+    bool m_quietAtLoad = false; // apply acts on the quiet time only when the user changed it
 
     TwipsPlace m_place{this};
     QPoint m_dragStart;
