@@ -10,7 +10,11 @@
 #include "report/ReportModel.h"
 #include "report/reportF.h"
 #include "request/ClassNewMail.h"
+#include "request/QuietSummary.h"
+#include "request/QuietTime.h"
+#include "settings/Settings.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -180,6 +184,59 @@ private slots:
         QCOMPARE(notifications().size(), 0);
         scanAt(report, QTime(11, 15, 1));
         QTRY_COMPARE(notifications().size(), 1);
+    }
+
+    // While quiet a reminder opens no window, yet is not lost: each time it comes due it is
+    // counted, and resuming says so beside the messages that arrived.
+    void remindersWhileQuietAreSummedUp_data()
+    {
+        QTest::addColumn<int>("modePresses");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QTime>("setAt");
+        QTest::addColumn<QList<QTime>>("scans"); // each in a minute the alarm is due
+        QTest::addColumn<qint16>("modeAfter");
+        QTest::addColumn<QString>("summary");
+        QTest::addRow("once in one minute")
+            << 3 << "1" << QTime(10, 0, 30) << QList<QTime>{QTime(10, 1, 40)} << qint16(0)
+            << "0 messages arrived while quiet; 1 reminder came due.";
+        QTest::addRow("every 15 minutes")
+            << 2 << "15" << QTime(10, 45) << QList<QTime>{QTime(11, 0, 2), QTime(11, 15, 1)} << qint16(3)
+            << "0 messages arrived while quiet; 2 reminders came due.";
+    }
+    void remindersWhileQuietAreSummedUp()
+    {
+        QFETCH(int, modePresses);
+        QFETCH(QString, entry);
+        QFETCH(QTime, setAt);
+        QFETCH(QList<QTime>, scans);
+        const QString path = keptMessage();
+        setAlarm(path, at(setAt), modePresses, entry);
+        // Quiet until resumed, from after the message arrived.
+        writeSetting(setting::QuietSince, QString::number(QDateTime::currentSecsSinceEpoch() + 5));
+        writeSetting(setting::QuietUntil, QStringLiteral("0"));
+
+        m_now = at(setAt);
+        reportF *report = reportF::open(false);
+        finishScan(report);
+        for (int i = 0; i < scans.size(); ++i) {
+            scanAt(report, scans[i]);
+            QTRY_COMPARE(readQuietTime().reminders, i + 1);
+            QCOMPARE(notifications().size(), 0);
+        }
+        QFETCH(qint16, modeAfter);
+        QTRY_COMPARE(report->model()->findKey(path)->alarmMode, modeAfter);
+        QCOMPARE(contentOf(path).endsWith(kMessage), true);
+
+        QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(resumeFromQuiet());
+        QVERIFY(box);
+        QTEST(box->text(), "summary");
+        QCOMPARE(readQuietTime().set, false);
+        QCOMPARE(readQuietTime().reminders, 0);
+        for (QAbstractButton *button : box->buttons()) {
+            if (box->buttonRole(button) == QMessageBox::AcceptRole)
+                button->click();
+        }
+        QTRY_VERIFY(!box);
     }
 
     // Alt+T in the message's notification opens its editor; once in one minute writes the
