@@ -131,6 +131,31 @@ private slots:
         QVERIFY(pressUntilFinished(mailwick, windows.first(), QStringLiteral("Escape")));
     }
 
+    // The alarm editor opens from a dialog (Alt+T); its letter-spaced captions are read as words.
+    void alarmEditorNamesItsControls()
+    {
+        const QString message = writeTestFile(temporaryRoot() + QStringLiteral("/filter/b.eml"),
+                                              "From: Ann <ann@example.org>\nSubject: Call back\n\n");
+        QProcess mailwick;
+        mailwick.setProcessEnvironment(accessibleEnvironment());
+        mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/m=") + message});
+        QVERIFY(mailwick.waitForStarted());
+        const QStringList dialogs = waitForWindows(QStringLiteral("E-Mailwick"), 1, mailwick.processId());
+        QVERIFY(!dialogs.isEmpty());
+        QStringList editors;
+        for (int attempt = 0; attempt < 10 && editors.isEmpty(); ++attempt) {
+            pressKey(dialogs.first(), QStringLiteral("alt+t"));
+            editors = waitForWindows(QStringLiteral("s c h e d u l e r"), 1, mailwick.processId());
+        }
+        QVERIFY2(!editors.isEmpty(), "Alt+T opened no alarm editor");
+        const QList<Node> nodes = waitForAccessibleName(mailwick.processId(), QStringLiteral("scheduler"));
+        for (const char *name : {"scheduler", "Alarm time or minutes", "set"})
+            QVERIFY2(findAccessible(nodes, QLatin1String(name)), name);
+        QCOMPARE(unnamed(nodes), QStringList());
+        mailwick.terminate();
+        QVERIFY(mailwick.waitForFinished(20000));
+    }
+
     void everyControlHasAName_data()
     {
         QTest::addColumn<QString>("start");
