@@ -22,12 +22,13 @@ QDateTime FileIdentity::arrivalTime() const
     return QDateTime::fromMSecsSinceEpoch(when.seconds * 1000 + when.nanoseconds / 1000000, Qt::LocalTime);
 }
 
-std::optional<FileIdentity> fileIdentityAt(int folderFd, const QByteArray &name)
+namespace {
+
+std::optional<FileIdentity> identityFrom(int dirFd, const char *path, int flags, const QByteArray &name)
 {
     struct statx info {};
-    if (name.isEmpty()
-        || ::statx(folderFd, name.constData(), AT_STATX_SYNC_AS_STAT,
-                   STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME, &info) != 0)
+    if (::statx(dirFd, path, flags | AT_STATX_SYNC_AS_STAT,
+                STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME, &info) != 0)
         return std::nullopt;
     FileIdentity identity;
     const qsizetype slash = name.lastIndexOf('/');
@@ -40,6 +41,20 @@ std::optional<FileIdentity> fileIdentityAt(int folderFd, const QByteArray &name)
     identity.born = (info.stx_mask & STATX_BTIME) ? fileTime(info.stx_btime) : identity.modified;
     identity.regular = S_ISREG(info.stx_mode);
     return identity;
+}
+
+} // namespace
+
+std::optional<FileIdentity> fileIdentityAt(int folderFd, const QByteArray &name)
+{
+    if (name.isEmpty())
+        return std::nullopt;
+    return identityFrom(folderFd, name.constData(), 0, name);
+}
+
+std::optional<FileIdentity> fileIdentityOf(int fd, const QByteArray &name)
+{
+    return identityFrom(fd, "", AT_EMPTY_PATH, name);
 }
 
 std::optional<FileIdentity> fileIdentity(const QString &path)

@@ -44,5 +44,7 @@ struct FileIdentity {
 std::optional<FileIdentity> fileIdentity(const QString &path);
 // The same for a name in an open folder.
 std::optional<FileIdentity> fileIdentityAt(int folderFd, const QByteArray &name);
+// The identity of an open file, under the name given: the very file being read.
+std::optional<FileIdentity> fileIdentityOf(int fd, const QByteArray &name);
 
 } // namespace mailwick

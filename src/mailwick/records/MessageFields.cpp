@@ -8,8 +8,11 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <iterator>
+
+#include <unistd.h>
 
 namespace mailwick {
 
@@ -30,6 +33,30 @@ void forEachLine(const QString &path, Take take)
             return;
     }
 }
+
+// Reads an open descriptor it does not own: a file the caller has already opened (and
+// asked about) is read without opening it again by name.
+class DescriptorDevice : public QIODevice {
+public:
+    explicit DescriptorDevice(int fd) : m_fd(fd) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        for (;;) {
+            const ssize_t got = ::read(m_fd, data, size_t(maxSize));
+            if (got >= 0)
+                return qint64(got);
+            if (errno != EINTR)
+                return -1;
+        }
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    int m_fd;
+};
 
 bool startsWithExactly(QByteArrayView line, QByteArrayView prefix)
 {
@@ -115,42 +142,60 @@ ModernDialogFields readModernDialogFields(const QString &path, ModernDialogField
     return given;
 }
 
+namespace {
+
+bool takeListField(QByteArrayView line, ListFields &fields)
+{
+    if (line.size() < 4)
+        return true;
+    switch (line[0]) {
+    case 'F':
+        if (startsWithExactly(line, "From: "))
+            fields.sender = shownRest(line, "From: ");
+        break;
+    case 'S':
+        if (startsWithExactly(line, "Subject: "))
+            fields.subject = shownRest(line, "Subject: ");
+        break;
+    case 'T':
+        if (startsWithExactly(line, "To: "))
+            fields.recipients = shownRest(line, "To: ");
+        break;
+    case 'D':
+        if (startsWithExactly(line, "Date: "))
+            fields.date = shownRest(line, "Date: ");
+        break;
+    case 'X':
+        if (startsWithExactly(line, "X-Alarm-Mode: "))
+            toInt16(rest(line, "X-Alarm-Mode: "), fields.alarmMode);
+        else if (startsWithExactly(line, "X-Alarm-Time: "))
+            fields.alarmTime = shownRest(line, "X-Alarm-Time: ");
+        else if (startsWithExactly(line, "X-Alarm-Interval: "))
+            toInt16(rest(line, "X-Alarm-Interval: "), fields.alarmInterval);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+} // namespace
+
 ListFields readListFields(const QString &path)
 {
     ListFields fields;
-    forEachLine(path, [&](QByteArrayView line, const LineReader &) {
-        if (line.size() < 4)
-            return true;
-        switch (line[0]) {
-        case 'F':
-            if (startsWithExactly(line, "From: "))
-                fields.sender = shownRest(line, "From: ");
-            break;
-        case 'S':
-            if (startsWithExactly(line, "Subject: "))
-                fields.subject = shownRest(line, "Subject: ");
-            break;
-        case 'T':
-            if (startsWithExactly(line, "To: "))
-                fields.recipients = shownRest(line, "To: ");
-            break;
-        case 'D':
-            if (startsWithExactly(line, "Date: "))
-                fields.date = shownRest(line, "Date: ");
-            break;
-        case 'X':
-            if (startsWithExactly(line, "X-Alarm-Mode: "))
-                toInt16(rest(line, "X-Alarm-Mode: "), fields.alarmMode);
-            else if (startsWithExactly(line, "X-Alarm-Time: "))
-                fields.alarmTime = shownRest(line, "X-Alarm-Time: ");
-            else if (startsWithExactly(line, "X-Alarm-Interval: "))
-                toInt16(rest(line, "X-Alarm-Interval: "), fields.alarmInterval);
-            break;
-        default:
-            break;
-        }
-        return true;
-    });
+    forEachLine(path, [&](QByteArrayView line, const LineReader &) { return takeListField(line, fields); });
+    return fields;
+}
+
+ListFields readListFields(int fd)
+{
+    ListFields fields;
+    DescriptorDevice device(fd);
+    LineReader reader(device, 64 * 1024);
+    QByteArrayView line;
+    while (reader.next(line))
+        takeListField(line, fields);
     return fields;
 }
 

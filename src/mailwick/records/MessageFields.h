@@ -40,6 +40,8 @@ struct ListFields {
     QString date;
 };
 ListFields readListFields(const QString &path);
+// The same from a file already open for reading, from where it stands; the caller closes it.
+ListFields readListFields(int fd);
 
 // History rule of the ticker: "From: ", "Subject: ", "To: ", "CC: ", "Date: ", the first
 // prefix in that order deciding for a line; "CC: " in any letter case, the others exactly.

@@ -15,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <ctime>
 
 namespace mailwick {
@@ -41,13 +42,23 @@ QTime localTimeOfDay(const FileTime &stamp)
 
 std::unique_ptr<ReportRow> readRow(const QString &folder, const QByteArray &name)
 {
-    const QString path = folder + QFile::decodeName(name);
-    // The file may have gone since the listing. Its identity is taken before its fields: a
-    // file replaced in between is read again at the next scan.
-    const std::optional<FileIdentity> identity = fileIdentity(path);
+    // The file may have gone since the listing. Its identity is taken from the open file
+    // before its fields: a file replaced after that is read again at the next scan.
+    const QByteArray path = QFile::encodeName(folder) + name;
+    std::optional<FileIdentity> identity;
+    ListFields fields;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0) {
+        identity = fileIdentityOf(fd, name);
+        if (identity && identity->regular)
+            fields = readListFields(fd);
+        ::close(fd);
+    } else {
+        // A file that cannot be opened is still listed, with empty fields.
+        identity = fileIdentityAt(AT_FDCWD, path);
+    }
     if (!identity || !identity->regular)
         return nullptr;
-    const ListFields fields = readListFields(path);
     auto row = std::make_unique<ReportRow>();
     row->fileName = name;
     row->identity = *identity;
@@ -172,7 +183,7 @@ void ReportScan::scan()
     Listing now;
     now.files.reserve(m_last.files.size());
     now.names.reserve(m_last.names.size());
-    listMessageFiles(m_model->folder(), m_extension, [&](std::string_view name, quint64 inode) {
+    const bool folderThere = listMessageFiles(m_model->folder(), m_extension, [&](std::string_view name, quint64 inode) {
         now.files.push_back({inode, quint32(now.names.size()), quint32(name.size())});
         now.names.append(name);
     });
@@ -193,18 +204,31 @@ void ReportScan::scan()
     std::vector<QByteArray> listed; // rows already in the list whose file is still there
     std::vector<QByteArray> changed; // listed, but no longer the file the row showed
     std::vector<QByteArray> added;
-    const bool folderThere = forEachMessageFile(m_model->folder(), m_extension, [&](const FileIdentity &file) {
-        if (ReportRow *row = m_model->findName(file.name)) {
+    // Only the listed rows' files are asked about here; a new file is asked once, when it is
+    // opened to be read.
+    const int folderFd = folderThere
+        ? ::open(QFile::encodeName(m_model->folder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+        : -1;
+    for (const Listing::File &entry : m_last.files) {
+        const std::string_view name(m_last.names.data() + entry.start, entry.length);
+        if (ReportRow *row = m_model->findName(name)) {
+            const std::optional<FileIdentity> file =
+                fileIdentityAt(folderFd, QByteArray(name.data(), qsizetype(name.size())));
+            if (!file || !file->regular)
+                continue; // gone since the listing
             row->seenInScan = scanNumber;
-            if (!(row->identity == file))
+            if (!(row->identity == *file))
                 changed.push_back(row->fileName);
             else if (m_alarmCheck)
                 listed.push_back(row->fileName);
-            return;
+            continue;
         }
-        if (!m_pendingNames.contains(file.name))
-            added.push_back(file.name);
-    });
+        QByteArray newName(name.data(), qsizetype(name.size()));
+        if (!m_pendingNames.contains(newName))
+            added.push_back(std::move(newName));
+    }
+    if (folderFd >= 0)
+        ::close(folderFd);
     if (!folderThere) {
         // No folder: drop the rows whose file is gone and leave the list as it is.
         m_model->removeWhere([this](const ReportRow &row) { return !FileExists(m_model->key(row)); });
