@@ -32,12 +32,33 @@ bool isAscii(QStringView text)
     return true;
 }
 
+// ASCII letters A to Z folded to a to z, as Qt's case-insensitive compare folds them.
+int compareAsciiIgnoringCase(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t *x = a.utf16();
+    const char16_t *y = b.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = x[i];
+        char16_t d = y[i];
+        if (c == d)
+            continue;
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + 32);
+        if (d >= u'A' && d <= u'Z')
+            d = char16_t(d + 32);
+        if (c != d)
+            return c < d ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 // Letter case aside; accented letters by the user's language (Ü with U, not after Z).
 // Plain ASCII, the common case, skips the slower collation.
-int compareText(QStringView a, QStringView b, const QCollator &collator)
+int compareText(QStringView a, bool aAscii, QStringView b, bool bAscii, const QCollator &collator)
 {
-    if (isAscii(a) && isAscii(b))
-        return a.compare(b, Qt::CaseInsensitive);
+    if (aAscii && bAscii)
+        return compareAsciiIgnoringCase(a, b);
     return collator.compare(a, b);
 }
 
@@ -90,6 +111,10 @@ void ReportRow::setFields(const QString &subject, const QString &sender, const Q
         decodedSome = decodedSome || (f < Date && decoded != asRead[f]);
         shown += decoded;
         shownEnds[size_t(f)] = quint32(shown.size());
+        if (isAscii(decoded))
+            asciiFields |= quint8(1u << f);
+        else
+            asciiFields &= quint8(~(1u << f));
     }
     if (decodedSome) {
         for (int f = 0; f < Date; ++f) {
@@ -184,15 +209,20 @@ bool ReportModel::lessThan(const ReportRow &a, const ReportRow &b) const
         return timeKey(a.arrival) < timeKey(b.arrival);
     if (m_sortColumn == SentColumn)
         return timeKey(a.sent) < timeKey(b.sent);
-    const auto text = [this](const ReportRow &row) -> QStringView {
+    const auto field = [this]() -> int {
         switch (m_sortColumn) {
-        case TopicColumn: return row.field(ReportRow::Subject);
-        case SenderColumn: return row.field(ReportRow::Sender);
-        case RecipientsColumn: return row.field(ReportRow::Recipients);
-        default: return row.alarmText;
+        case TopicColumn: return ReportRow::Subject;
+        case SenderColumn: return ReportRow::Sender;
+        case RecipientsColumn: return ReportRow::Recipients;
+        default: return -1;
         }
-    };
-    return compareText(text(a), text(b), m_collator) < 0;
+    }();
+    if (field < 0)
+        return compareText(a.alarmText, isAscii(a.alarmText), b.alarmText, isAscii(b.alarmText), m_collator) < 0;
+    const auto f = ReportRow::Field(field);
+    return compareText(a.field(f), (a.asciiFields >> field) & 1, b.field(f), (b.asciiFields >> field) & 1,
+                       m_collator)
+        < 0;
 }
 
 void ReportModel::renumber(int from)

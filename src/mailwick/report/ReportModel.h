@@ -35,6 +35,7 @@ struct ReportRow {
     std::array<quint32, FieldCount> shownEnds{};
     QString raw;
     std::array<quint32, 3> rawEnds{};
+    quint8 asciiFields = 0; // bit f: field f as shown is plain ASCII (sorting skips collation)
     QTime sent;          // invalid: "No Date"
     QString alarmText;   // Alarm column: a time, or "--"
     qint16 alarmMode = 0; // the row tag
