@@ -4,8 +4,8 @@
 
 namespace mailwick {
 
-LineReader::LineReader(QIODevice &device, qsizetype blockSize, qsizetype maxLine)
-    : m_device(device), m_blockSize(blockSize), m_maxLine(qMax<qsizetype>(maxLine, 1))
+LineReader::LineReader(QIODevice &device, qsizetype blockSize, qsizetype maxLine, QByteArray spare)
+    : m_device(device), m_buffer(std::move(spare)), m_blockSize(blockSize), m_maxLine(qMax<qsizetype>(maxLine, 1))
 {
     m_buffer.resize(m_blockSize);
 }

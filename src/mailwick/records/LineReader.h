@@ -10,13 +10,19 @@
 #include <QByteArrayView>
 #include <QIODevice>
 
+#include <utility>
+
 namespace mailwick {
 
 class LineReader {
 public:
     static constexpr qsizetype kDefaultMaxLine = 1 << 20;
     explicit LineReader(QIODevice &device, qsizetype blockSize = 1 << 20,
-                        qsizetype maxLine = kDefaultMaxLine);
+                        qsizetype maxLine = kDefaultMaxLine, QByteArray spare = {});
+
+    // The buffer, for a reader of the next file: one buffer for many files keeps a block per
+    // file from splitting the heap among the small texts read from each.
+    QByteArray takeBuffer() { return std::move(m_buffer); }
 
     // The next line without its line end; false at the end of the file or on a read error.
     // The view stays valid until the next call.

@@ -192,10 +192,16 @@ ListFields readListFields(int fd)
 {
     ListFields fields;
     DescriptorDevice device(fd);
-    LineReader reader(device, 64 * 1024);
+    constexpr qsizetype kBlock = 64 * 1024;
+    static thread_local QByteArray spare;
+    LineReader reader(device, kBlock, LineReader::kDefaultMaxLine, std::move(spare));
     QByteArrayView line;
     while (reader.next(line))
         takeListField(line, fields);
+    // A buffer grown for a very long line is not kept.
+    spare = reader.takeBuffer();
+    if (spare.size() != kBlock)
+        spare = QByteArray();
     return fields;
 }
 
