@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -209,6 +210,13 @@ void ReportScan::scan()
     const int folderFd = folderThere
         ? ::open(QFile::encodeName(m_model->folder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
         : -1;
+    // Names still waiting from an earlier scan, not to be added twice; only a scan that comes
+    // while the list still fills has any, so no set is kept for the many names of a first fill.
+    std::unordered_set<std::string_view> waiting;
+    for (const QByteArray &name : m_pending)
+        waiting.emplace(name.constData(), size_t(name.size()));
+    for (const auto &row : m_unlisted)
+        waiting.emplace(row->fileName.constData(), size_t(row->fileName.size()));
     for (const Listing::File &entry : m_last.files) {
         const std::string_view name(m_last.names.data() + entry.start, entry.length);
         if (ReportRow *row = m_model->findName(name)) {
@@ -223,9 +231,8 @@ void ReportScan::scan()
                 listed.push_back(row->fileName);
             continue;
         }
-        QByteArray newName(name.data(), qsizetype(name.size()));
-        if (!m_pendingNames.contains(newName))
-            added.push_back(std::move(newName));
+        if (!waiting.contains(name))
+            added.emplace_back(name.data(), qsizetype(name.size()));
     }
     if (folderFd >= 0)
         ::close(folderFd);
@@ -240,10 +247,8 @@ void ReportScan::scan()
 
     // New files are read in name order.
     std::sort(added.begin(), added.end());
-    for (QByteArray &name : added) {
-        m_pendingNames.insert(name);
+    for (QByteArray &name : added)
         m_pending.push_back(std::move(name));
-    }
 
     // A row is checked from the scan that lists it on, so an alarm due in that minute fires.
     for (QByteArray &name : readFor(kSliceMs))
@@ -328,10 +333,8 @@ std::vector<QByteArray> ReportScan::listRead()
 {
     std::vector<QByteArray> listed;
     listed.reserve(m_unlisted.size());
-    for (const auto &row : m_unlisted) {
-        m_pendingNames.remove(row->fileName);
+    for (const auto &row : m_unlisted)
         listed.push_back(row->fileName);
-    }
     m_model->addRows(std::move(m_unlisted));
     m_unlisted.clear();
     // The last listing's files all listed now: those rows are the ones it saw.
@@ -347,14 +350,10 @@ std::vector<QByteArray> ReportScan::readFor(int budgetMs)
     while (!m_pending.empty() && (budgetMs < 0 || clock.elapsed() < budgetMs)) {
         const QByteArray name = std::move(m_pending.front());
         m_pending.pop_front();
-        if (m_model->findName(name)) {
-            m_pendingNames.remove(name);
+        if (m_model->findName(name))
             continue;
-        }
         if (auto row = readRow(m_model->folder(), name))
             m_unlisted.push_back(std::move(row));
-        else
-            m_pendingNames.remove(name);
     }
     // The first rows show at once.
     const size_t batch = m_model->rowCount() == 0 ? 1 : std::max<size_t>(1000, size_t(m_model->rowCount()) / 2);

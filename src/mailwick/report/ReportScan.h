@@ -109,7 +109,6 @@ private:
     QString m_extension;
     quint32 m_scanNumber = 0;
     std::deque<QByteArray> m_pending; // new files in name order, not read yet
-    QSet<QByteArray> m_pendingNames;  // not read yet, or read and not listed yet
     // Rows read and not listed yet: adding rows re-sorts the whole list, so they are listed in
     // batches that grow with the list, and a large folder costs a few re-sorts, not thousands.
     std::vector<std::unique_ptr<ReportRow>> m_unlisted;
