@@ -33,14 +33,17 @@ bool isAscii(QStringView text)
 }
 
 // ASCII letters A to Z folded to a to z, as Qt's case-insensitive compare folds them.
-int compareAsciiIgnoringCase(QStringView a, QStringView b)
+template<typename A, typename B>
+int compareAsciiIgnoringCase(const A *x, qsizetype xSize, const B *y, qsizetype ySize)
 {
-    const qsizetype n = std::min(a.size(), b.size());
-    const char16_t *x = a.utf16();
-    const char16_t *y = b.utf16();
+    const qsizetype n = std::min(xSize, ySize);
     for (qsizetype i = 0; i < n; ++i) {
-        char16_t c = x[i];
-        char16_t d = y[i];
+        char16_t c = char16_t(uchar(x[i]));
+        char16_t d = char16_t(uchar(y[i]));
+        if constexpr (sizeof(A) == 2)
+            c = char16_t(x[i]);
+        if constexpr (sizeof(B) == 2)
+            d = char16_t(y[i]);
         if (c == d)
             continue;
         if (c >= u'A' && c <= u'Z')
@@ -50,16 +53,45 @@ int compareAsciiIgnoringCase(QStringView a, QStringView b)
         if (c != d)
             return c < d ? -1 : 1;
     }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    return xSize == ySize ? 0 : (xSize < ySize ? -1 : 1);
 }
 
 // Letter case aside; accented letters by the user's language (Ü with U, not after Z).
 // Plain ASCII, the common case, skips the slower collation.
-int compareText(QStringView a, bool aAscii, QStringView b, bool bAscii, const QCollator &collator)
+int compareText(QStringView a, QStringView b, const QCollator &collator)
 {
-    if (aAscii && bAscii)
-        return compareAsciiIgnoringCase(a, b);
+    if (isAscii(a) && isAscii(b))
+        return compareAsciiIgnoringCase(a.utf16(), a.size(), b.utf16(), b.size());
     return collator.compare(a, b);
+}
+
+int compareField(const ReportRow &a, const ReportRow &b, ReportRow::Field f, const QCollator &collator)
+{
+    const bool aAscii = (a.asciiFields >> f) & 1;
+    const bool bAscii = (b.asciiFields >> f) & 1;
+    if (aAscii && bAscii) {
+        if (a.shownLatin1 && b.shownLatin1) {
+            const QLatin1StringView x = a.latin1Field(f), y = b.latin1Field(f);
+            return compareAsciiIgnoringCase(x.data(), x.size(), y.data(), y.size());
+        }
+        if (a.shownLatin1) {
+            const QLatin1StringView x = a.latin1Field(f);
+            const QStringView y = b.utf16Field(f);
+            return compareAsciiIgnoringCase(x.data(), x.size(), y.utf16(), y.size());
+        }
+        if (b.shownLatin1) {
+            const QStringView x = a.utf16Field(f);
+            const QLatin1StringView y = b.latin1Field(f);
+            return compareAsciiIgnoringCase(x.utf16(), x.size(), y.data(), y.size());
+        }
+        const QStringView x = a.utf16Field(f), y = b.utf16Field(f);
+        return compareAsciiIgnoringCase(x.utf16(), x.size(), y.utf16(), y.size());
+    }
+    // One of them is not ASCII, so that row is kept as UTF-16; the other may need a copy.
+    const QString x = a.shownLatin1 ? a.field(f) : QString();
+    const QString y = b.shownLatin1 ? b.field(f) : QString();
+    return collator.compare(a.shownLatin1 ? QStringView(x) : a.utf16Field(f),
+                            b.shownLatin1 ? QStringView(y) : b.utf16Field(f));
 }
 
 } // namespace
@@ -103,18 +135,26 @@ void ReportRow::setFields(const QString &subject, const QString &sender, const Q
                           const QString &date)
 {
     const QString asRead[] = {subject, sender, recipients, date};
-    shown.clear();
+    QString decoded[FieldCount];
     raw.clear();
+    asciiFields = 0;
     bool decodedSome = false;
     for (int f = 0; f < FieldCount; ++f) {
-        const QString decoded = decodeEncodedWords(asRead[f]);
-        decodedSome = decodedSome || (f < Date && decoded != asRead[f]);
-        shown += decoded;
-        shownEnds[size_t(f)] = quint32(shown.size());
-        if (isAscii(decoded))
+        decoded[f] = decodeEncodedWords(asRead[f]);
+        decodedSome = decodedSome || (f < Date && decoded[f] != asRead[f]);
+        if (isAscii(decoded[f]))
             asciiFields |= quint8(1u << f);
+    }
+    shownLatin1 = asciiFields == (1u << FieldCount) - 1;
+    shown.clear();
+    quint32 end = 0;
+    for (int f = 0; f < FieldCount; ++f) {
+        end += quint32(decoded[f].size());
+        shownEnds[size_t(f)] = end;
+        if (shownLatin1)
+            shown += decoded[f].toLatin1();
         else
-            asciiFields &= quint8(~(1u << f));
+            shown.append(reinterpret_cast<const char *>(decoded[f].utf16()), decoded[f].size() * 2);
     }
     if (decodedSome) {
         for (int f = 0; f < Date; ++f) {
@@ -126,16 +166,28 @@ void ReportRow::setFields(const QString &subject, const QString &sender, const Q
     raw.squeeze();
 }
 
-QStringView ReportRow::field(Field f) const
+QLatin1StringView ReportRow::latin1Field(Field f) const
 {
     const quint32 begin = f == 0 ? 0 : shownEnds[size_t(f) - 1];
-    return QStringView(shown).sliced(begin, shownEnds[size_t(f)] - begin);
+    return QLatin1StringView(shown.constData() + begin, qsizetype(shownEnds[size_t(f)] - begin));
+}
+
+QStringView ReportRow::utf16Field(Field f) const
+{
+    const quint32 begin = f == 0 ? 0 : shownEnds[size_t(f) - 1];
+    return QStringView(reinterpret_cast<const char16_t *>(shown.constData()) + begin,
+                       qsizetype(shownEnds[size_t(f)] - begin));
+}
+
+QString ReportRow::field(Field f) const
+{
+    return shownLatin1 ? QString(latin1Field(f)) : utf16Field(f).toString();
 }
 
 QString ReportRow::fieldAsRead(Field f) const
 {
     if (raw.isEmpty() || f >= Date)
-        return field(f).toString();
+        return field(f);
     const quint32 begin = f == 0 ? 0 : rawEnds[size_t(f) - 1];
     return QStringView(raw).sliced(begin, rawEnds[size_t(f)] - begin).toString();
 }
@@ -175,7 +227,7 @@ QVariant ReportModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return shownText(row, index.column());
     case Qt::ToolTipRole:
-        return QStringLiteral("Date Sent: ") + row.field(ReportRow::Date).toString();
+        return QStringLiteral("Date Sent: ") + row.field(ReportRow::Date);
     case Qt::FontRole: {
         static const QFont bold = [] {
             QFont font;
@@ -209,20 +261,12 @@ bool ReportModel::lessThan(const ReportRow &a, const ReportRow &b) const
         return timeKey(a.arrival) < timeKey(b.arrival);
     if (m_sortColumn == SentColumn)
         return timeKey(a.sent) < timeKey(b.sent);
-    const auto field = [this]() -> int {
-        switch (m_sortColumn) {
-        case TopicColumn: return ReportRow::Subject;
-        case SenderColumn: return ReportRow::Sender;
-        case RecipientsColumn: return ReportRow::Recipients;
-        default: return -1;
-        }
-    }();
-    if (field < 0)
-        return compareText(a.alarmText, isAscii(a.alarmText), b.alarmText, isAscii(b.alarmText), m_collator) < 0;
-    const auto f = ReportRow::Field(field);
-    return compareText(a.field(f), (a.asciiFields >> field) & 1, b.field(f), (b.asciiFields >> field) & 1,
-                       m_collator)
-        < 0;
+    switch (m_sortColumn) {
+    case TopicColumn: return compareField(a, b, ReportRow::Subject, m_collator) < 0;
+    case SenderColumn: return compareField(a, b, ReportRow::Sender, m_collator) < 0;
+    case RecipientsColumn: return compareField(a, b, ReportRow::Recipients, m_collator) < 0;
+    default: return compareText(a.alarmText, b.alarmText, m_collator) < 0;
+    }
 }
 
 void ReportModel::renumber(int from)

@@ -28,10 +28,12 @@ struct ReportRow {
     QTime arrival;       // invalid: the arrival time could not be read
     enum Field { Subject, Sender, Recipients, Date, FieldCount };
     // The fields as shown (encoded words decoded), one after another in one text: a row is
-    // kept for every message, and one text costs less than four. Beside them the subject,
-    // sender and recipients as read, only where decoding changed one, since requests and the
-    // file keep the raw text.
-    QString shown;
+    // kept for every message, and one text costs less than four. When every field is ASCII,
+    // as most are, the text is kept one byte a character (half of UTF-16), else as UTF-16.
+    // Beside them the subject, sender and recipients as read, only where decoding changed
+    // one, since requests and the file keep the raw text.
+    QByteArray shown;
+    bool shownLatin1 = true;
     std::array<quint32, FieldCount> shownEnds{};
     QString raw;
     std::array<quint32, 3> rawEnds{};
@@ -46,11 +48,14 @@ struct ReportRow {
     // Sets the fields from the text as read.
     void setFields(const QString &subject, const QString &sender, const QString &recipients,
                    const QString &date);
-    QStringView field(Field f) const;
+    QString field(Field f) const;
+    // The field as kept: Latin-1 when shownLatin1, else UTF-16.
+    QLatin1StringView latin1Field(Field f) const;
+    QStringView utf16Field(Field f) const;
     QString fieldAsRead(Field f) const; // Subject, Sender or Recipients
-    QString subject() const { return field(Subject).toString(); }
-    QString sender() const { return field(Sender).toString(); }
-    QString recipients() const { return field(Recipients).toString(); }
+    QString subject() const { return field(Subject); }
+    QString sender() const { return field(Sender); }
+    QString recipients() const { return field(Recipients); }
 };
 
 class ReportModel : public QAbstractTableModel {
