@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -457,6 +459,65 @@ private slots:
         model.sortBy(column, ascending);
         QCOMPARE(names(model), order);
         QCOMPARE(model.findName("a")->alarmMode, qint16(3)); // the tag goes with its row
+    }
+
+    // Rows whose fields are all plain ASCII and rows with an accented field, read from files,
+    // show the same texts and sort among each other by the same rules.
+    void plainAndAccentedRowsShowAndSortAlike_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QStringList>("order");
+        QTest::addRow("subject") << int(ReportModel::TopicColumn)
+                                 << QStringList{"m4.MSG", "m3.MSG", "m2.MSG", "m1.MSG"};
+        QTest::addRow("sender") << int(ReportModel::SenderColumn)
+                                << QStringList{"m4.MSG", "m3.MSG", "m2.MSG", "m1.MSG"};
+        QTest::addRow("recipients") << int(ReportModel::RecipientsColumn)
+                                    << QStringList{"m2.MSG", "m4.MSG", "m3.MSG", "m1.MSG"};
+    }
+    void plainAndAccentedRowsShowAndSortAlike()
+    {
+        QFETCH(int, column);
+        QFETCH(QStringList, order);
+        const auto restore = qScopeGuard([before = QLocale()] { QLocale::setDefault(before); });
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        put("m1.MSG", message("Subject: gamma\r\nFrom: Zoe <z@example.org>\r\nTo: =?UTF-8?B?w5xiZXI=?=\r\n"));
+        put("m2.MSG", message("Subject: Beta\r\nFrom: =?ISO-8859-1?Q?J=F6rg?= <j@example.org>\r\nTo: amy\r\n"));
+        put("m3.MSG", message("Subject: alpha\r\nFrom: bob\r\nTo: Carl\r\n"
+                              "Date: Tue, 14 Dec 2004 14:05:33 +0100\r\n"));
+        put("m4.MSG", message("Subject: \xc3\x84hnlich\r\nFrom: Anna\r\nTo: bea\r\n"));
+        ReportModel model(messagesFolder());
+        ReportScan scan(&model, QStringLiteral("MSG"));
+        scan.scan();
+        scan.finishReading();
+        QCOMPARE(model.rowCount(), 4);
+
+        const auto texts = [&](const char *name) {
+            const ReportRow &row = *model.findName(name);
+            return QStringList{model.shownText(row, ReportModel::TopicColumn),
+                               model.shownText(row, ReportModel::SenderColumn),
+                               model.shownText(row, ReportModel::RecipientsColumn),
+                               row.fieldAsRead(ReportRow::Subject), row.fieldAsRead(ReportRow::Sender),
+                               row.fieldAsRead(ReportRow::Recipients),
+                               model.data(model.index(row.position, 0), Qt::ToolTipRole).toString()};
+        };
+        QCOMPARE(texts("m1.MSG"),
+                 QStringList({"gamma", "Zoe <z@example.org>", QString::fromUtf8("Über"), "gamma",
+                              "Zoe <z@example.org>", "=?UTF-8?B?w5xiZXI=?=", "Date Sent: "}));
+        QCOMPARE(texts("m2.MSG"),
+                 QStringList({"Beta", QString::fromUtf8("Jörg <j@example.org>"), "amy", "Beta",
+                              "=?ISO-8859-1?Q?J=F6rg?= <j@example.org>", "amy", "Date Sent: "}));
+        QCOMPARE(texts("m3.MSG"),
+                 QStringList({"alpha", "bob", "Carl", "alpha", "bob", "Carl",
+                              "Date Sent: Tue, 14 Dec 2004 14:05:33 +0100"}));
+        QCOMPARE(texts("m4.MSG"),
+                 QStringList({QString::fromUtf8("Ähnlich"), "Anna", "bea", QString::fromUtf8("Ähnlich"), "Anna",
+                              "bea", "Date Sent: "}));
+
+        model.sortBy(column, true);
+        QCOMPARE(names(model), order);
+        model.sortBy(column, false);
+        std::reverse(order.begin(), order.end());
+        QCOMPARE(names(model), order);
     }
 
     // Rows that come later take their places by the current sort, times by time.
