@@ -23,9 +23,9 @@
 namespace mailwick {
 
 struct ReportRow {
+    // Members in order of size, so a row kept for each of many messages carries no padding.
     QByteArray fileName; // in the messages folder; the row key is folder + name
     FileIdentity identity; // the file the row was read from
-    QTime arrival;       // invalid: the arrival time could not be read
     enum Field { Subject, Sender, Recipients, Date, FieldCount };
     // The fields as shown (encoded words decoded), one after another in one text: a row is
     // kept for every message, and one text costs less than four. When every field is ASCII,
@@ -33,17 +33,18 @@ struct ReportRow {
     // Beside them the subject, sender and recipients as read, only where decoding changed
     // one, since requests and the file keep the raw text.
     QByteArray shown;
-    bool shownLatin1 = true;
-    std::array<quint32, FieldCount> shownEnds{};
     QString raw;
-    std::array<quint32, 3> rawEnds{};
-    quint8 asciiFields = 0; // bit f: field f as shown is plain ASCII (sorting skips collation)
-    QTime sent;          // invalid: "No Date"
     QString alarmText;   // Alarm column: a time, or "--"
-    qint16 alarmMode = 0; // the row tag
-    qint16 alarmInterval = 0;
+    std::array<quint32, FieldCount> shownEnds{};
+    std::array<quint32, 3> rawEnds{};
+    QTime arrival;       // invalid: the arrival time could not be read
+    QTime sent;          // invalid: "No Date"
     int position = 0;    // index in display order
     quint32 seenInScan = 0;
+    qint16 alarmMode = 0; // the row tag
+    qint16 alarmInterval = 0;
+    bool shownLatin1 = true;
+    quint8 asciiFields = 0; // bit f: field f as shown is plain ASCII (sorting skips collation)
 
     // Sets the fields from the text as read.
     void setFields(const QString &subject, const QString &sender, const QString &recipients,
