@@ -27,11 +27,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("You've got mail!");
 
-double ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
 void report(const char *what, std::vector<double> samples)
 {
     if (samples.empty()) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the benchmarks that start the program share: its path, fresh folders for it, the X
-// server, and waiting from outside until its window is on the screen, as a user sees it.
+// server, waiting from outside until its window is on the screen, as a user sees it, and the
+// figures they print (milliseconds, medians, peak memory).
 
 #include "platform/X11HandOver.h"
 
@@ -14,13 +15,38 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace mailwick::bench {
 
 using Clock = std::chrono::steady_clock;
+
+inline double ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+inline double median(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+// The process's peak resident memory (VmHWM), in kilobytes.
+inline long peakKilobytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
 
 inline bool isMapped(xcb_connection_t *c, uint32_t window)
 {

@@ -27,29 +27,6 @@ namespace {
 const QString kTitle = QStringLiteral("New Mail Vantor");
 constexpr double kAimMs = 300;
 
-double ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double median(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
-
-// The process's peak resident memory (VmHWM), in kilobytes.
-long peakKilobytes(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 // Messages as a mail program saves them: a dozen header lines and a body of a few KB, every
 // 2000th of 1 MB (as bench_report writes them).
 void writeMessage(const std::string &path, int i, size_t bodySize, std::mt19937 &random)
