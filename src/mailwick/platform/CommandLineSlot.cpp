@@ -1,5 +1,6 @@
 #include "CommandLineSlot.h"
 
+#include "FileLock.h"
 #include "FolderWatch.h"
 #include "PreviousInstance.h"
 
@@ -46,26 +47,10 @@ QString tokenPath(uint32_t token)
         + QStringLiteral(".lock");
 }
 
-// An exclusive flock on a file beside the instance lock, held for one read-modify-write.
-class SlotLock {
+// An exclusive lock beside the instance lock, held for one read-modify-write of the slot.
+class SlotLock : public FileLock {
 public:
-    SlotLock()
-    {
-        const QString path = lockFolder() + QStringLiteral("/mailwick-commandline.lock");
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd >= 0)
-            ::flock(m_fd, LOCK_EX);
-    }
-    ~SlotLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd); // also releases the lock
-    }
-    SlotLock(const SlotLock &) = delete;
-    SlotLock &operator=(const SlotLock &) = delete;
-
-private:
-    int m_fd = -1;
+    SlotLock() : FileLock(lockFolder() + QStringLiteral("/mailwick-commandline.lock")) {}
 };
 
 struct SlotContent {
