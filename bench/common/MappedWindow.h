@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -112,6 +114,33 @@ inline bool waitMapped(const QString &title, Clock::time_point deadline)
         QThread::usleep(500);
     }
     return false;
+}
+
+// Exec-to-mapped times and peak memory of repeated starts.
+struct Figures {
+    std::vector<double> mapped;
+    std::vector<double> peakMb;
+};
+
+// Starts the program, waits (up to patience) until its window is mapped, lets the opening
+// settle before reading its peak memory, then ends it and waits until the window is gone.
+// False when the window never appeared.
+inline bool measureOpening(const QString &program, const QStringList &arguments, const QString &title,
+                           std::chrono::seconds patience, unsigned long settleMs, Figures &f)
+{
+    QProcess start;
+    const auto begin = Clock::now();
+    start.start(program, arguments);
+    if (!waitMapped(title, begin + patience))
+        return false;
+    f.mapped.push_back(ms(Clock::now() - begin));
+    QThread::msleep(settleMs);
+    f.peakMb.push_back(peakKilobytes(start.processId()) / 1024.0);
+    start.kill();
+    start.waitForFinished();
+    while (findWindowTitled(title))
+        QThread::msleep(5);
+    return true;
 }
 
 } // namespace mailwick::bench

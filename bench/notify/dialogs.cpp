@@ -25,27 +25,10 @@ using namespace mailwick::bench;
 
 namespace {
 
-struct Figures {
-    std::vector<double> mapped;
-    std::vector<double> peakMb;
-};
-
+// The opening finishes (the take-over, the face, the first fade steps) before memory is read.
 bool measure(const QString &program, const QString &title, const QStringList &arguments, Figures &f)
 {
-    QProcess start;
-    const auto begin = Clock::now();
-    start.start(program, arguments);
-    if (!waitMapped(title, begin + std::chrono::seconds(20)))
-        return false;
-    f.mapped.push_back(ms(Clock::now() - begin));
-    // Let the opening finish (the take-over, the face, the first fade steps) before reading.
-    QThread::msleep(400);
-    f.peakMb.push_back(peakKilobytes(start.processId()) / 1024.0);
-    start.kill();
-    start.waitForFinished();
-    while (findWindowTitled(title))
-        QThread::msleep(5);
-    return true;
+    return measureOpening(program, arguments, title, std::chrono::seconds(20), 400, f);
 }
 
 void report(const char *what, const Figures &f)

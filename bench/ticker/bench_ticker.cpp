@@ -48,27 +48,10 @@ void writeMessage(const std::string &path, int i, size_t bodySize, std::mt19937 
     std::ofstream(path, std::ios::binary) << text;
 }
 
-struct Figures {
-    std::vector<double> mapped;
-    std::vector<double> peakMb;
-};
-
+// Past the first summaries' turn would take seconds; the opening is what counts.
 bool measure(const QString &program, Figures &f)
 {
-    QProcess start;
-    const auto begin = Clock::now();
-    start.start(program, {QStringLiteral("-Vantor")});
-    if (!waitMapped(kTitle, begin + std::chrono::seconds(60)))
-        return false;
-    f.mapped.push_back(ms(Clock::now() - begin));
-    // Past the first summaries' turn would take seconds; the opening is what counts.
-    QThread::msleep(300);
-    f.peakMb.push_back(peakKilobytes(start.processId()) / 1024.0);
-    start.kill();
-    start.waitForFinished();
-    while (findWindowTitled(kTitle))
-        QThread::msleep(5);
-    return true;
+    return measureOpening(program, {QStringLiteral("-Vantor")}, kTitle, std::chrono::seconds(60), 300, f);
 }
 
 } // namespace
