@@ -693,7 +693,7 @@ bool reportF::handleKey(QKeyEvent *event)
         return true;
     }
     // The header takes no focus: Ctrl with a column's number does what a click on it does.
-    if (ctrl && !alt && !shift && key >= Qt::Key_1 && key < Qt::Key_1 + ReportModel::ColumnCount) {
+    if (ctrl && !alt && !shift && key >= Qt::Key_1 && key < Qt::Key_1 + int(ReportModel::ColumnCount)) {
         headerClicked(key - Qt::Key_1 + 1);
         return true;
     }
