@@ -501,6 +501,22 @@ private slots:
         QCOMPARE(readSetting(setting::CTopicW), QStringLiteral("20000"));
     }
 
+    // Columns never sized before fit their texts, but a long sender or recipient does not
+    // take the subject's room: every column stays in view and the subject keeps a width.
+    void firstOpenLeavesTheSubjectRoom()
+    {
+        const QByteArray address = "Alexander Petrovich Smirnov-Rimsky <alexander.smirnov@example.org>";
+        writeTestFile(messagesFolder() + QStringLiteral("message_1.MSG"),
+                      "From: " + address + "\r\nTo: " + address + "\r\nSubject: Lunch\r\n\r\n");
+        QPointer<reportF> w = shown();
+        QHeaderView *header = w->list()->header();
+        QTRY_VERIFY(header->sectionViewportPosition(ReportModel::AlarmColumn)
+                        + header->sectionSize(ReportModel::AlarmColumn)
+                    <= w->list()->viewport()->width());
+        QVERIFY(header->sectionSize(ReportModel::TopicColumn) > header->minimumSectionSize());
+        closeAndWait(w);
+    }
+
     // Each Shift key is asked on its own at the click.
     void stepButtonsTakeEitherShift_data()
     {

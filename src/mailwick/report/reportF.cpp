@@ -202,16 +202,6 @@ void reportF::load()
     m_model->sortBy(ReportModel::TopicColumn, false);
     m_Lista->header()->setSortIndicator(ReportModel::TopicColumn, Qt::DescendingOrder);
     m_scan->scan();
-    // A column never sized before fits what it shows (the icon and the time need more than
-    // the usual width in the desktop's font); widths stored from then on are kept as they are.
-    for (int column = 0; column < ReportModel::ColumnCount; ++column) {
-        if (readSetting(kWidthSettings[size_t(column)]) == kSettingError && m_model->rowCount() > 0) {
-            m_Lista->resizeColumnToContents(column);
-            // A very long subject would push every other column out of sight.
-            const int fitted = m_Lista->header()->sectionSize(column);
-            m_Lista->header()->resizeSection(column, std::clamp(fitted, twipsToPixels(1000), twipsToPixels(6000)));
-        }
-    }
 
     // Placement: a stored size below 1500 twips only moves the window; a size or place from
     // another screen, or from a damaged file, is clamped to this one.
@@ -230,6 +220,21 @@ void reportF::load()
             otherScreens.append(twips);
     }
     placeTwips(restoredReportRect(stored, m_rect, screen, otherScreens));
+
+    // A column never sized before fits what it shows (the icon and the time need more than
+    // the usual width in the desktop's font); widths stored from then on are kept as they are.
+    // A very long text would push the other columns out of sight: a subject takes at most
+    // 6000 twips, a sender or recipients a quarter of the window, so the subject keeps room.
+    const int textLimit = std::clamp(m_rect.width / 4, 1000, 6000);
+    for (int column = 0; column < ReportModel::ColumnCount; ++column) {
+        if (readSetting(kWidthSettings[size_t(column)]) == kSettingError && m_model->rowCount() > 0) {
+            m_Lista->resizeColumnToContents(column);
+            const bool addresses = column == ReportModel::SenderColumn || column == ReportModel::RecipientsColumn;
+            const int fitted = m_Lista->header()->sectionSize(column);
+            m_Lista->header()->resizeSection(
+                column, std::clamp(fitted, twipsToPixels(1000), twipsToPixels(addresses ? textLimit : 6000)));
+        }
+    }
 
     const long long state = readWholeNumber(setting::ReportState);
     if (state == 1) {
