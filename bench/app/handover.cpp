@@ -48,7 +48,7 @@ int main(int argc, char **argv)
     const QString program = programToStart(argc, argv);
     const ScratchFolders scratch;
 
-    if (findWindowTitled(kTitle)) {
+    if (findWindowTitled(kTitle.toStdString())) {
         std::fprintf(stderr, "a \"%s\" window is already open; use an X server of its own\n",
                      qPrintable(kTitle));
         return 2;
@@ -66,7 +66,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "no mapped dialog seen (start %d)\n", i);
         start.kill();
         start.waitForFinished();
-        while (findWindowTitled(kTitle))
+        while (findWindowTitled(kTitle.toStdString()))
             QThread::msleep(5);
     }
 

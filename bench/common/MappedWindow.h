@@ -109,7 +109,7 @@ inline bool waitMapped(const QString &title, Clock::time_point deadline)
 {
     xcb_connection_t *c = displayConnection();
     while (!xcb_connection_has_error(c) && Clock::now() < deadline) {
-        if (auto w = findWindowTitled(c, title); w && isMapped(c, *w))
+        if (auto w = findWindowTitled(c, title.toStdString()); w && isMapped(c, *w))
             return true;
         QThread::usleep(500);
     }
@@ -138,7 +138,7 @@ inline bool measureOpening(const QString &program, const QStringList &arguments,
     f.peakMb.push_back(peakKilobytes(start.processId()) / 1024.0);
     start.kill();
     start.waitForFinished();
-    while (findWindowTitled(title))
+    while (findWindowTitled(title.toStdString()))
         QThread::msleep(5);
     return true;
 }

@@ -50,7 +50,7 @@ int main(int argc, char **argv)
 
     const QString classic = QStringLiteral("You've got mail!");
     const QString modern = QStringLiteral("E-Mailwick");
-    if (findWindowTitled(classic) || findWindowTitled(modern)) {
+    if (findWindowTitled(classic.toStdString()) || findWindowTitled(modern.toStdString())) {
         std::fprintf(stderr, "a dialog is already open; use an X server of its own\n");
         return 2;
     }

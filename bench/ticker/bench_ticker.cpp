@@ -70,7 +70,7 @@ int main(int argc, char **argv)
     const QString fullHome = qEnvironmentVariable("MAILWICK_HOME");
     QDir(fullHome).mkpath(QStringLiteral("messages"));
 
-    if (findWindowTitled(kTitle)) {
+    if (findWindowTitled(kTitle.toStdString())) {
         std::fprintf(stderr, "a ticker is already open; use an X server of its own\n");
         return 2;
     }

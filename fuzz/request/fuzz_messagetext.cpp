@@ -4,14 +4,56 @@
 #include "FuzzSupport.h"
 
 #include "app/CommandLine.h"
+#include "app/LightAction.h"
 #include "records/NotificationSwitches.h"
+#include "records/SwitchText.h"
 #include "request/Request.h"
+
+#include <QStringDecoder>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Qt's own readings, which the plain ones of the light start must agree with.
+QString decodedByQt(QByteArrayView bytes)
+{
+    QString text;
+    qsizetype start = 0;
+    const std::string_view all(bytes.data(), size_t(bytes.size()));
+    for (qsizetype i = 1; i <= bytes.size(); ++i) {
+        if (i == bytes.size() || (bytes[i] == '/' && mailwick::startsWithSwitchPrefix(all, size_t(i) + 1))) {
+            const QByteArrayView piece = bytes.sliced(start, i - start);
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString decoded = utf8.decode(piece);
+            text += utf8.hasError() ? QString::fromLatin1(piece) : decoded;
+            start = i;
+        }
+    }
+    return text;
+}
+
+std::optional<int16_t> typeByQt(const QString &value)
+{
+    bool ok = false;
+    const double number = value.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    const double whole = std::floor(number);
+    if (whole < std::numeric_limits<int16_t>::min() || whole > std::numeric_limits<int16_t>::max())
+        return std::nullopt;
+    return int16_t(whole);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString text = mailwick::decodeArgument(bytes);
-    fuzz::check(text.size() <= bytes.size() && (text.isEmpty() == bytes.isEmpty()),
+    // A byte order mark alone is the one text that decodes to nothing.
+    fuzz::check(text.size() <= bytes.size() && (text.isEmpty() == (bytes.isEmpty() || bytes == "\xEF\xBB\xBF")),
                 "an argument decoded to more characters than bytes, or to nothing");
 
     mailwick::RequestFields fields;
@@ -27,8 +69,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The cut loses nothing: its pieces joined by "/" are the text again.
     const QStringList pieces = mailwick::cutSwitches(text);
     fuzz::check(pieces.join(QLatin1Char('/')) == text, "the cut lost characters");
-    mailwick::classifyArguments(text);
-    mailwick::parseSwitches(text, mailwick::SwitchReading::StartUp);
+    fuzz::check(text == decodedByQt(bytes), "an argument decoded otherwise than by Qt's UTF-8 decoder");
+    const std::string utf8 = text.toStdString();
+    for (const QString &piece : pieces) {
+        if (piece.startsWith(QLatin1String("type=")))
+            fuzz::check(mailwick::readSwitchType(piece.sliced(5).toStdString()) == typeByQt(piece.sliced(5)),
+                        "a type read otherwise than by Qt's number reading");
+    }
+
+    // The light start answers as the windows part does wherever it answers.
+    const mailwick::StartAction action = mailwick::classifyArguments(text);
+    switch (mailwick::lightAction(utf8)) {
+    case mailwick::LightAction::Notification:
+        fuzz::check(action == mailwick::StartAction::Notification, "a notification only to the light start");
+        break;
+    case mailwick::LightAction::Nothing:
+        fuzz::check(action == mailwick::StartAction::Nothing, "nothing asked only to the light start");
+        break;
+    case mailwick::LightAction::Other:
+        break;
+    }
+    const mailwick::NotificationSwitches switches = mailwick::parseSwitches(text, mailwick::SwitchReading::StartUp);
+    fuzz::check(switches.type == mailwick::notificationType(utf8), "the light start reads another type");
     mailwick::applyHandOverText(fields, text);
     return 0;
 }

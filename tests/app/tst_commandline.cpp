@@ -1,5 +1,9 @@
 #include "TestEnvironment.h"
 #include "app/CommandLine.h"
+#include "app/LightAction.h"
+#include "records/SwitchText.h"
+
+#include <QStringDecoder>
 
 using namespace mailwick;
 
@@ -12,28 +16,36 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<StartAction>("action");
-        QTest::addRow("empty") << "" << StartAction::Help;
-        QTest::addRow("one character") << "x" << StartAction::Help;
-        QTest::addRow("slash question") << "/?" << StartAction::Help;
-        QTest::addRow("embedding") << "-Embedding" << StartAction::Embedding;
-        QTest::addRow("notify lower case") << "-notify" << StartAction::Notify;
-        QTest::addRow("about any case") << "-aBOUT" << StartAction::About;
-        QTest::addRow("options") << "-Options" << StartAction::Options;
-        QTest::addRow("report") << "-REPORT" << StartAction::Report;
-        QTest::addRow("schedule") << "-schedule" << StartAction::Schedule;
-        QTest::addRow("vantor") << "-Vantor" << StartAction::Vantor;
-        QTest::addRow("about with a switch") << "-about /m=x" << StartAction::Notification;
-        QTest::addRow("word without slash") << "hello" << StartAction::Nothing;
-        QTest::addRow("about with trailing blank") << "-about " << StartAction::Nothing;
-        QTest::addRow("switches") << "/f=a" << StartAction::Notification;
-        QTest::addRow("quiet") << "-Quiet" << StartAction::Quiet;
-        QTest::addRow("quiet for minutes") << "-quiet 30" << StartAction::Quiet;
-        QTest::addRow("quiet for a year") << "-Quiet 527040" << StartAction::Quiet;
-        QTest::addRow("quiet past a year") << "-Quiet 527041" << StartAction::Nothing;
-        QTest::addRow("quiet for no number") << "-Quiet soon" << StartAction::Nothing;
-        QTest::addRow("quiet for minus minutes") << "-Quiet -5" << StartAction::Nothing;
-        QTest::addRow("quiet with a switch") << "-Quiet /m=x" << StartAction::Notification;
-        QTest::addRow("resume") << "-RESUME" << StartAction::Resume;
+        QTest::addColumn<bool>("light"); // told by the light start, without Qt
+        QTest::addRow("empty") << "" << StartAction::Help << false;
+        QTest::addRow("one character") << "x" << StartAction::Help << false;
+        QTest::addRow("slash question") << "/?" << StartAction::Help << false;
+        QTest::addRow("embedding") << "-Embedding" << StartAction::Embedding << false;
+        QTest::addRow("notify lower case") << "-notify" << StartAction::Notify << false;
+        QTest::addRow("about any case") << "-aBOUT" << StartAction::About << false;
+        QTest::addRow("options") << "-Options" << StartAction::Options << false;
+        QTest::addRow("report") << "-REPORT" << StartAction::Report << false;
+        QTest::addRow("schedule") << "-schedule" << StartAction::Schedule << false;
+        QTest::addRow("vantor") << "-Vantor" << StartAction::Vantor << false;
+        QTest::addRow("about with a switch") << "-about /m=x" << StartAction::Notification << true;
+        QTest::addRow("word without slash") << "hello" << StartAction::Nothing << true;
+        QTest::addRow("about with trailing blank") << "-about " << StartAction::Nothing << true;
+        QTest::addRow("switches") << "/f=a" << StartAction::Notification << true;
+        QTest::addRow("quiet") << "-Quiet" << StartAction::Quiet << false;
+        QTest::addRow("quiet for minutes") << "-quiet 30" << StartAction::Quiet << false;
+        QTest::addRow("quiet for a year") << "-Quiet 527040" << StartAction::Quiet << false;
+        QTest::addRow("quiet past a year") << "-Quiet 527041" << StartAction::Nothing << false;
+        QTest::addRow("quiet for no number") << "-Quiet soon" << StartAction::Nothing << false;
+        QTest::addRow("quiet for minus minutes") << "-Quiet -5" << StartAction::Nothing << false;
+        QTest::addRow("quiet with a switch") << "-Quiet /m=x" << StartAction::Notification << true;
+        QTest::addRow("resume") << "-RESUME" << StartAction::Resume << false;
+        // Letters beyond ASCII fold to a switch's own, and "$" matches before a last line feed:
+        // the light start leaves such texts to the windows part.
+        QTest::addRow("long s folds to s") << QStringLiteral("-\u017Fchedule") << StartAction::Schedule << false;
+        QTest::addRow("accented word") << QStringLiteral("h\u00E9llo") << StartAction::Nothing << false;
+        QTest::addRow("one accented letter") << QStringLiteral("\u00E9") << StartAction::Help << false;
+        QTest::addRow("quiet before a line feed") << "-Quiet 5\n" << StartAction::Quiet << false;
+        QTest::addRow("accented switches") << QStringLiteral("/s=\u00E9t\u00E9") << StartAction::Notification << true;
     }
 
     void quietMinutesOfTheSwitch_data()
@@ -54,7 +66,14 @@ private slots:
     void classify()
     {
         QFETCH(QString, text);
-        QTEST(classifyArguments(text), "action");
+        QFETCH(StartAction, action);
+        QFETCH(bool, light);
+        QCOMPARE(classifyArguments(text), action);
+        // Where the light start answers, it answers as the windows part does.
+        const LightAction told = lightAction(text.toStdString());
+        QCOMPARE(told != LightAction::Other, light);
+        if (told != LightAction::Other)
+            QCOMPARE(told == LightAction::Notification ? StartAction::Notification : StartAction::Nothing, action);
     }
 
     void joinsWithSingleBlanks()
@@ -98,6 +117,17 @@ private slots:
         QTest::addRow("type out of range") << "/type=40000" << "" << "" << "" << "" << "" << ""
                                            << 1;
         QTest::addRow("type with blanks") << "/type= 3 " << "" << "" << "" << "" << "" << "" << 3;
+        QTest::addRow("type with no-break spaces")
+            << QStringLiteral("/type=\u00A02\u3000") << "" << "" << "" << "" << "" << "" << 2;
+        QTest::addRow("type with a plus and an exponent")
+            << "/type=+0.2e1" << "" << "" << "" << "" << "" << "" << 2;
+        QTest::addRow("type without a leading digit") << "/type=.5" << "" << "" << "" << "" << "" << "" << 0;
+        QTest::addRow("type infinite") << "/type=inf" << "" << "" << "" << "" << "" << "" << 1;
+        QTest::addRow("type in hex") << "/type=0x2" << "" << "" << "" << "" << "" << "" << 1;
+        QTest::addRow("type too small to tell") << "/type=1e-400" << "" << "" << "" << "" << "" << "" << 1;
+        QTest::addRow("type with a blank inside") << "/type=2 2" << "" << "" << "" << "" << "" << "" << 1;
+        QTest::addRow("first valid type wins")
+            << "/type=x /type=2 /type=3" << "" << "" << "" << "" << "" << "" << 2;
         QTest::addRow("empty values") << "/f= /s=" << "" << " " << "" << "" << "" << "" << 1;
         QTest::addRow("switch prefix inside a value is still a cut")
             << "/s=and/or /f=x" << "" << "x" << "" << "and/or " << "" << "" << 1;
@@ -113,6 +143,8 @@ private slots:
         QTEST(s.date, "date");
         QTEST(s.skin, "skin");
         QTEST(int(s.type), "type");
+        // The light start reads the same type from the same text.
+        QTEST(int(notificationType(text.toStdString())), "type");
     }
 
     void decodesEachSwitchValue_data()
@@ -130,11 +162,34 @@ private slots:
             << QByteArray("/m=/tmp/\xc3\xa9t\xc3\xa9/x.msg \xe9") << QStringLiteral("/m=/tmp/Ã©tÃ©/x.msg é");
         QTest::addRow("text before the first switch") << QByteArray("\xe9t\xe9 /s=\xc3\xa9")
                                                       << QStringLiteral("été /s=é");
+        QTest::addRow("a byte order mark at the start dropped")
+            << QByteArray("\xef\xbb\xbf/s=x") << QStringLiteral("/s=x");
+        QTest::addRow("an overlong slash is Latin-1") << QByteArray("/s=\xc0\xaf") << QStringLiteral("/s=\u00C0\u00AF");
+        QTest::addRow("an encoded surrogate is Latin-1")
+            << QByteArray("/s=\xed\xa0\x80") << QStringLiteral("/s=\u00ED\u00A0\u0080");
+        QTest::addRow("past U+10FFFF is Latin-1") << QByteArray("/s=\xf4\x90\x80\x80")
+                                                  << QStringLiteral("/s=\u00F4\u0090\u0080\u0080");
+        QTest::addRow("cut short at the end is Latin-1") << QByteArray("/s=\xe2\x82") << QStringLiteral("/s=\u00E2\u0082");
+        QTest::addRow("noncharacter and U+10FFFF stay")
+            << QByteArray("/s=\xef\xbf\xbe\xf4\x8f\xbf\xbf") << QString::fromUcs4(U"/s=\uFFFE\U0010FFFF");
     }
     void decodesEachSwitchValue()
     {
         QFETCH(QByteArray, bytes);
         QTEST(decodeArgument(bytes), "text");
+        // The decoding agrees with Qt's own UTF-8 decoder, piece by piece.
+        QString byQt;
+        qsizetype start = 0;
+        for (qsizetype i = 1; i <= bytes.size(); ++i) {
+            if (i == bytes.size() || (bytes[i] == '/' && startsWithSwitchPrefix(bytes.toStdString(), size_t(i) + 1))) {
+                const QByteArray piece = bytes.sliced(start, i - start);
+                QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+                const QString decoded = utf8.decode(piece);
+                byQt += utf8.hasError() ? QString::fromLatin1(piece) : decoded;
+                start = i;
+            }
+        }
+        QCOMPARE(decodeArgument(bytes), byQt);
     }
 
     void handOverReadingKeepsSkinAndIgnoresType()

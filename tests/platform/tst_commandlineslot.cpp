@@ -20,57 +20,57 @@ private slots:
     void putWaitsWhileTheWriterWaits()
     {
         auto first = std::make_unique<CommandLineWriter>();
-        QVERIFY(first->put(QStringLiteral("/s=first")));
+        QVERIFY(first->put("/s=first"));
         QVERIFY(first->token() != 0);
         // The slot is taken by a writer that still waits: a second writer waits and then
         // gives up rather than overwrite.
         CommandLineWriter second;
-        QVERIFY(!second.put(QStringLiteral("/s=second"), 50));
-        QCOMPARE(readCommandLine(), QStringLiteral("/s=first"));
+        QVERIFY(!second.put("/s=second", 50));
+        QCOMPARE(QString::fromStdString(readCommandLine()), QStringLiteral("/s=first"));
         // The first writer is gone without taking its text back (killed): the text is stale
         // and the next writer overwrites it at once.
         first.reset();
-        QCOMPARE(readCommandLine(), QStringLiteral("/s=first"));
+        QCOMPARE(QString::fromStdString(readCommandLine()), QStringLiteral("/s=first"));
         CommandLineWriter third;
-        QVERIFY(third.put(QStringLiteral("/s=third"), 0));
-        QCOMPARE(takeCommandLineFor(third.token()), std::optional<QString>(QStringLiteral("/s=third")));
+        QVERIFY(third.put("/s=third", 0));
+        QCOMPARE(takeCommandLineFor(third.token()), std::optional<std::string>("/s=third"));
     }
 
     void textWithoutAWriterIsStale()
     {
         // Left by hand, or by a program that did not record its writer.
-        QFile slot(commandLineSlotPath());
+        QFile slot(QString::fromStdString(commandLineSlotPath()));
         QVERIFY(slot.open(QIODevice::WriteOnly));
         slot.write("/s=old");
         slot.close();
-        QCOMPARE(readCommandLine(), QStringLiteral("/s=old"));
+        QCOMPARE(QString::fromStdString(readCommandLine()), QStringLiteral("/s=old"));
         CommandLineWriter writer;
-        QVERIFY(writer.put(QStringLiteral("/s=new"), 0));
-        QCOMPARE(readCommandLine(), QStringLiteral("/s=new"));
+        QVERIFY(writer.put("/s=new", 0));
+        QCOMPARE(QString::fromStdString(readCommandLine()), QStringLiteral("/s=new"));
     }
 
     void unwritableSlotIsNotAnnounced()
     {
         // Something in the way of the slot's file: the writer says so instead of sending a
         // hand-over for a text nobody can read.
-        QVERIFY(QDir().mkpath(commandLineSlotPath() + QStringLiteral(".new")));
+        QVERIFY(QDir().mkpath(QString::fromStdString(commandLineSlotPath() + ".new")));
         CommandLineWriter writer;
-        QVERIFY(!writer.put(QStringLiteral("/s=lost?"), 0));
+        QVERIFY(!writer.put("/s=lost?", 0));
         QCOMPARE(writer.token(), 0u);
-        QVERIFY(QDir(commandLineSlotPath() + QStringLiteral(".new")).removeRecursively());
-        QVERIFY(writer.put(QStringLiteral("/s=kept"), 0));
-        QCOMPARE(readCommandLine(), QStringLiteral("/s=kept"));
+        QVERIFY(QDir(QString::fromStdString(commandLineSlotPath() + ".new")).removeRecursively());
+        QVERIFY(writer.put("/s=kept", 0));
+        QCOMPARE(QString::fromStdString(readCommandLine()), QStringLiteral("/s=kept"));
     }
 
     void receiverTakesOnlyTheTextItWasSentFor()
     {
         CommandLineWriter writer;
-        QVERIFY(writer.put(QStringLiteral("/s=mine")));
+        QVERIFY(writer.put("/s=mine"));
         QCOMPARE(takeCommandLineFor(writer.token() + 1), std::nullopt);
         QCOMPARE(takeCommandLineFor(0), std::nullopt);
-        QCOMPARE(readCommandLine(), QStringLiteral("/s=mine"));
-        QCOMPARE(takeCommandLineFor(writer.token()), std::optional<QString>(QStringLiteral("/s=mine")));
-        QCOMPARE(readCommandLine(), kSettingError);
+        QCOMPARE(QString::fromStdString(readCommandLine()), QStringLiteral("/s=mine"));
+        QCOMPARE(takeCommandLineFor(writer.token()), std::optional<std::string>("/s=mine"));
+        QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
         QVERIFY(writer.waitUntilTaken(30));
         // A second message for the same text finds it gone.
         QCOMPARE(takeCommandLineFor(writer.token()), std::nullopt);
@@ -79,9 +79,9 @@ private slots:
     void untakenTextIsTakenBack()
     {
         CommandLineWriter writer;
-        QVERIFY(writer.put(QStringLiteral("/s=nobody reads me")));
+        QVERIFY(writer.put("/s=nobody reads me"));
         QVERIFY(!writer.waitUntilTaken(30));
-        QCOMPARE(readCommandLine(), kSettingError);
+        QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
         // A receiver that reacts only now opens nothing.
         QCOMPARE(takeCommandLineFor(writer.token()), std::nullopt);
     }
@@ -89,21 +89,21 @@ private slots:
     void sameTextFromAnotherWriterIsNotMistakenForOwn()
     {
         CommandLineWriter first;
-        QVERIFY(first.put(QStringLiteral("/s=same")));
+        QVERIFY(first.put("/s=same"));
         QVERIFY(takeCommandLineFor(first.token()));
         CommandLineWriter second;
-        QVERIFY(second.put(QStringLiteral("/s=same")));
+        QVERIFY(second.put("/s=same"));
         // The first sees its text taken, and leaves the second's in the slot.
         QVERIFY(first.waitUntilTaken(30));
-        QCOMPARE(takeCommandLineFor(second.token()), std::optional<QString>(QStringLiteral("/s=same")));
+        QCOMPARE(takeCommandLineFor(second.token()), std::optional<std::string>("/s=same"));
     }
 
     void requestForTheSlotTakesWhateverIsThere()
     {
         CommandLineWriter writer;
-        QVERIFY(writer.put(QStringLiteral("/s=any")));
-        QCOMPARE(takeCommandLine(), QStringLiteral("/s=any"));
-        QCOMPARE(takeCommandLine(), kSettingError);
+        QVERIFY(writer.put("/s=any"));
+        QCOMPARE(QString::fromStdString(takeCommandLine()), QStringLiteral("/s=any"));
+        QCOMPARE(QString::fromStdString(takeCommandLine()), kSettingError);
         QVERIFY(writer.waitUntilTaken(30));
     }
 
@@ -127,7 +127,7 @@ private slots:
         child.start(QStringLiteral("sh"),
                     {QStringLiteral("-c"),
                      QStringLiteral("flock -n -x \"$0\" true && echo free || echo held"),
-                     instanceLockPath()});
+                     QString::fromStdString(instanceLockPath())});
         QVERIFY(child.waitForFinished());
         QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("held"));
     }

@@ -66,10 +66,10 @@ private slots:
         QPointer<QWidget> first = ClassNewMail::open({}, QStringLiteral("a@example.org"),
                                                      QStringLiteral("one"), {}, {}, {}, 0, {});
         QVERIFY(isHooked(first));
-        QTRY_VERIFY(findWindowTitled(kClassicTitle).has_value());
+        QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
 
         QProcess second;
-        // The dynamic loader lists every library it loads: a hand-over needs no GUI library.
+        // The dynamic loader lists every library it loads: a hand-over loads no Qt at all.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
         second.setProcessEnvironment(environment);
@@ -85,13 +85,13 @@ private slots:
                                                            : openClassics().first();
         QCOMPARE(handed->predmet, QStringLiteral("two"));
         QCOMPARE(handed->od, QStringLiteral("b@example.org "));
-        QCOMPARE(readCommandLine(), kSettingError);
+        QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
         // The second process showed nothing of its own.
         QCOMPARE(windowsTitled(kClassicTitle, secondPid).size(), 0);
         const QByteArray loaded = second.readAllStandardError();
-        QVERIFY2(loaded.contains("libQt6Core"), loaded.right(2000).constData());
-        for (const char *gui : {"libQt6Gui", "libQt6Widgets", "libQt6DBus", "libmailwick-windows", "libgmime"})
-            QVERIFY2(!loaded.contains(gui), gui);
+        QVERIFY2(loaded.contains("libxcb"), loaded.right(2000).constData());
+        for (const char *heavy : {"libQt6", "libicu", "libmailwick-windows", "libgmime"})
+            QVERIFY2(!loaded.contains(heavy), heavy);
     }
 
     // A command line of a megabyte (the kernel allows 128 KB an argument): handed over whole,
@@ -99,7 +99,7 @@ private slots:
     void megabyteCommandLineHandsOver()
     {
         ClassNewMail::open({}, {}, QStringLiteral("first"), {}, {}, {}, 0, {});
-        QTRY_VERIFY(findWindowTitled(kClassicTitle).has_value());
+        QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
         QStringList arguments{QStringLiteral("/s=") + QString(100000, u'x')};
         for (int i = 0; i < 9; ++i)
             arguments.append(QStringLiteral("/t=") + QString(100000, QChar(u'a' + i)));
@@ -119,7 +119,7 @@ private slots:
             QVERIFY(dialog->za.startsWith(QStringLiteral("aaaa")));
             QVERIFY(dialog->za.size() < 2000);
         }
-        QCOMPARE(readCommandLine(), kSettingError);
+        QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
     }
 
     // A mail filter under the C locale with a Latin-1 subject: the bytes are decoded as Latin-1
@@ -127,7 +127,7 @@ private slots:
     void eightBitArgumentsHandOver()
     {
         ClassNewMail::open({}, {}, QStringLiteral("first"), {}, {}, {}, 0, {});
-        QTRY_VERIFY(findWindowTitled(kClassicTitle).has_value());
+        QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
         QProcess second;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
@@ -158,13 +158,13 @@ private slots:
     {
         QFETCH(bool, killedSender);
         QPointer<QWidget> first = ClassNewMail::open({}, {}, QStringLiteral("one"), {}, {}, {}, 0, {});
-        QTRY_VERIFY(findWindowTitled(kClassicTitle).has_value());
+        QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
         if (killedSender) {
             // Nobody answers while the sender waits; it is killed during the wait.
             RemoveHook(first);
             QProcess dying;
             dying.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=stale")});
-            QTRY_COMPARE_WITH_TIMEOUT(readCommandLine(), QStringLiteral("/s=stale"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(readCommandLine()), QStringLiteral("/s=stale"), 10000);
             dying.kill();
             QVERIFY(dying.waitForFinished());
             // The sender may have posted its message just before it died: let it arrive while
@@ -172,11 +172,11 @@ private slots:
             QTest::qWait(1000);
             InstallHook(first);
         } else {
-            QFile slot(commandLineSlotPath());
+            QFile slot(QString::fromStdString(commandLineSlotPath()));
             QVERIFY(slot.open(QIODevice::WriteOnly));
             slot.write("/s=stale");
         }
-        QCOMPARE(readCommandLine(), QStringLiteral("/s=stale"));
+        QCOMPARE(QString::fromStdString(readCommandLine()), QStringLiteral("/s=stale"));
 
         QElapsedTimer clock;
         clock.start();
@@ -195,7 +195,7 @@ private slots:
             subjects.append(dialog->predmet);
         subjects.sort();
         QCOMPARE(subjects, QStringList({QStringLiteral("fresh"), QStringLiteral("one")}));
-        QCOMPARE(readCommandLine(), kSettingError);
+        QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
         QCOMPARE(windowsTitled(kClassicTitle, secondPid).size(), 0);
     }
 
@@ -218,7 +218,7 @@ private slots:
         QVERIFY(second.waitForStarted());
         const QStringList own = waitForWindows(kClassicTitle, 1, second.processId());
         QVERIFY2(!own.isEmpty(), "the sender did not show its request itself");
-        QCOMPARE(readCommandLine(), kSettingError);
+        QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
         QVERIFY(pressUntilFinished(second, own.first(), QStringLiteral("Return")));
 
         QCOMPARE(::kill(pid_t(first.processId()), SIGCONT), 0);
@@ -241,7 +241,7 @@ private slots:
     void quickHandOversLoseNothing()
     {
         ClassNewMail::open({}, {}, QStringLiteral("first"), {}, {}, {}, 0, {});
-        QTRY_VERIFY(findWindowTitled(kClassicTitle).has_value());
+        QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
         constexpr int kStarts = 20;
         std::vector<std::unique_ptr<QProcess>> starts;
         for (int i = 1; i <= kStarts; ++i) {
@@ -259,13 +259,13 @@ private slots:
             subjects.insert(dialog->predmet);
         for (int i = 1; i <= kStarts; ++i)
             QVERIFY2(subjects.contains(QStringLiteral("n%1").arg(i)), qPrintable(QString::number(i)));
-        QCOMPARE(readCommandLine(), kSettingError);
+        QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
     }
 
     void unhookedWindowReceivesNothing()
     {
         QPointer<QWidget> first = ClassNewMail::open({}, {}, QStringLiteral("one"), {}, {}, {}, 0, {});
-        QTRY_VERIFY(findWindowTitled(kClassicTitle).has_value());
+        QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
         RemoveHook(first);
         QVERIFY(!isHooked(first));
         // The window still carries the title, but no longer takes requests: the new process
@@ -276,7 +276,7 @@ private slots:
         const QStringList own = waitForWindows(kClassicTitle, 1, second.processId());
         QVERIFY2(!own.isEmpty(), "the request was lost");
         QCOMPARE(openClassics().size(), 1);
-        QCOMPARE(readCommandLine(), kSettingError);
+        QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
         QVERIFY(pressUntilFinished(second, own.first(), QStringLiteral("Return")));
     }
 
@@ -289,7 +289,7 @@ private slots:
         QVERIFY(second.waitForStarted());
         const QStringList own = waitForWindows(kClassicTitle, 1, second.processId());
         QVERIFY2(!own.isEmpty(), "the request was lost");
-        QCOMPARE(readCommandLine(), kSettingError);
+        QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
         QVERIFY(pressUntilFinished(second, own.first(), QStringLiteral("Return")));
     }
 

@@ -113,7 +113,7 @@ private slots:
             }
         }
         QCOMPARE(windows.size(), total);
-        QCOMPARE(readCommandLine(), kSettingError); // no hand-over left behind
+        QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError); // no hand-over left behind
         // Every message moved into the messages folder whole, each into a file of its own. A
         // dialog takes its message over once it is on the screen, after writing its place to
         // the settings, which the whole crowd does at the same moment: give them the time.

@@ -109,12 +109,12 @@ private slots:
     void handOverReadsAndEmptiesTheSlot()
     {
         CommandLineWriter writer;
-        QVERIFY(writer.put(QStringLiteral("/f=Ann /s=Second /skin=Dark /type=2")));
+        QVERIFY(writer.put("/f=Ann /s=Second /skin=Dark /type=2"));
         const RequestFields first = ClassNewMail::prepare({}, OptionHandOver);
         QCOMPARE(first.od, QStringLiteral("Ann "));
         QCOMPARE(first.predmet, QStringLiteral("Second "));
         QCOMPARE(first.CustomSkin, QStringLiteral("Dark "));
-        QCOMPARE(readCommandLine(), kSettingError);
+        QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
         QVERIFY(writer.waitUntilTaken(0));
         // A second hand-over message with nothing written gives empty fields.
         RequestFields stale;
@@ -143,7 +143,7 @@ private slots:
         RequestFields fields;
         CommandLineWriter writer;
         if (option == OptionHandOver)
-            QVERIFY(writer.put(QStringLiteral("/m=") + path + QStringLiteral("/s=Hi")));
+            QVERIFY(writer.put(("/m=" + path + QStringLiteral("/s=Hi")).toStdString()));
         else
             fields.DatPoruka = path;
         QTEST(ClassNewMail::prepare(fields, option).DatPoruka, "expected");

@@ -5,6 +5,14 @@
 
 namespace mailwick {
 
+QStringList programArguments(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(decodeArgument(argv[i]));
+    return arguments;
+}
+
 StartAction classifyArguments(const QString &argumentText)
 {
     const auto is = [&](const char *form) {

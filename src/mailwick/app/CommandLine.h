@@ -6,6 +6,7 @@
 #include "records/NotificationSwitches.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,6 +26,9 @@ enum class StartAction {
     Nothing,      // anything else without "/": ends at once
     Notification, // anything else: notification switches
 };
+
+// The arguments after the program name, each decoded (UTF-8 when valid, else Latin-1).
+QStringList programArguments(int argc, char **argv);
 
 // The whole-line table, in order, without regard to letter case.
 StartAction classifyArguments(const QString &argumentText);

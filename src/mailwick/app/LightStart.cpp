@@ -1,13 +1,17 @@
 #include "LightStart.h"
 
-#include "CommandLine.h"
+#include "LightAction.h"
+
 #include "about/ProjectIdentity.h"
 #include "platform/CommandLineSlot.h"
 #include "platform/PreviousInstance.h"
 #include "platform/X11HandOver.h"
+#include "records/SwitchText.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace mailwick {
 
@@ -60,15 +64,7 @@ std::optional<int> printInformation(int argc, char **argv)
     return std::nullopt;
 }
 
-QStringList programArguments(int argc, char **argv)
-{
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(decodeArgument(argv[i]));
-    return arguments;
-}
-
-bool handOver(const QString &argumentText)
+bool handOver(std::string_view argumentText)
 {
     CommandLineWriter slot;
     if (!slot.put(argumentText))
@@ -82,23 +78,24 @@ bool handOver(const QString &argumentText)
 
 LightStartResult lightStart(int argc, char **argv)
 {
-    const QString argumentText = joinArguments(programArguments(argc, argv));
-    switch (classifyArguments(argumentText)) {
-    case StartAction::Nothing:
+    const std::string text = argumentText(argc, argv);
+    switch (lightAction(text)) {
+    case LightAction::Nothing:
         return LightStartResult::Done;
-    case StartAction::Notification:
-        break;
-    default:
+    case LightAction::Other:
         return LightStartResult::NeedsWindows;
+    case LightAction::Notification:
+        break;
     }
-    if (parseSwitches(argumentText, SwitchReading::StartUp).type != 1)
+    if (notificationType(text) != 1)
         return LightStartResult::Done;
     // Alone, or without a display (the session's service shows it over the bus), the windows
     // part takes it. The hand-over's own connection is the look at the display: a failed one
     // takes the text back.
-    if (!anotherInstanceRuns() || qEnvironmentVariableIsEmpty("DISPLAY"))
+    const char *display = std::getenv("DISPLAY");
+    if (!anotherInstanceRuns() || !display || !*display)
         return LightStartResult::NeedsWindows;
-    return handOver(argumentText) ? LightStartResult::Done : LightStartResult::NeedsWindows;
+    return handOver(text) ? LightStartResult::Done : LightStartResult::NeedsWindows;
 }
 
 } // namespace mailwick

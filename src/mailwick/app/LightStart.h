@@ -2,22 +2,16 @@
 
 // What every start does before it knows whether it must show a window: the information
 // switches, the command line, and the hand-over of a notification to the running process.
-// Qt Core and xcb only, so the most frequent start (a second notification) never loads a GUI
-// library.
-
-#include <QString>
-#include <QStringList>
+// Plain C++ and xcb, so the most frequent start (a second notification) loads no Qt library.
 
 #include <optional>
+#include <string_view>
 
 namespace mailwick {
 
 // "--help" (or "-h") or "--version" alone: prints to standard output and gives the exit
 // status.
 std::optional<int> printInformation(int argc, char **argv);
-
-// The arguments after the program name, each decoded (UTF-8 when valid, else Latin-1).
-QStringList programArguments(int argc, char **argv);
 
 enum class LightStartResult {
     Done,         // nothing more to do: handed over, or a request that shows nothing
@@ -28,9 +22,9 @@ enum class LightStartResult {
 // that process; anything else needs the windows part.
 LightStartResult lightStart(int argc, char **argv);
 
-// Hands the request to the running process: the slot, then the message to one of its
+// Hands the request (UTF-8) to the running process: the slot, then the message to one of its
 // windows. False when nobody took it; the slot is then empty again and the caller shows the
 // notification itself, so no request is lost.
-bool handOver(const QString &argumentText);
+bool handOver(std::string_view argumentText);
 
 } // namespace mailwick

@@ -1,14 +1,14 @@
-// The program: a light start that needs no GUI library (a second notification is handed to the
-// running process from here), then the windows part, loaded only when a window must be shown.
+// The program: a light start that loads no Qt (a second notification is handed to the running
+// process from here), then the windows part, loaded only when a window must be shown.
 #include "LightStart.h"
 #include "platform/ProgramLibrary.h"
-
-#include <QFile>
 
 #include <xcb/xcb.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
+#include <string>
 
 namespace {
 
@@ -34,11 +34,11 @@ int main(int argc, char **argv)
     if (lightStart(argc, argv) == LightStartResult::Done)
         return 0;
 
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (const char *display = std::getenv("DISPLAY"); display && *display)
         heldDisplay = xcb_connect(nullptr, nullptr);
 
-    const QByteArray path = QFile::encodeName(programLibraryPath(QStringLiteral(MAILWICK_WINDOWS_LIBRARY)));
-    void *windows = ::dlopen(path.constData(), RTLD_LAZY | RTLD_LOCAL);
+    const std::string path = programLibraryPath(MAILWICK_WINDOWS_LIBRARY);
+    void *windows = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     using Start = int (*)(int, char **, void (*)());
     const auto start = windows ? reinterpret_cast<Start>(::dlsym(windows, "mailwick_start_windows")) : nullptr;
     if (!start) {

@@ -3,18 +3,20 @@
 #include "agent/ClassAgentInterface.h"
 #include "ProgramLibrary.h"
 
+#include <QFile>
+
 namespace mailwick {
 
 QString agentLibraryPath()
 {
-    return programLibraryPath(QStringLiteral("libagent.so"));
+    return QFile::decodeName(programLibraryPath("libagent.so").c_str());
 }
 
 bool callClassAgent(const CharacterCall &call, const QString &libraryPath)
 {
     // Never unloaded: the character's windows live on after the call.
     const auto create = reinterpret_cast<agent::AgentFactory>(
-        resolveLibrarySymbol(libraryPath, agent::kAgentFactoryName));
+        resolveLibrarySymbol(QFile::encodeName(libraryPath).toStdString(), agent::kAgentFactoryName));
     if (!create)
         return false;
     void *object = nullptr;

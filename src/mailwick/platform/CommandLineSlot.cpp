@@ -3,106 +3,144 @@
 #include "FileLock.h"
 #include "FolderWatch.h"
 #include "PreviousInstance.h"
-
-#include <QDateTime>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
-#include <QThread>
+#include "records/FolderPaths.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
-#include <optional>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mailwick {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int kDefaultWaitMs = 3000;
 // A wait for a change is cut into slices this long, so a change the watch cannot see (a
 // folder on a network file system) is still found in time.
 constexpr int kWaitSliceMs = 100;
-constexpr char kTokenPrefix[] = "mailwick-handover-";
-constexpr char kSlotName[] = "mailwick-commandline";
+constexpr std::string_view kTokenPrefix = "mailwick-handover-";
+constexpr std::string_view kSlotName = "mailwick-commandline";
+constexpr std::string_view kTakenSuffix = ".taken";
 // A whole command line is far below this; a larger file is read only this far.
-constexpr qint64 kMaxSlotBytes = 64 << 20;
+constexpr size_t kMaxSlotBytes = 64 << 20;
 
-QString lockFolder()
+std::string tokenPath(const std::string &folder, uint32_t token)
 {
-    const QString folder = QFileInfo(instanceLockPath()).absolutePath();
-    QDir().mkpath(folder);
-    return folder;
+    return folder + '/' + std::string(kTokenPrefix) + std::to_string(token) + ".lock";
 }
 
-QString tokenPath(uint32_t token)
+// The FIFO through which a receiver tells the waiting writer that it has taken the text.
+std::string takenPath(const std::string &folder, uint32_t token)
 {
-    return lockFolder() + QLatin1Char('/') + QLatin1String(kTokenPrefix) + QString::number(token)
-        + QStringLiteral(".lock");
+    return tokenPath(folder, token) + std::string(kTakenSuffix);
+}
+
+std::string slotPath(const std::string &folder)
+{
+    return folder + '/' + std::string(kSlotName);
 }
 
 // An exclusive lock beside the instance lock, held for one read-modify-write of the slot.
 class SlotLock : public FileLock {
 public:
-    SlotLock() : FileLock(lockFolder() + QStringLiteral("/mailwick-commandline.lock")) {}
+    explicit SlotLock(const std::string &folder) : FileLock(folder + "/mailwick-commandline.lock") {}
 };
 
 struct SlotContent {
-    QString text;    // "error" when empty
-    uint32_t writer; // 0 when none is recorded
+    std::string text; // "error" when empty
+    uint32_t writer;  // 0 when none is recorded
     bool empty() const { return text == kEmptyCommandLine; }
 };
 
-// The slot's file holds the writer's token on the first line and the text after it, in UTF-8.
-SlotContent readSlot()
+// The whole file, up to kMaxSlotBytes; nothing when it cannot be opened.
+std::optional<std::string> readFile(const std::string &path)
 {
-    QFile file(commandLineSlotPath());
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, kMaxSlotBytes - bytes.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        bytes.append(buffer, size_t(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// The slot's file holds the writer's token on the first line and the text after it, in UTF-8.
+SlotContent readSlot(const std::string &folder)
+{
+    const std::optional<std::string> bytes = readFile(slotPath(folder));
+    if (!bytes)
         return {kEmptyCommandLine, 0};
-    const QByteArray bytes = file.read(std::min(file.size(), kMaxSlotBytes));
-    const qsizetype lineEnd = bytes.indexOf('\n');
+    const size_t lineEnd = bytes->find('\n');
     // Without a token line the text was left by hand: no writer waits for it.
-    bool ok = false;
-    const uint32_t writer = lineEnd < 0 ? 0 : bytes.first(lineEnd).toUInt(&ok);
-    const QString text = QString::fromUtf8(lineEnd < 0 ? bytes : bytes.sliced(lineEnd + 1));
+    uint32_t writer = 0;
+    if (lineEnd != std::string::npos) {
+        const char *end = bytes->data() + lineEnd;
+        const auto [stop, error] = std::from_chars(bytes->data(), end, writer);
+        if (error != std::errc() || stop != end)
+            writer = 0;
+    }
+    std::string text = lineEnd == std::string::npos ? *bytes : bytes->substr(lineEnd + 1);
     // An empty text reads as missing, as an empty setting does.
-    return {text.isEmpty() ? kEmptyCommandLine : text, ok ? writer : 0};
+    return {text.empty() ? std::string(kEmptyCommandLine) : std::move(text), writer};
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes.remove_prefix(size_t(written));
+    }
+    return true;
 }
 
 // Written whole beside and renamed over, so a reader never sees half a text. Callers hold the
 // slot lock. False when the text did not reach the slot.
-bool writeSlot(const QString &text, uint32_t writer)
+bool writeSlot(const std::string &folder, std::string_view text, uint32_t writer)
 {
-    const QString path = commandLineSlotPath();
-    QFile file(path + QStringLiteral(".new"));
-    const QByteArray bytes = (writer ? QByteArray::number(writer) : QByteArray()) + '\n' + text.toUtf8();
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
-        && file.flush()
-        && ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) == 0;
+    const std::string path = slotPath(folder);
+    const std::string fresh = path + ".new";
+    const int fd = openMakingFolders(fresh, O_WRONLY | O_CREAT | O_TRUNC);
+    if (fd < 0)
+        return false;
+    std::string bytes = writer ? std::to_string(writer) : std::string();
+    bytes.push_back('\n');
+    bytes.append(text);
+    const bool written = writeAll(fd, bytes);
+    return ::close(fd) == 0 && written && ::rename(fresh.c_str(), path.c_str()) == 0;
 }
 
-void clearSlot()
+void clearSlot(const std::string &folder)
 {
-    writeSlot(QString(), 0);
+    writeSlot(folder, {}, 0);
 }
 
-// The FIFO through which a receiver tells the waiting writer that it has taken the text.
-QString takenPath(uint32_t token)
-{
-    return tokenPath(token) + QStringLiteral(".taken");
-}
-
-void signalTaken(uint32_t token)
+void signalTaken(const std::string &folder, uint32_t token)
 {
     // Fails (ENXIO) when the writer no longer waits: then nobody needs the signal.
-    const int fd = ::open(QFile::encodeName(takenPath(token)).constData(),
-                          O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(takenPath(folder, token).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
     const char taken = 1;
@@ -111,22 +149,42 @@ void signalTaken(uint32_t token)
 }
 
 // True while the writer with that token still holds its token file, that is, still waits.
-bool writerWaits(uint32_t token)
+bool writerWaits(const std::string &folder, uint32_t token)
 {
     if (token == 0)
         return false;
-    const QByteArray path = QFile::encodeName(tokenPath(token));
+    const std::string path = tokenPath(folder, token);
     // Read-only: closing it must not look like the end of its writer to a watching sender.
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     if (!held) { // left by a writer that was killed
-        ::unlink(path.constData());
-        ::unlink(QFile::encodeName(takenPath(token)).constData());
+        ::unlink(path.c_str());
+        ::unlink(takenPath(folder, token).c_str());
     }
     ::close(fd);
     return held;
+}
+
+uint32_t randomToken()
+{
+    uint32_t token = 0;
+    while (token == 0) {
+        if (::getrandom(&token, sizeof token, 0) != ssize_t(sizeof token)) {
+            // No kernel source: the time and the process differ between writers, and the
+            // token file is created exclusively anyway.
+            timespec now;
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            token = uint32_t(now.tv_nsec) ^ (uint32_t(::getpid()) << 12) ^ uint32_t(now.tv_sec);
+        }
+    }
+    return token;
+}
+
+int msSince(Clock::time_point start)
+{
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
 } // namespace
@@ -135,30 +193,36 @@ int removeAbandonedHandOverFiles()
 {
     // A writer waits a few seconds at most; a minute also keeps clear of one that has just
     // created its token file and not locked it yet.
-    constexpr qint64 kAbandonedAfterSeconds = 60;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QDir folder(lockFolder());
+    constexpr time_t kAbandonedAfterSeconds = 60;
+    const std::string folder = lockFolderPath();
+    DIR *listing = ::opendir(folder.c_str());
+    if (!listing)
+        return 0;
+    const time_t now = ::time(nullptr);
     int removed = 0;
-    const QFileInfoList files = folder.entryInfoList({QLatin1String(kTokenPrefix) + QLatin1Char('*')},
-                                                     QDir::Files | QDir::System | QDir::NoSymLinks);
-    for (const QFileInfo &file : files) {
-        if (file.lastModified().secsTo(now) < kAbandonedAfterSeconds)
+    while (const dirent *entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(kTokenPrefix))
             continue;
-        const QString path = file.absoluteFilePath();
-        const QByteArray name = QFile::encodeName(path);
+        const std::string path = folder + '/' + std::string(name);
+        struct stat status;
+        if (::lstat(path.c_str(), &status) != 0 || S_ISLNK(status.st_mode) || S_ISDIR(status.st_mode)
+            || now - status.st_mtime < kAbandonedAfterSeconds)
+            continue;
         bool abandoned = false;
-        if (path.endsWith(QStringLiteral(".lock"))) {
-            const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (name.ends_with(".lock")) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd >= 0) {
                 abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
                 ::close(fd);
             }
-        } else if (path.endsWith(QStringLiteral(".lock.taken"))) {
-            abandoned = !QFileInfo::exists(path.chopped(int(qstrlen(".taken"))));
+        } else if (name.ends_with(".lock.taken")) {
+            abandoned = ::access(path.substr(0, path.size() - kTakenSuffix.size()).c_str(), F_OK) != 0;
         }
-        if (abandoned && ::unlink(name.constData()) == 0)
+        if (abandoned && ::unlink(path.c_str()) == 0)
             ++removed;
     }
+    ::closedir(listing);
     return removed;
 }
 
@@ -171,27 +235,25 @@ bool CommandLineWriter::holdToken()
 {
     if (m_tokenFd >= 0)
         return true;
+    m_folder = lockFolderPath();
     for (int attempt = 0; attempt < 16; ++attempt) {
-        uint32_t token = 0;
-        while (token == 0)
-            token = QRandomGenerator::system()->generate();
-        const QString path = tokenPath(token);
-        const int fd = ::open(QFile::encodeName(path).constData(),
-                              O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const uint32_t token = randomToken();
+        const std::string path = tokenPath(m_folder, token);
+        const int fd = openMakingFolders(path, O_RDWR | O_CREAT | O_EXCL);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             return false;
         }
         if (::flock(fd, LOCK_EX) != 0) {
-            ::unlink(QFile::encodeName(path).constData());
+            ::unlink(path.c_str());
             ::close(fd);
             return false;
         }
         // Opened for reading without waiting for a writer; a receiver's byte wakes the wait.
-        const QByteArray taken = QFile::encodeName(takenPath(token));
-        const int takenFd = ::mkfifo(taken.constData(), 0600) == 0
-            ? ::open(taken.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        const std::string taken = takenPath(m_folder, token);
+        const int takenFd = ::mkfifo(taken.c_str(), 0600) == 0
+            ? ::open(taken.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
         m_token = token;
         m_tokenFd = fd;
         m_takenFd = takenFd;
@@ -205,8 +267,8 @@ void CommandLineWriter::releaseToken()
 {
     if (m_tokenFd < 0)
         return;
-    ::unlink(QFile::encodeName(m_tokenPath + QStringLiteral(".taken")).constData());
-    ::unlink(QFile::encodeName(m_tokenPath).constData());
+    ::unlink((m_tokenPath + std::string(kTakenSuffix)).c_str());
+    ::unlink(m_tokenPath.c_str());
     if (m_takenFd >= 0)
         ::close(m_takenFd);
     ::close(m_tokenFd);
@@ -214,30 +276,29 @@ void CommandLineWriter::releaseToken()
     m_takenFd = -1;
 }
 
-bool CommandLineWriter::put(const QString &text, int timeoutMs)
+bool CommandLineWriter::put(std::string_view text, int timeoutMs)
 {
     if (!holdToken())
         return false;
-    QElapsedTimer clock;
-    clock.start();
+    const Clock::time_point start = Clock::now();
     // Set up only when the slot is taken (closing a watch costs a kernel grace period); the
     // slot is looked at once more after that, so no change is missed.
     std::optional<FolderWatch> watch;
     for (;;) {
         {
-            SlotLock lock;
-            const SlotContent slot = readSlot();
-            if (slot.empty() || !writerWaits(slot.writer)) {
+            SlotLock lock(m_folder);
+            const SlotContent slot = readSlot(m_folder);
+            if (slot.empty() || !writerWaits(m_folder, slot.writer)) {
                 // A text that could not be written must not be announced: the caller then
                 // shows the request itself.
-                if (writeSlot(text, m_token))
+                if (writeSlot(m_folder, text, m_token))
                     return true;
                 m_token = 0;
                 releaseToken();
                 return false;
             }
         }
-        const qint64 left = timeoutMs - clock.elapsed();
+        const int left = timeoutMs - msSince(start);
         if (left <= 0) {
             m_token = 0;
             releaseToken();
@@ -247,11 +308,11 @@ bool CommandLineWriter::put(const QString &text, int timeoutMs)
             // A change of the slot, or the end of the writer that holds it (its token file
             // closed by the kernel, or removed).
             watch.emplace();
-            watch->watch(lockFolder(), kSlotName, FolderWatch::Name::Exact);
-            watch->watch(lockFolder(), kTokenPrefix, FolderWatch::Name::Prefix);
+            watch->watch(m_folder, kSlotName, FolderWatch::Name::Exact);
+            watch->watch(m_folder, kTokenPrefix, FolderWatch::Name::Prefix);
             continue;
         }
-        watch->wait(int(std::min<qint64>(left, kWaitSliceMs)));
+        watch->wait(std::min(left, kWaitSliceMs));
     }
 }
 
@@ -259,21 +320,20 @@ bool CommandLineWriter::waitUntilTaken(int timeoutMs)
 {
     if (m_token == 0)
         return false;
-    QElapsedTimer clock;
-    clock.start();
+    const Clock::time_point start = Clock::now();
     for (;;) {
         {
-            SlotLock lock;
-            const SlotContent slot = readSlot();
+            SlotLock lock(m_folder);
+            const SlotContent slot = readSlot(m_folder);
             if (slot.empty() || slot.writer != m_token)
                 return true;
-            if (clock.elapsed() >= timeoutMs) {
-                clearSlot();
+            if (msSince(start) >= timeoutMs) {
+                clearSlot(m_folder);
                 return false;
             }
         }
         // The receiver's signal ends the wait; without the FIFO the slot is looked at often.
-        const int sliceMs = int(std::clamp<qint64>(timeoutMs - clock.elapsed(), 1, kWaitSliceMs));
+        const int sliceMs = std::clamp(timeoutMs - msSince(start), 1, kWaitSliceMs);
         if (m_takenFd >= 0) {
             pollfd taken{m_takenFd, POLLIN, 0};
             if (::poll(&taken, 1, sliceMs) > 0) {
@@ -283,51 +343,58 @@ bool CommandLineWriter::waitUntilTaken(int timeoutMs)
                     signalled = true;
                 // A writer that came and went without a word leaves the FIFO readable for good.
                 if (!signalled)
-                    QThread::msleep(std::min(sliceMs, 5));
+                    sleepMs(std::min(sliceMs, 5));
             }
         } else {
-            QThread::msleep(std::min(sliceMs, 5));
+            sleepMs(std::min(sliceMs, 5));
         }
     }
 }
 
 int handOverWaitMs()
 {
-    bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("MAILWICK_HANDOVER_WAIT_MS", &ok);
-    return ok && ms >= 0 ? ms : kDefaultWaitMs;
+    const char *value = std::getenv("MAILWICK_HANDOVER_WAIT_MS");
+    if (!value || !*value)
+        return kDefaultWaitMs;
+    const std::string_view text(value);
+    int ms = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
+    return error == std::errc() && end == text.data() + text.size() && ms >= 0 ? ms : kDefaultWaitMs;
 }
 
-std::optional<QString> takeCommandLineFor(uint32_t token)
+std::optional<std::string> takeCommandLineFor(uint32_t token)
 {
-    SlotLock lock;
-    const SlotContent slot = readSlot();
+    const std::string folder = lockFolderPath();
+    SlotLock lock(folder);
+    SlotContent slot = readSlot(folder);
     if (token == 0 || slot.empty() || slot.writer != token)
         return std::nullopt;
-    clearSlot();
-    signalTaken(token);
-    return slot.text;
+    clearSlot(folder);
+    signalTaken(folder, token);
+    return std::move(slot.text);
 }
 
-QString commandLineSlotPath()
+std::string commandLineSlotPath()
 {
-    return lockFolder() + QLatin1Char('/') + QLatin1String(kSlotName);
+    return slotPath(lockFolderPath());
 }
 
-QString readCommandLine()
+std::string readCommandLine()
 {
-    SlotLock lock;
-    return readSlot().text;
+    const std::string folder = lockFolderPath();
+    SlotLock lock(folder);
+    return readSlot(folder).text;
 }
 
-QString takeCommandLine()
+std::string takeCommandLine()
 {
-    SlotLock lock;
-    const SlotContent slot = readSlot();
+    const std::string folder = lockFolderPath();
+    SlotLock lock(folder);
+    const SlotContent slot = readSlot(folder);
     if (!slot.empty()) {
-        clearSlot();
+        clearSlot(folder);
         if (slot.writer)
-            signalTaken(slot.writer);
+            signalTaken(folder, slot.writer);
     }
     return slot.text;
 }

@@ -10,11 +10,13 @@
 // and the next writer overwrites it at once; and the hand-over message carries the token, so
 // a receiver that reacts late opens nothing for a text that was taken back or replaced. A
 // receiver that takes a text wakes its waiting writer through a FIFO beside the token file.
-
-#include <QString>
+//
+// Texts are UTF-8. Plain C++: a second start hands its request over without loading Qt.
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace mailwick {
 
@@ -28,7 +30,7 @@ public:
     // Waits (bounded) until the slot is empty or holds a text whose writer no longer waits,
     // then writes the text under this writer's token. False when the slot stayed taken for
     // the whole wait: the caller must not count on the hand-over then.
-    bool put(const QString &text, int timeoutMs = 4000);
+    bool put(std::string_view text, int timeoutMs = 4000);
 
     // Nonzero once put has succeeded; the hand-over message carries it.
     uint32_t token() const { return m_token; }
@@ -44,7 +46,8 @@ private:
     uint32_t m_token = 0;
     int m_tokenFd = -1;
     int m_takenFd = -1; // the read end of the FIFO a receiver signals through
-    QString m_tokenPath;
+    std::string m_folder;
+    std::string m_tokenPath;
 };
 
 // How long a sender waits for the receiver: 3 s; tests shorten it through the environment
@@ -53,7 +56,7 @@ int handOverWaitMs();
 
 // The receiver of a hand-over message: the text, taken out of the slot, when the slot still
 // holds the text of the writer with that token; nothing otherwise.
-std::optional<QString> takeCommandLineFor(uint32_t token);
+std::optional<std::string> takeCommandLineFor(uint32_t token);
 
 // Removes the token files and FIFOs of senders that were killed while they waited: a token
 // file nobody holds locked, and a FIFO without its token file, each untouched for a minute.
@@ -61,16 +64,16 @@ std::optional<QString> takeCommandLineFor(uint32_t token);
 int removeAbandonedHandOverFiles();
 
 // The slot's file: "mailwick-commandline" beside the instance lock.
-QString commandLineSlotPath();
+std::string commandLineSlotPath();
 
 // What an empty slot reads as, as an empty setting did when the slot lived among the settings.
-inline const QString kEmptyCommandLine = QStringLiteral("error");
+inline constexpr char kEmptyCommandLine[] = "error";
 
 // What the slot holds now, "error" when it is empty; it stays there.
-QString readCommandLine();
+std::string readCommandLine();
 
 // Reads and empties the slot whoever wrote it (a request that asks for the slot itself);
 // "error" when it was empty.
-QString takeCommandLine();
+std::string takeCommandLine();
 
 } // namespace mailwick

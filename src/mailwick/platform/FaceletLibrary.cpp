@@ -15,7 +15,7 @@ using Text2Bitmap = std::int32_t (*)(const char *faceText, const char *bitmapPat
 
 QString faceletPath()
 {
-    return programLibraryPath(QLatin1String(kFaceletFileName));
+    return QFile::decodeName(programLibraryPath(kFaceletFileName).c_str());
 }
 
 } // namespace
@@ -29,7 +29,7 @@ int callText2bitmap(const QString &libraryPath, const QByteArray &faceText,
                     const QString &bitmapPath)
 {
     const auto function =
-        reinterpret_cast<Text2Bitmap>(resolveLibrarySymbol(libraryPath, "text2bitmap"));
+        reinterpret_cast<Text2Bitmap>(resolveLibrarySymbol(QFile::encodeName(libraryPath).toStdString(), "text2bitmap"));
     if (!function)
         return 0;
     const QByteArray path = QFile::encodeName(bitmapPath);

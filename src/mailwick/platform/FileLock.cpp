@@ -1,10 +1,7 @@
 #include "FileLock.h"
 
 #include "PreviousInstance.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "records/FolderPaths.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -13,10 +10,9 @@
 
 namespace mailwick {
 
-FileLock::FileLock(const QString &path)
+FileLock::FileLock(const std::string &path)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    m_fd = openMakingFolders(path, O_RDWR | O_CREAT);
     if (m_fd < 0)
         return;
     int locked;
@@ -35,9 +31,9 @@ FileLock::~FileLock()
         ::close(m_fd); // also lets the lock go
 }
 
-QString settingsWriteLockPath()
+std::string settingsWriteLockPath()
 {
-    return QFileInfo(instanceLockPath()).absolutePath() + QStringLiteral("/mailwick-settings.lock");
+    return lockFolderPath() + "/mailwick-settings.lock";
 }
 
 } // namespace mailwick

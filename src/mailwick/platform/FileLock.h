@@ -3,7 +3,7 @@
 // An exclusive lock on a file (flock), waited for and held while the object lives. Waiters
 // sleep in the kernel and the next one wakes the moment the lock is let go.
 
-#include <QString>
+#include <string>
 
 namespace mailwick {
 
@@ -11,7 +11,7 @@ class FileLock {
 public:
     // Waits for the lock; creates the file and its folder when missing. Holds nothing when
     // the file cannot be opened.
-    explicit FileLock(const QString &path);
+    explicit FileLock(const std::string &path);
     ~FileLock();
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
@@ -24,6 +24,6 @@ private:
 
 // The lock through which the program's processes take turns to write the settings file,
 // beside the instance lock.
-QString settingsWriteLockPath();
+std::string settingsWriteLockPath();
 
 } // namespace mailwick

@@ -1,13 +1,11 @@
 #include "FolderWatch.h"
 
-#include <QElapsedTimer>
-#include <QFile>
-#include <QThread>
-
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace mailwick {
@@ -19,6 +17,13 @@ constexpr int kPollMs = 5;
 
 } // namespace
 
+void sleepMs(int ms)
+{
+    timespec left{ms / 1000, long(ms % 1000) * 1000000L};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
 FolderWatch::FolderWatch() : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
 
 FolderWatch::~FolderWatch()
@@ -27,16 +32,15 @@ FolderWatch::~FolderWatch()
         ::close(m_fd);
 }
 
-bool FolderWatch::watch(const QString &folder, const QByteArray &name, Name match)
+bool FolderWatch::watch(const std::string &folder, std::string_view name, Name match)
 {
     const int descriptor = m_fd < 0 ? -1
-        : ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
-                              IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE);
+        : ::inotify_add_watch(m_fd, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE);
     if (descriptor < 0) {
         m_complete = false;
         return false;
     }
-    m_watched.push_back({descriptor, name, match});
+    m_watched.push_back({descriptor, std::string(name), match});
     return true;
 }
 
@@ -56,10 +60,10 @@ bool FolderWatch::readMatch()
                 matched = true; // events were lost: one of them may have been ours
                 continue;
             }
-            const QByteArray name(event->len ? event->name : "");
+            const std::string_view name(event->len ? event->name : "");
             matched = matched || std::any_of(m_watched.begin(), m_watched.end(), [&](const Watched &w) {
                 return w.descriptor == event->wd
-                    && (w.match == Name::Exact ? name == w.name : name.startsWith(w.name));
+                    && (w.match == Name::Exact ? name == w.name : name.starts_with(w.name));
             });
         }
     }
@@ -70,12 +74,13 @@ void FolderWatch::wait(int ms)
     if (ms <= 0)
         return;
     if (m_fd < 0 || !m_complete || m_watched.empty()) {
-        QThread::msleep(std::min(ms, kPollMs));
+        sleepMs(std::min(ms, kPollMs));
         return;
     }
-    QElapsedTimer clock;
-    clock.start();
-    for (qint64 left = ms; left > 0; left = ms - clock.elapsed()) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+    for (auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count(); left > 0;
+         left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count()) {
         if (readMatch())
             return;
         pollfd ready{m_fd, POLLIN, 0};

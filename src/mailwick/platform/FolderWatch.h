@@ -4,9 +4,8 @@
 // The watch is set up before the caller looks at the file, so a change made between the look
 // and the wait still ends the wait.
 
-#include <QByteArray>
-#include <QString>
-
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace mailwick {
@@ -21,7 +20,7 @@ public:
     enum class Name { Exact, Prefix };
     // Files in the folder with that name, or whose name starts with it: written and closed,
     // renamed into place or removed. False when the folder cannot be watched; wait then polls.
-    bool watch(const QString &folder, const QByteArray &name, Name match);
+    bool watch(const std::string &folder, std::string_view name, Name match);
 
     // Returns at the first change to a watched file or after ms, whichever comes first. Every
     // change since the last wait counts, also one made before this call.
@@ -30,7 +29,7 @@ public:
 private:
     struct Watched {
         int descriptor;
-        QByteArray name;
+        std::string name;
         Name match;
     };
     bool readMatch();
@@ -39,5 +38,8 @@ private:
     bool m_complete = true;
     std::vector<Watched> m_watched;
 };
+
+// Sleeps for ms milliseconds (an interrupted sleep goes on).
+void sleepMs(int ms);
 
 } // namespace mailwick

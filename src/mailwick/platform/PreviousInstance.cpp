@@ -1,22 +1,27 @@
 #include "PreviousInstance.h"
 
-#include "records/Folders.h"
+#include "records/FolderPaths.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mailwick {
 
-QString instanceLockPath()
+std::string lockFolderPath()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString folder = !runtime.isEmpty() && QDir(runtime).exists() ? runtime : dataFolder();
-    return folder + QStringLiteral("/mailwick.lock");
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat status;
+    if (runtime && *runtime && ::stat(runtime, &status) == 0 && S_ISDIR(status.st_mode))
+        return runtime;
+    return dataFolderPath();
+}
+
+std::string instanceLockPath()
+{
+    return lockFolderPath() + "/mailwick.lock";
 }
 
 bool anotherInstanceRuns()
@@ -25,10 +30,8 @@ bool anotherInstanceRuns()
     if (answer >= 0)
         return answer == 1;
 
-    const QString path = instanceLockPath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
     // Kept open (and locked) until the process ends; not inherited by children.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = openMakingFolders(instanceLockPath(), O_RDWR | O_CREAT);
     if (fd < 0) {
         answer = 0;
         return false;

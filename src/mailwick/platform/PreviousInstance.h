@@ -1,6 +1,9 @@
 #pragma once
 
-#include <QString>
+// The instance lock: whether another process of the program runs for this user. Plain C++:
+// the light start asks before it loads anything else.
+
+#include <string>
 
 namespace mailwick {
 
@@ -8,7 +11,11 @@ namespace mailwick {
 // a shared lock on a per-user lock file that this process then holds for its whole life.
 bool anotherInstanceRuns();
 
-// The lock file: in $XDG_RUNTIME_DIR, else in the data folder.
-QString instanceLockPath();
+// The folder of the instance lock and the hand-over files: $XDG_RUNTIME_DIR when it is a
+// folder, else the data folder. Not created here.
+std::string lockFolderPath();
+
+// The lock file: "mailwick.lock" in that folder.
+std::string instanceLockPath();
 
 } // namespace mailwick

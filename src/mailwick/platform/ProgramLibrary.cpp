@@ -1,41 +1,47 @@
 #include "ProgramLibrary.h"
 
-#include "records/Folders.h"
+#include "records/FolderPaths.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QHash>
-#include <QLibrary>
+#include <dlfcn.h>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace mailwick {
 
-void *resolveLibrarySymbol(const QString &libraryPath, const char *symbol)
+void *resolveLibrarySymbol(const std::string &libraryPath, const char *symbol)
 {
-    static QHash<QString, void *> bound;
-    const QString key = libraryPath + QLatin1Char('\n') + QLatin1String(symbol);
-    if (const auto found = bound.constFind(key); found != bound.constEnd())
-        return found.value();
-    if (!QFileInfo(libraryPath).isFile())
+    static std::mutex guard;
+    static std::map<std::pair<std::string, std::string>, void *> bound;
+    const std::lock_guard lock(guard);
+    const auto key = std::make_pair(libraryPath, std::string(symbol));
+    if (const auto found = bound.find(key); found != bound.end())
+        return found->second;
+    struct stat status;
+    if (::stat(libraryPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return nullptr;
-    auto *library = new QLibrary(libraryPath); // never unloaded once bound
-    void *address = reinterpret_cast<void *>(library->resolve(symbol));
+    void *library = ::dlopen(libraryPath.c_str(), RTLD_LAZY | RTLD_LOCAL); // never closed once bound
+    if (!library)
+        return nullptr;
+    void *address = ::dlsym(library, symbol);
     if (!address) {
-        library->unload();
-        delete library;
+        ::dlclose(library);
         return nullptr;
     }
-    bound.insert(key, address);
+    bound.emplace(key, address);
     return address;
 }
 
-QString programLibraryPath(const QString &fileName)
+std::string programLibraryPath(std::string_view fileName)
 {
     // Beside the program in the build tree; in the installed tree's library folder.
-    const QString beside = programFolder() + QLatin1Char('/') + fileName;
-    if (QFileInfo::exists(beside))
+    const std::string folder = programFolderPath();
+    std::string beside = folder + '/' + std::string(fileName);
+    if (::access(beside.c_str(), F_OK) == 0)
         return beside;
-    return QDir::cleanPath(programFolder() + QStringLiteral("/" MAILWICK_LIBRARIES_FROM_PROGRAM "/")
-                           + fileName);
+    return cleanPath(folder + "/" MAILWICK_LIBRARIES_FROM_PROGRAM "/" + std::string(fileName));
 }
 
 } // namespace mailwick

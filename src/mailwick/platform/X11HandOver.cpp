@@ -28,12 +28,43 @@ struct Connection {
     bool ok() const { return c && !xcb_connection_has_error(c); }
 };
 
-xcb_atom_t atom(xcb_connection_t *c, const char *name, bool onlyIfExists)
-{
-    auto r = reply(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, onlyIfExists, uint16_t(std::strlen(name)), name), nullptr));
-    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
+// An atom asked for at once and read when needed, so its round trip overlaps the others.
+class Atom {
+public:
+    Atom(xcb_connection_t *c, const char *name, bool onlyIfExists)
+        : m_c(c), m_cookie(xcb_intern_atom(c, onlyIfExists, uint16_t(std::strlen(name)), name))
+    {
+    }
+    ~Atom()
+    {
+        if (m_pending)
+            xcb_discard_reply(m_c, m_cookie.sequence);
+    }
+    Atom(const Atom &) = delete;
+    Atom &operator=(const Atom &) = delete;
+    xcb_atom_t get()
+    {
+        if (m_pending) {
+            auto r = reply(xcb_intern_atom_reply(m_c, m_cookie, nullptr));
+            m_atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+            m_pending = false;
+        }
+        return m_atom;
+    }
+
+private:
+    xcb_connection_t *m_c;
+    xcb_intern_atom_cookie_t m_cookie;
+    xcb_atom_t m_atom = XCB_ATOM_NONE;
+    bool m_pending = true;
+};
+
+// The atoms a search for a window by title reads its names with.
+struct TitleAtoms {
+    explicit TitleAtoms(xcb_connection_t *c) : netName(c, "_NET_WM_NAME", true), utf8(c, "UTF8_STRING", true) {}
+    Atom netName;
+    Atom utf8;
+};
 
 // Every window down to a few levels below the root, top of the stack first: the root's
 // children and, under a reparenting window manager, the clients inside their frames.
@@ -63,10 +94,11 @@ std::vector<xcb_window_t> candidateWindows(xcb_connection_t *c, xcb_window_t roo
 }
 
 // Titles of all candidates, asked for in one round trip per property.
-std::vector<std::string> titlesOf(xcb_connection_t *c, const std::vector<xcb_window_t> &windows)
+std::vector<std::string> titlesOf(xcb_connection_t *c, const std::vector<xcb_window_t> &windows,
+                                  TitleAtoms &atoms)
 {
-    const xcb_atom_t netName = atom(c, "_NET_WM_NAME", true);
-    const xcb_atom_t utf8 = atom(c, "UTF8_STRING", true);
+    const xcb_atom_t netName = atoms.netName.get();
+    const xcb_atom_t utf8 = atoms.utf8.get();
     std::vector<xcb_get_property_cookie_t> netCookies, plainCookies;
     for (xcb_window_t w : windows) {
         if (netName != XCB_ATOM_NONE)
@@ -90,10 +122,10 @@ std::vector<std::string> titlesOf(xcb_connection_t *c, const std::vector<xcb_win
 }
 
 std::optional<xcb_window_t> findTitled(xcb_connection_t *c, xcb_window_t root,
-                                       const std::vector<std::string> &wanted)
+                                       const std::vector<std::string> &wanted, TitleAtoms &atoms)
 {
     const std::vector<xcb_window_t> windows = candidateWindows(c, root);
-    const std::vector<std::string> titles = titlesOf(c, windows);
+    const std::vector<std::string> titles = titlesOf(c, windows, atoms);
     for (const std::string &title : wanted) {
         for (size_t i = 0; i < windows.size(); ++i) {
             if (titles[i] == title)
@@ -114,12 +146,13 @@ xcb_window_t rootOf(xcb_connection_t *c)
 
 bool displayReachable()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    const char *display = std::getenv("DISPLAY");
+    if (!display || !*display)
         return false;
     return Connection().ok();
 }
 
-std::optional<uint32_t> findWindowTitled(const QString &title)
+std::optional<uint32_t> findWindowTitled(std::string_view title)
 {
     Connection x;
     if (!x.ok())
@@ -127,9 +160,10 @@ std::optional<uint32_t> findWindowTitled(const QString &title)
     return findWindowTitled(x.c, title);
 }
 
-std::optional<uint32_t> findWindowTitled(xcb_connection_t *connection, const QString &title)
+std::optional<uint32_t> findWindowTitled(xcb_connection_t *connection, std::string_view title)
 {
-    return findTitled(connection, rootOf(connection), {title.toStdString()});
+    TitleAtoms atoms(connection);
+    return findTitled(connection, rootOf(connection), {std::string(title)}, atoms);
 }
 
 bool postHandOverMessage(uint32_t token)
@@ -137,8 +171,10 @@ bool postHandOverMessage(uint32_t token)
     Connection x;
     if (!x.ok())
         return false;
+    TitleAtoms atoms(x.c);
+    Atom messageType(x.c, kHandOverMessageType, false);
     std::vector<std::string> wanted(std::begin(kHandOverTitles), std::end(kHandOverTitles));
-    const std::optional<xcb_window_t> target = findTitled(x.c, rootOf(x.c), wanted);
+    const std::optional<xcb_window_t> target = findTitled(x.c, rootOf(x.c), wanted, atoms);
     if (!target)
         return false;
 
@@ -147,7 +183,7 @@ bool postHandOverMessage(uint32_t token)
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = *target;
-    event.type = atom(x.c, kHandOverMessageType, false);
+    event.type = messageType.get();
     event.data.data32[0] = kHandOverMessage;
     event.data.data32[1] = kHandOverParameter;
     event.data.data32[2] = token;

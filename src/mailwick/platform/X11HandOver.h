@@ -1,12 +1,11 @@
 #pragma once
 
 // The sending side of a hand-over: find a window of the running process by its title and post
-// it the hand-over message. Plain xcb, no widgets: a second process must be quick.
-
-#include <QString>
+// it the hand-over message. Plain xcb, no Qt: a second process must be quick.
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 struct xcb_connection_t;
 
@@ -30,8 +29,8 @@ bool displayReachable();
 
 // The window id of the first window with that exact title (mapped or not; client windows
 // inside a window manager's frames included), if any. For tests and benchmarks.
-std::optional<uint32_t> findWindowTitled(const QString &title);
+std::optional<uint32_t> findWindowTitled(std::string_view title);
 // The same over a connection of the caller's, for one who asks often.
-std::optional<uint32_t> findWindowTitled(xcb_connection_t *connection, const QString &title);
+std::optional<uint32_t> findWindowTitled(xcb_connection_t *connection, std::string_view title);
 
 } // namespace mailwick

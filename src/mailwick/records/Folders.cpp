@@ -1,25 +1,19 @@
 #include "Folders.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "FolderPaths.h"
+
+#include <QFile>
 
 namespace mailwick {
 
 QString programFolder()
 {
-    // /proc/self/exe works before (and without) a QCoreApplication.
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+    return QFile::decodeName(programFolderPath().c_str());
 }
 
 QString dataFolder()
 {
-    const QString home = qEnvironmentVariable("MAILWICK_HOME");
-    if (!home.isEmpty())
-        return QDir::cleanPath(home);
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (data.isEmpty() || !QDir::isAbsolutePath(data))
-        data = QDir::homePath() + QStringLiteral("/.local/share");
-    return QDir::cleanPath(data + QStringLiteral("/mailwick"));
+    return QFile::decodeName(dataFolderPath().c_str());
 }
 
 QString messagesFolder()

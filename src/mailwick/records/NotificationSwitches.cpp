@@ -1,64 +1,27 @@
 #include "NotificationSwitches.h"
 
-#include "TextDecoding.h"
+#include "SwitchText.h"
 #include "TextHelpers.h"
 
-#include <array>
-#include <cmath>
-#include <limits>
+#include <QStringDecoder>
 
 namespace mailwick {
 
 namespace {
 
-constexpr std::array kSwitchPrefixes{"m=", "f=", "t=", "s=", "d=", "skin=", "type="};
-
-bool startsWithSwitchPrefix(const QString &text, qsizetype from)
+// Every character, a byte order mark at the start too (QString::fromUtf8 drops that one).
+QString fromUtf8Whole(std::string_view bytes)
 {
-    for (const char *prefix : kSwitchPrefixes) {
-        if (QStringView(text).mid(from).startsWith(QLatin1String(prefix)))
-            return true;
-    }
-    return false;
-}
-
-bool startsWithSwitchPrefix(QByteArrayView bytes, qsizetype from)
-{
-    for (const char *prefix : kSwitchPrefixes) {
-        if (bytes.sliced(from).startsWith(prefix))
-            return true;
-    }
-    return false;
-}
-
-// "type=": a decimal number with blanks allowed around it, rounded down; anything else,
-// or a value outside the 16-bit range, leaves the type as it was.
-void readType(const QString &value, qint16 &type)
-{
-    bool ok = false;
-    const double number = value.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(number))
-        return;
-    const double whole = std::floor(number);
-    if (whole < std::numeric_limits<qint16>::min() || whole > std::numeric_limits<qint16>::max())
-        return;
-    type = static_cast<qint16>(whole);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return utf8.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }
 
 } // namespace
 
 QString decodeArgument(QByteArrayView bytes)
 {
-    QString text;
-    qsizetype start = 0;
-    for (qsizetype i = 1; i < bytes.size(); ++i) {
-        if (bytes[i] == '/' && startsWithSwitchPrefix(bytes, i + 1)) {
-            text += decodeMessageText(bytes.sliced(start, i - start));
-            start = i;
-        }
-    }
-    text += decodeMessageText(bytes.sliced(start));
-    return text;
+    return fromUtf8Whole(decodeArgumentBytes(std::string_view(bytes.data(), size_t(bytes.size()))));
 }
 
 QString joinArguments(const QStringList &arguments)
@@ -66,18 +29,12 @@ QString joinArguments(const QStringList &arguments)
     return arguments.join(QLatin1Char(' '));
 }
 
-
 QStringList cutSwitches(const QString &argumentText)
 {
+    const std::string text = argumentText.toStdString();
     QStringList pieces;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < argumentText.size(); ++i) {
-        if (argumentText[i] == QLatin1Char('/') && startsWithSwitchPrefix(argumentText, i + 1)) {
-            pieces.append(argumentText.mid(start, i - start));
-            start = i + 1;
-        }
-    }
-    pieces.append(argumentText.mid(start));
+    for (const std::string_view piece : cutSwitchText(text))
+        pieces.append(fromUtf8Whole(piece));
     return pieces;
 }
 
@@ -101,8 +58,10 @@ NotificationSwitches parseSwitches(const QString &argumentText, SwitchReading re
         else if (piece.startsWith(QLatin1String("skin=")))
             result.skin = reading == SwitchReading::StartUp ? trimTrailingBlanks(value("skin="))
                                                             : value("skin=");
-        else if (reading == SwitchReading::StartUp && piece.startsWith(QLatin1String("type=")))
-            readType(value("type="), result.type);
+        else if (reading == SwitchReading::StartUp && piece.startsWith(QLatin1String("type="))) {
+            if (const std::optional<int16_t> type = readSwitchType(value("type=").toStdString()))
+                result.type = *type;
+        }
     }
     return result;
 }

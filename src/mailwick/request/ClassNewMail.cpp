@@ -107,7 +107,7 @@ RequestFields ClassNewMail::gather(RequestFields fields, qint32 opcija)
 {
     if (opcija == OptionHandOver) {
         // An empty slot reads as "error", which holds no switch: the fields stay empty.
-        applyHandOverText(fields, takeCommandLine());
+        applyHandOverText(fields, QString::fromStdString(takeCommandLine()));
     } else if (opcija == OptionMessageText || opcija == OptionMessageText2) {
         applyMessageText(fields);
     }
@@ -148,12 +148,12 @@ QWidget *ClassNewMail::open(const QString &SadrzajPoruke, const QString &strOd,
 
 QWidget *ClassNewMail::receiveHandOver(uint32_t token)
 {
-    const std::optional<QString> text = takeCommandLineFor(token);
+    const std::optional<std::string> text = takeCommandLineFor(token);
     if (!text)
         return nullptr;
     // The same request as option 3 makes, with the text already taken out of the slot.
     RequestFields fields;
-    applyHandOverText(fields, *text);
+    applyHandOverText(fields, QString::fromStdString(*text));
     return open({}, fields.od, fields.predmet, fields.za, fields.datum, fields.DatPoruka,
                  OptionArguments, fields.CustomSkin);
 }
