@@ -7,6 +7,7 @@
 #include "report/ReportModel.h"
 #include "report/reportF.h"
 #include "settings/Settings.h"
+#include "settings/SettingsStore.h"
 #include "windows/Twips.h"
 #include "windows/WindowOpeners.h"
 
@@ -123,7 +124,12 @@ private slots:
         QVERIFY(w->timer()->isActive());
         w->step(WindowStep::MoveRight);
         w->list()->header()->resizeSection(ReportModel::SenderColumn, 150);
+        // Place, size, state and the six widths in one write of the file.
+        int writes = 0;
+        setSettingsWriteTurn([&writes] { ++writes; return std::shared_ptr<void>(); });
         closeAndWait(w);
+        setSettingsWriteTurn({});
+        QCOMPARE(writes, 1);
         QCOMPARE(readSetting(setting::ReportLeft), QStringLiteral("1580"));
         QCOMPARE(readSetting(setting::ReportWidth), QStringLiteral("9000"));
         QCOMPARE(readSetting(setting::ReportState), QStringLiteral("0"));

@@ -793,6 +793,8 @@ void reportF::saveOnClose()
 
 void reportF::saveSettings()
 {
+    // One write of the settings file for all of them: other processes may be waiting their turn.
+    QList<SettingWrite> writes;
     for (int column = 0; column < ReportModel::ColumnCount; ++column) {
         // The subject keeps the width its user gave it, not the one it gave way to.
         const int pixels = column == ReportModel::TopicColumn ? m_topicWanted
@@ -800,17 +802,18 @@ void reportF::saveSettings()
         int &twips = m_columnTwips[size_t(column)];
         if (twipsToPixels(twips) != pixels)
             twips = pixelsToTwips(pixels);
-        writeSetting(kWidthSettings[size_t(column)], QString::number(twips));
+        writes.append({kWidthSettings[size_t(column)], QString::number(twips)});
     }
     const int state = m_state;
     if (state == 0) {
         syncTwipsFromPixels();
-        writeSetting(setting::ReportLeft, QString::number(m_rect.left));
-        writeSetting(setting::ReportTop, QString::number(m_rect.top));
-        writeSetting(setting::ReportWidth, QString::number(m_rect.width));
-        writeSetting(setting::ReportHeight, QString::number(m_rect.height));
+        writes.append({setting::ReportLeft, QString::number(m_rect.left)});
+        writes.append({setting::ReportTop, QString::number(m_rect.top)});
+        writes.append({setting::ReportWidth, QString::number(m_rect.width)});
+        writes.append({setting::ReportHeight, QString::number(m_rect.height)});
     }
-    writeSetting(setting::ReportState, QString::number(state));
+    writes.append({setting::ReportState, QString::number(state)});
+    writeSettings(writes);
 }
 
 void reportF::closeEvent(QCloseEvent *event)
