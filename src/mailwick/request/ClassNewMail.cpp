@@ -75,9 +75,10 @@ bool keptForQuiet(const RequestFields &fields, qint32 opcija, RequestKind kind)
     if (keeping != QuietKeeping::Show) {
         if (fullScreen && !quiet.set) {
             // A quiet time that ends at once: the first request after the full screen sums it up.
-            writeSetting(setting::QuietSince, QString::number(now));
-            writeSetting(setting::QuietUntil, QString::number(now));
-            writeSetting(setting::QuietReminders, QString());
+            // One write, so no reader sees a start without its end.
+            writeSettings({{setting::QuietSince, QString::number(now)},
+                           {setting::QuietUntil, QString::number(now)},
+                           {setting::QuietReminders, QString()}});
         }
         keepQuietly(fields, opcija);
         if (keeping == QuietKeeping::KeepAndCountReminder)
