@@ -4,6 +4,7 @@
 #include "FolderWatch.h"
 #include "PreviousInstance.h"
 #include "records/FolderPaths.h"
+#include "records/WholeWrite.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -103,19 +104,6 @@ SlotContent readSlot(const std::string &folder)
     return {text.empty() ? std::string(kEmptyCommandLine) : std::move(text), writer};
 }
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(size_t(written));
-    }
-    return true;
-}
-
 // Written whole beside and renamed over, so a reader never sees half a text. Callers hold the
 // slot lock. False when the text did not reach the slot.
 bool writeSlot(const std::string &folder, std::string_view text, uint32_t writer)
@@ -128,7 +116,7 @@ bool writeSlot(const std::string &folder, std::string_view text, uint32_t writer
     std::string bytes = writer ? std::to_string(writer) : std::string();
     bytes.push_back('\n');
     bytes.append(text);
-    const bool written = writeAll(fd, bytes);
+    const bool written = writeAll(fd, bytes.data(), bytes.size());
     return ::close(fd) == 0 && written && ::rename(fresh.c_str(), path.c_str()) == 0;
 }
 

@@ -3,26 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 
-#include <cerrno>
-
-#include <unistd.h>
-
 namespace mailwick {
-
-bool writeAll(int fd, const char *data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
-}
 
 bool copyRest(QFile &source, int fd)
 {
@@ -33,7 +14,7 @@ bool copyRest(QFile &source, int fd)
             return false;
         if (got == 0)
             return true;
-        if (!writeAll(fd, block.constData(), got))
+        if (!writeAll(fd, block.constData(), size_t(got)))
             return false;
     }
 }

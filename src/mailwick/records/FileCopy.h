@@ -3,14 +3,11 @@
 // Writing to a file descriptor in whole: the message files' copies and rewrites go through
 // descriptors opened with flags Qt does not offer (O_NOFOLLOW, O_TMPFILE, O_EXCL).
 
-#include <QtGlobal>
+#include "WholeWrite.h"
 
 class QFile;
 
 namespace mailwick {
-
-// All of the bytes, through short writes and interruptions.
-bool writeAll(int fd, const char *data, qint64 size);
 
 // The rest of the source, from its current position, in bounded blocks.
 bool copyRest(QFile &source, int fd);

@@ -214,17 +214,8 @@ QString keepMessageText(const QByteArray &content, const QString &extension)
     const UnnamedFile file = createUnnamedFile(folderName);
     if (file.fd < 0)
         return {};
-    qsizetype written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(file.fd, content.constData() + written, size_t(content.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += n;
-    }
     QString target;
-    if (written == content.size() && ::fsync(file.fd) == 0)
+    if (writeAll(file.fd, content.constData(), size_t(content.size())) && ::fsync(file.fd) == 0)
         claimNumberedName(folder, QLatin1Char('.') + usableMessageExtension(extension), target,
                           [&](const QByteArray &name) { return nameFile(file, name); });
     const bool closed = ::close(file.fd) == 0;
