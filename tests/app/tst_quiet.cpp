@@ -5,7 +5,9 @@
 #include "TestEnvironment.h"
 #include "X11Tools.h"
 #include "records/Folders.h"
+#include "settings/QuietState.h"
 #include "settings/Settings.h"
+#include "settings/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,6 +120,36 @@ private slots:
         QCOMPARE(readSetting(setting::QuietUntil), kSettingError);
         pressKey(dialog.first(), QStringLiteral("Escape"));
         QVERIFY(pressUntilFinished(mailwick, summary.first(), QStringLiteral("Return")));
+    }
+
+    // A message that cannot be kept (the take-over refuses a symbolic link) is not left unseen:
+    // its window opens as if there were no quiet time.
+    void aMessageThatCannotBeKeptStillShows()
+    {
+        QCOMPARE(runToEnd({QStringLiteral("-Quiet")}), QStringLiteral("Quiet until -Resume.\n"));
+        const QString saved = writeTestFile(temporaryRoot() + QStringLiteral("/filter/b.eml"),
+                                            "From: Ann <ann@example.org>\nSubject: Linked\n\nBody\n");
+        const QString link = temporaryRoot() + QStringLiteral("/filter/link.eml");
+        QFile::remove(link);
+        QVERIFY(QFile::link(saved, link));
+        QProcess mailwick;
+        mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/m=") + link});
+        QVERIFY(mailwick.waitForStarted());
+        const QStringList dialog = waitForWindows(QStringLiteral("E-Mailwick"), 1, mailwick.processId());
+        QVERIFY(!dialog.isEmpty());
+        QVERIFY(kept().isEmpty());
+        mailwick.kill();
+        mailwick.waitForFinished();
+        QVERIFY(QFile::exists(saved));
+    }
+
+    // A writer killed while taking the settings file's lock leaves it empty; -Quiet, which
+    // writes without opening a window, still takes its turn and clears it.
+    void quietPastALockLeftByAKilledWriter()
+    {
+        writeTestFile(settingsFilePath() + QStringLiteral(".lock"), QByteArray());
+        QCOMPARE(runToEnd({QStringLiteral("-Quiet"), QStringLiteral("5")}).left(12), QStringLiteral("Quiet until "));
+        QVERIFY(readQuietTime().set);
     }
 
     void resumeWithoutQuietTimeShowsNothing()

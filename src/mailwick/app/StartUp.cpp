@@ -96,6 +96,8 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
     const StartAction action = classifyArguments(argumentText);
     if (action != StartAction::Nothing)
         preferX11(); // before the display is looked at
+    // Before the first write: -Quiet and -Resume write without a window.
+    setSettingsWriteTurn([] { return std::make_shared<FileLock>(settingsWriteLockPath()); });
 
     NotificationSwitches switches;
     switch (action) {
@@ -117,9 +119,8 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
     case StartAction::Resume:
         if (!displayUsable()) {
             // No window to show the summary in: it goes to the terminal.
-            if (const std::optional<QuietTime> ended = endQuietTime())
-                std::printf("%s\n", qPrintable(quietSummaryText(messagesArrivedSince(ended->since),
-                                                                ended->reminders)));
+            if (const std::optional<QuietEnding> ended = endQuietTimeCounted())
+                std::printf("%s\n", qPrintable(quietSummaryText(ended->count, ended->reminders)));
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
         break;
@@ -147,7 +148,6 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
     // What killed senders and rewrites left behind.
     removeAbandonedHandOverFiles();
     removeAbandonedCopies(messagesFolder());
-    setSettingsWriteTurn([] { return std::make_shared<FileLock>(settingsWriteLockPath()); });
     windowOpeners().about = [] { (new aboutF)->show(); };
     windowOpeners().options = [] { showOptions(); };
     installReminders();

@@ -51,15 +51,14 @@ QWidget *createModern(const RequestFields &fields, qint32 opcija)
 }
 
 // While quiet the message is kept as hide keeps it: its file moves into the messages folder;
-// a request without a file keeps its fields in a message of its own.
-void keepQuietly(const RequestFields &fields, qint32 opcija)
+// a request without a file keeps its fields in a message of its own. False when it could not
+// be kept: then its window opens after all, so it is not left unseen.
+bool keepQuietly(const RequestFields &fields, qint32 opcija)
 {
     const QString extension = messageFileExtension();
-    if (opcija != OptionTrayPlugin && FileExists(fields.DatPoruka)) {
-        takeOverMessageFile(fields.DatPoruka, extension);
-        return;
-    }
-    keepMessageText(keptRequestText(fields), extension);
+    if (opcija != OptionTrayPlugin && FileExists(fields.DatPoruka))
+        return isInMessagesFolder(takeOverMessageFile(fields.DatPoruka, extension));
+    return !keepMessageText(keptRequestText(fields), extension).isEmpty();
 }
 
 // Whether this request is kept without a window. A quiet time that ran out owes its summary,
@@ -72,25 +71,18 @@ bool keptForQuiet(const RequestFields &fields, qint32 opcija, RequestKind kind)
         && readGuardedNumber(setting::QuietWhenFullScreen, settingDefault::QuietWhenFullScreen) == 1
         && activeWindowFullScreen();
     const QuietKeeping keeping = quietKeeping(quiet, now, fullScreen, kind);
-    if (keeping != QuietKeeping::Show) {
-        if (fullScreen && !quiet.set) {
-            // A quiet time that ends at once: the first request after the full screen sums it up.
-            // One write, so no reader sees a start without its end.
-            writeSettings({{setting::QuietSince, QString::number(now)},
-                           {setting::QuietUntil, QString::number(now)},
-                           {setting::QuietReminders, QString()}});
-        }
-        keepQuietly(fields, opcija);
+    // A reminder's message is kept already: it is only counted.
+    if (keeping == QuietKeeping::KeepAndCountReminder || (keeping == QuietKeeping::Keep && keepQuietly(fields, opcija))) {
+        if (fullScreen && !quiet.set)
+            startQuietMoment(now); // the first request after the full screen sums it up
         if (keeping == QuietKeeping::KeepAndCountReminder)
             countQuietReminder();
         return true;
     }
     if (quietTimeRanOut(quiet, now)) {
-        const std::optional<QuietTime> ended = endQuietTime();
-        const int count = messagesArrivedSince(ended ? ended->since : now);
-        const int reminders = ended ? ended->reminders : 0;
-        if (count > 0 || reminders > 0)
-            showQuietSummary(count, reminders);
+        const std::optional<QuietEnding> ended = endQuietTimeCounted();
+        if (ended && (ended->count > 0 || ended->reminders > 0))
+            showQuietSummary(ended->count, ended->reminders);
     }
     return false;
 }

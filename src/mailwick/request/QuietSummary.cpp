@@ -34,10 +34,10 @@ QWidget *showQuietSummary(int count, int reminders)
 
 QWidget *resumeFromQuiet()
 {
-    const std::optional<QuietTime> ended = endQuietTime();
+    const std::optional<QuietEnding> ended = endQuietTimeCounted();
     if (!ended)
         return nullptr;
-    return showQuietSummary(messagesArrivedSince(ended->since), ended->reminders);
+    return showQuietSummary(ended->count, ended->reminders);
 }
 
 } // namespace mailwick

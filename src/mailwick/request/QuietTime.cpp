@@ -45,6 +45,14 @@ int messagesArrivedSince(qint64 since)
     return count;
 }
 
+std::optional<QuietEnding> endQuietTimeCounted()
+{
+    const std::optional<QuietTime> ended = endQuietTime();
+    if (!ended)
+        return std::nullopt;
+    return QuietEnding{messagesArrivedSince(ended->since), ended->reminders};
+}
+
 QString quietSummaryText(int count, int reminders)
 {
     QString text = count == 1 ? QStringLiteral("1 message arrived while quiet")

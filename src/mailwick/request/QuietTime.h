@@ -20,6 +20,15 @@ QByteArray keptRequestText(const RequestFields &fields);
 
 // How many kept messages arrived at or after since.
 int messagesArrivedSince(qint64 since);
+// What a quiet time that ended brought: the messages kept since its start and the reminders
+// that came due.
+struct QuietEnding {
+    int count = 0;
+    int reminders = 0;
+};
+// Ends the quiet time and counts what it brought; nothing when none was set.
+std::optional<QuietEnding> endQuietTimeCounted();
+
 // "1 message arrived while quiet." and so on; reminders that came due are added after a
 // semicolon: "2 messages arrived while quiet; 1 reminder came due."
 QString quietSummaryText(int count, int reminders = 0);

@@ -50,19 +50,28 @@ void startQuietTime(qint64 now, std::optional<qint64> minutes)
     const bool goesOn = quietAt(running, now);
     const qint64 since = goesOn ? running.since : now;
     const qint64 until = minutes && *minutes > 0 ? now + *minutes * 60 : 0;
-    writeSetting(setting::QuietSince, QString::number(since));
-    writeSetting(setting::QuietUntil, QString::number(until));
+    // One write, so no reader sees a start without its end.
+    QList<SettingWrite> writes{{setting::QuietSince, QString::number(since)},
+                               {setting::QuietUntil, QString::number(until)}};
     if (!goesOn)
-        writeSetting(setting::QuietReminders, QString()); // those of an earlier one are summed up
+        writes.append({setting::QuietReminders, QString()}); // those of an earlier one are summed up
+    writeSettings(writes);
+}
+
+void startQuietMoment(qint64 now)
+{
+    writeSettings({{setting::QuietSince, QString::number(now)},
+                   {setting::QuietUntil, QString::number(now)},
+                   {setting::QuietReminders, QString()}});
 }
 
 std::optional<QuietTime> endQuietTime()
 {
     const QuietTime quiet = readQuietTime();
     // An empty value reads as missing.
-    writeSetting(setting::QuietUntil, QString());
-    writeSetting(setting::QuietSince, QString());
-    writeSetting(setting::QuietReminders, QString());
+    writeSettings({{setting::QuietUntil, QString()},
+                   {setting::QuietSince, QString()},
+                   {setting::QuietReminders, QString()}});
     if (!quiet.set)
         return std::nullopt;
     return quiet;

@@ -26,6 +26,9 @@ bool quietTimeRanOut(const QuietTime &quiet, qint64 now);
 // Starts a quiet time at now, for minutes (none or 0: until resumed); one already running
 // keeps its start and its reminders, so its summary counts from there.
 void startQuietTime(qint64 now, std::optional<qint64> minutes);
+// A quiet time that starts and ends at now (a full-screen window kept a message): the next
+// request that is shown sums up what came meanwhile.
+void startQuietMoment(qint64 now);
 // Ends the quiet time; what it was, when there was one.
 std::optional<QuietTime> endQuietTime();
 // One more reminder came due while quiet; its summary says so.
