@@ -86,36 +86,17 @@ void setDefaultAlarmCheck(AlarmCheck check)
     defaultAlarmCheck() = std::move(check);
 }
 
-bool forEachMessageFile(const QString &folder, const QString &extension,
-                        const std::function<void(const FileIdentity &file)> &take)
-{
-    const QByteArray encodedFolder = QFile::encodeName(folder);
-    DIR *dir = ::opendir(encodedFolder.constData());
-    if (!dir)
-        return false;
-    const QByteArray dotExtension = '.' + QFile::encodeName(extension);
-    while (const dirent *entry = ::readdir(dir)) {
-        const size_t length = std::strlen(entry->d_name);
-        if (!endsWithExtension(entry->d_name, length, dotExtension))
-            continue;
-        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK)
-            continue;
-        const std::optional<FileIdentity> identity =
-            fileIdentityAt(::dirfd(dir), QByteArray(entry->d_name, qsizetype(length)));
-        if (identity && identity->regular)
-            take(*identity);
-    }
-    ::closedir(dir);
-    return true;
-}
-
-// The scan's own listing, without a call through std::function for each of many thousands.
+// The message files of the open folder: name and inode, as the directory itself gives them.
 template<typename Take>
-static bool listMessageFiles(const QString &folder, const QString &extension, Take &&take)
+static bool listMessageFiles(int folderFd, const QString &extension, Take &&take)
 {
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
+    const int listingFd = folderFd >= 0 ? ::dup(folderFd) : -1;
+    DIR *dir = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
+    if (!dir) {
+        if (listingFd >= 0)
+            ::close(listingFd);
         return false;
+    }
     const QByteArray dotExtension = '.' + QFile::encodeName(extension);
     while (const dirent *entry = ::readdir(dir)) {
         const size_t length = std::strlen(entry->d_name);
@@ -124,19 +105,13 @@ static bool listMessageFiles(const QString &folder, const QString &extension, Ta
         bool regular = entry->d_type == DT_REG;
         if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
             struct stat info {};
-            regular = ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+            regular = ::fstatat(folderFd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
         }
         if (regular)
             take(std::string_view(entry->d_name, length), quint64(entry->d_ino));
     }
     ::closedir(dir);
     return true;
-}
-
-bool forEachMessageFileName(const QString &folder, const QString &extension,
-                            const std::function<void(std::string_view name, quint64 inode)> &take)
-{
-    return listMessageFiles(folder, extension, take);
 }
 
 bool ReportScan::Listing::operator==(const Listing &other) const
@@ -184,12 +159,17 @@ void ReportScan::scan()
     Listing now;
     now.files.reserve(m_last.files.size());
     now.names.reserve(m_last.names.size());
-    const bool folderThere = listMessageFiles(m_model->folder(), m_extension, [&](std::string_view name, quint64 inode) {
+    // One descriptor for the listing and for every question about a listed file: a folder
+    // that cannot be opened (or listed) is not there, and no row is dropped for that alone.
+    const int folderFd = ::open(QFile::encodeName(m_model->folder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool folderThere = listMessageFiles(folderFd, m_extension, [&](std::string_view name, quint64 inode) {
         now.files.push_back({inode, quint32(now.names.size()), quint32(name.size())});
         now.names.append(name);
     });
     // Asked on every scan, so what the watch gathered belongs to this one.
     if (folderUnchanged(now)) {
+        if (folderFd >= 0)
+            ::close(folderFd);
         if (m_alarmCheck) {
             std::vector<QByteArray> listed;
             listed.reserve(size_t(m_model->rowCount()));
@@ -207,9 +187,6 @@ void ReportScan::scan()
     std::vector<QByteArray> added;
     // Only the listed rows' files are asked about here; a new file is asked once, when it is
     // opened to be read.
-    const int folderFd = folderThere
-        ? ::open(QFile::encodeName(m_model->folder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-        : -1;
     // Names still waiting from an earlier scan, not to be added twice; only a scan that comes
     // while the list still fills has any, so no set is kept for the many names of a first fill.
     std::unordered_set<std::string_view> waiting;

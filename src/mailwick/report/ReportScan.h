@@ -51,15 +51,6 @@ using AlarmCheck = std::function<void(const AlarmRow &row)>;
 // The check that every report list made from now on starts with (the program sets it once).
 void setDefaultAlarmCheck(AlarmCheck check);
 
-// Calls take(identity) for each file in the folder whose name ends in "." + extension (letter
-// case aside); regular files only, in no particular order. False when there is no folder.
-bool forEachMessageFile(const QString &folder, const QString &extension,
-                        const std::function<void(const FileIdentity &file)> &take);
-// The same files with only what the directory itself gives: the name and the inode. Asks
-// the file system about no file, so it costs no more than the listing.
-bool forEachMessageFileName(const QString &folder, const QString &extension,
-                            const std::function<void(std::string_view name, quint64 inode)> &take);
-
 class ReportScan : public QObject {
     Q_OBJECT
 public:
