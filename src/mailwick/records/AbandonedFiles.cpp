@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+#include <utility>
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,26 +15,21 @@ namespace mailwick {
 
 namespace {
 
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-};
-
-bool identityOf(const QByteArray &path, FileIdentity &identity)
+// What the path names (links followed) as device and inode; nothing when it cannot be asked.
+std::optional<std::pair<dev_t, ino_t>> deviceAndInode(const QByteArray &path)
 {
     struct stat info {};
     if (::stat(path.constData(), &info) != 0)
-        return false;
-    identity = {info.st_dev, info.st_ino};
-    return true;
+        return std::nullopt;
+    return std::make_pair(info.st_dev, info.st_ino);
 }
 
 } // namespace
 
 bool heldOpenByAnyProcess(const QString &path)
 {
-    FileIdentity wanted;
-    if (!identityOf(QFile::encodeName(path), wanted))
+    const auto wanted = deviceAndInode(QFile::encodeName(path));
+    if (!wanted)
         return false;
     DIR *processes = ::opendir("/proc");
     if (!processes)
@@ -49,9 +47,7 @@ bool heldOpenByAnyProcess(const QString &path)
         while (const dirent *fd = ::readdir(fds)) {
             if (fd->d_name[0] == '.')
                 continue;
-            FileIdentity open;
-            if (identityOf(fdFolder + '/' + fd->d_name, open) && open.device == wanted.device
-                && open.inode == wanted.inode) {
+            if (deviceAndInode(fdFolder + '/' + fd->d_name) == wanted) {
                 held = true;
                 break;
             }

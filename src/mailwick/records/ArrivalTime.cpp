@@ -5,31 +5,9 @@
 #include <QFile>
 #include <QLocale>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <time.h>
 
 namespace mailwick {
-
-namespace {
-
-bool arrivalStampAt(int dirFd, const char *name, int flags, struct timespec &stamp)
-{
-    struct statx info {};
-    if (::statx(dirFd, name, flags | AT_STATX_SYNC_AS_STAT, STATX_BTIME | STATX_MTIME, &info) != 0)
-        return false;
-    struct statx_timestamp chosen = info.stx_mtime;
-    const auto earlier = [](const statx_timestamp &a, const statx_timestamp &b) {
-        return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
-    };
-    if ((info.stx_mask & STATX_BTIME) && earlier(info.stx_btime, chosen))
-        chosen = info.stx_btime;
-    stamp.tv_sec = chosen.tv_sec;
-    stamp.tv_nsec = chosen.tv_nsec;
-    return true;
-}
-
-} // namespace
 
 QDateTime fileCreationTime(const QString &path)
 {
@@ -39,7 +17,13 @@ QDateTime fileCreationTime(const QString &path)
 
 bool arrivalStamp(int fd, struct timespec &stamp)
 {
-    return arrivalStampAt(fd, "", AT_EMPTY_PATH, stamp);
+    const std::optional<FileIdentity> identity = fileIdentityOf(fd, {});
+    if (!identity)
+        return false;
+    const FileTime arrival = identity->arrival();
+    stamp.tv_sec = time_t(arrival.seconds);
+    stamp.tv_nsec = long(arrival.nanoseconds);
+    return true;
 }
 
 QString timeFormatWithoutZone(const QString &format)
