@@ -1,5 +1,7 @@
 #include "CharacterPlacement.h"
 
+#include "windows/Twips.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -24,7 +26,7 @@ CharacterPlacement characterPlacement(int dialogLeft, int dialogTop, int dialogW
 {
     CharacterPlacement placement;
     const qint16 left = roundedQuotient(dialogLeft, kCharacterTwipsPerPixel);
-    if (2 * qint64(screen.x()) + screen.width() > 2 * qint64(dialogLeft)) {
+    if (beforeMiddle(screen.x(), screen.width(), dialogLeft)) {
         placement.direction = 2;
         placement.left = qint16(qBound(-32768, left + roundedQuotient(dialogWidth, kCharacterTwipsPerPixel) + 100, 32767));
     } else {

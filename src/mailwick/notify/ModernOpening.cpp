@@ -4,6 +4,7 @@
 #include "records/TextHelpers.h"
 #include "settings/ColorNumber.h"
 #include "settings/Settings.h"
+#include "windows/Twips.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -106,8 +107,8 @@ EditorPlacement alarmEditorPlacement(int dialogLeft, int dialogTop, int dialogWi
                                      int dialogHeight, int editorWidth, int editorHeight,
                                      const QRect &screen)
 {
-    const bool right = 2 * qint64(screen.x()) + screen.width() > 2 * qint64(dialogLeft);
-    const bool below = 2 * qint64(screen.y()) + screen.height() > 2 * qint64(dialogTop);
+    const bool right = beforeMiddle(screen.x(), screen.width(), dialogLeft);
+    const bool below = beforeMiddle(screen.y(), screen.height(), dialogTop);
     EditorPlacement p;
     p.left = right ? dialogLeft + dialogWidth : dialogLeft - editorWidth;
     p.top = below ? dialogTop + dialogHeight : dialogTop - editorHeight;

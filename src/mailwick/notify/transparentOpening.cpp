@@ -212,7 +212,7 @@ void transparentF::openingAfterShow()
 
     // Which side the companions take.
     const QRect screen = screenTwips();
-    companionSide = screen.x() + screen.width() / 2 > leftTwips() ? 2 : 1;
+    companionSide = beforeMiddle(screen.x(), screen.width(), leftTwips()) ? 2 : 1;
 
     // An animated picture, else a character.
     playAnimation = qint16(qBound(-32768LL, readWholeNumber(setting::PlayAnimation), 32767LL));

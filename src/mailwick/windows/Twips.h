@@ -18,4 +18,11 @@ constexpr int pixelsToTwips(int pixels)
     return pixels * kTwipsPerPixel;
 }
 
+// Whether a place lies before the middle of a span (of the screen, in one direction): the
+// side a dialog's companions, character and alarm editor open on. Exact for odd lengths.
+constexpr bool beforeMiddle(int start, int length, int place)
+{
+    return 2 * qint64(start) + length > 2 * qint64(place);
+}
+
 } // namespace mailwick
