@@ -62,7 +62,7 @@ DialogPosition placeDialog(const PlacementInput &in)
     const double bottom = double(SY) + SH;
     const bool roomRightward = !lessThan(right - L0, 2.0 * W); // 2W is not greater than SW - L0
     const bool roomLeftward = !lessThan(double(L0) - W, SX);   // L0 - W is not below 0
-    const bool roomDownward = !lessThan(bottom - 800.0 - 2.0 * H, T0);
+    const bool roomDownward = !lessThan(bottom - kPlacementBottomMargin - 2.0 * H, T0);
     const bool roomUpward = !lessThan(double(T0) - H, SY);
 
     switch (in.subsequentPositions) {
@@ -75,7 +75,7 @@ DialogPosition placeDialog(const PlacementInput &in)
             if (roomRightward)
                 p = {L0 + W, T0};
             else
-                p = {SX, lessThan(bottom - 800.0 - H, double(T0) + H) ? SY : T0 + H};
+                p = {SX, lessThan(bottom - kPlacementBottomMargin - H, double(T0) + H) ? SY : T0 + H};
             break;
         case 2:
             if (roomRightward)
@@ -93,7 +93,7 @@ DialogPosition placeDialog(const PlacementInput &in)
             if (roomLeftward)
                 p = {L0 - W, T0};
             else
-                p = {rightLeft, lessThan(bottom - 800.0 - 2.0 * H, T0) ? SY : T0 + H};
+                p = {rightLeft, lessThan(bottom - kPlacementBottomMargin - 2.0 * H, T0) ? SY : T0 + H};
             break;
         default:
             break;
