@@ -1,6 +1,7 @@
 #include "WindowHook.h"
 
 #include "X11HandOver.h"
+#include "XcbHelpers.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
@@ -10,7 +11,6 @@
 
 #include <xcb/xcb.h>
 
-#include <cstring>
 #include <vector>
 
 namespace mailwick {
@@ -60,16 +60,8 @@ HandOverFilter *filter()
         auto *f = new HandOverFilter;
         if (auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
                                 : nullptr) {
-            if (xcb_connection_t *c = x11->connection()) {
-                auto *r = xcb_intern_atom_reply(
-                    c, xcb_intern_atom(c, 0, uint16_t(std::strlen(kHandOverMessageType)),
-                                       kHandOverMessageType),
-                    nullptr);
-                if (r) {
-                    f->messageType = r->atom;
-                    std::free(r);
-                }
-            }
+            if (xcb_connection_t *c = x11->connection())
+                f->messageType = xcb::Atom(c, kHandOverMessageType, false).get();
         }
         // Only X11 delivers hand-over messages; elsewhere the filter stays idle.
         if (f->messageType != XCB_ATOM_NONE)

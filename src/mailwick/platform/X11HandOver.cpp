@@ -1,5 +1,7 @@
 #include "X11HandOver.h"
 
+#include "XcbHelpers.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -12,51 +14,15 @@ namespace mailwick {
 
 namespace {
 
-template<typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template<typename T>
-Reply<T> reply(T *raw)
-{
-    return Reply<T>(raw, &std::free);
-}
+using xcb::Atom;
+using xcb::reply;
+using xcb::rootOf;
 
 struct Connection {
     xcb_connection_t *c = nullptr;
     Connection() : c(xcb_connect(nullptr, nullptr)) {}
     ~Connection() { xcb_disconnect(c); }
     bool ok() const { return c && !xcb_connection_has_error(c); }
-};
-
-// An atom asked for at once and read when needed, so its round trip overlaps the others.
-class Atom {
-public:
-    Atom(xcb_connection_t *c, const char *name, bool onlyIfExists)
-        : m_c(c), m_cookie(xcb_intern_atom(c, onlyIfExists, uint16_t(std::strlen(name)), name))
-    {
-    }
-    ~Atom()
-    {
-        if (m_pending)
-            xcb_discard_reply(m_c, m_cookie.sequence);
-    }
-    Atom(const Atom &) = delete;
-    Atom &operator=(const Atom &) = delete;
-    xcb_atom_t get()
-    {
-        if (m_pending) {
-            auto r = reply(xcb_intern_atom_reply(m_c, m_cookie, nullptr));
-            m_atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-            m_pending = false;
-        }
-        return m_atom;
-    }
-
-private:
-    xcb_connection_t *m_c;
-    xcb_intern_atom_cookie_t m_cookie;
-    xcb_atom_t m_atom = XCB_ATOM_NONE;
-    bool m_pending = true;
 };
 
 // The atoms a search for a window by title reads its names with.
@@ -133,13 +99,6 @@ std::optional<xcb_window_t> findTitled(xcb_connection_t *c, xcb_window_t root,
         }
     }
     return std::nullopt;
-}
-
-xcb_window_t rootOf(xcb_connection_t *c)
-{
-    const xcb_setup_t *setup = xcb_get_setup(c);
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-    return it.rem ? it.data->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 } // namespace
