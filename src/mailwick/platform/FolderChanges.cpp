@@ -1,8 +1,9 @@
 #include "FolderChanges.h"
 
+#include "FolderWatch.h"
+
 #include <QFile>
 
-#include <cerrno>
 #include <utility>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -46,25 +47,14 @@ std::optional<QSet<QByteArray>> FolderChanges::take()
         startWatch();
         return std::nullopt;
     }
-    alignas(inotify_event) char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            if (got < 0 && errno != EAGAIN)
-                m_lost = true;
-            break;
-        }
-        for (ssize_t at = 0; at < got;) {
-            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-            at += ssize_t(sizeof(inotify_event) + event->len);
-            if (event->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT))
-                m_lost = true;
-            else if (event->len > 0)
-                m_names.insert(QByteArray(event->name));
-        }
-    }
+    const bool read = readInotifyEvents(m_fd, [this](const inotify_event &event) {
+        if (event.mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT))
+            m_lost = true;
+        else if (event.len > 0)
+            m_names.insert(QByteArray(event.name));
+    });
+    if (!read)
+        m_lost = true;
     if (m_lost) {
         // A fresh watch of the folder the path names now; this time, every file is looked at.
         startWatch();

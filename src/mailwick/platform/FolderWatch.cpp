@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
-#include <sys/inotify.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -47,26 +46,19 @@ bool FolderWatch::watch(const std::string &folder, std::string_view name, Name m
 // Reads the queued events; true when one of them is about a watched file.
 bool FolderWatch::readMatch()
 {
-    alignas(inotify_event) char buffer[4096];
     bool matched = false;
-    for (;;) {
-        const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
-        if (got <= 0)
-            return matched || (got < 0 && errno != EAGAIN && errno != EINTR);
-        for (ssize_t at = 0; at < got;) {
-            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-            at += ssize_t(sizeof(inotify_event) + event->len);
-            if (event->mask & IN_Q_OVERFLOW) {
-                matched = true; // events were lost: one of them may have been ours
-                continue;
-            }
-            const std::string_view name(event->len ? event->name : "");
-            matched = matched || std::any_of(m_watched.begin(), m_watched.end(), [&](const Watched &w) {
-                return w.descriptor == event->wd
-                    && (w.match == Name::Exact ? name == w.name : name.starts_with(w.name));
-            });
+    const bool read = readInotifyEvents(m_fd, [&](const inotify_event &event) {
+        if (event.mask & IN_Q_OVERFLOW) {
+            matched = true; // events were lost: one of them may have been ours
+            return;
         }
-    }
+        const std::string_view name(event.len ? event.name : "");
+        matched = matched || std::any_of(m_watched.begin(), m_watched.end(), [&](const Watched &w) {
+            return w.descriptor == event.wd
+                && (w.match == Name::Exact ? name == w.name : name.starts_with(w.name));
+        });
+    });
+    return matched || !read;
 }
 
 void FolderWatch::wait(int ms)

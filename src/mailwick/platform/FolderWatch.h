@@ -4,8 +4,11 @@
 // The watch is set up before the caller looks at the file, so a change made between the look
 // and the wait still ends the wait.
 
+#include <cerrno>
 #include <string>
 #include <string_view>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <vector>
 
 namespace mailwick {
@@ -38,6 +41,26 @@ private:
     bool m_complete = true;
     std::vector<Watched> m_watched;
 };
+
+// Reads every event queued on a non-blocking inotify descriptor and hands each to take. False
+// when reading failed otherwise than by finding the queue empty.
+template<typename Take>
+bool readInotifyEvents(int fd, Take &&take)
+{
+    alignas(inotify_event) char buffer[16 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0 || errno == EAGAIN;
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            take(*event);
+        }
+    }
+}
 
 // Sleeps for ms milliseconds (an interrupted sleep goes on).
 void sleepMs(int ms);
