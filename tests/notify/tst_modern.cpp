@@ -1,5 +1,6 @@
 // The modern dialog: the decisions of its opening, its fading and time-out ticked without a
 // clock, and the window itself opened from a message file as a request opens it.
+#include "BoxWatcher.h"
 #include "TestEnvironment.h"
 #include "X11Tools.h"
 #include "companions/animationF.h"
@@ -577,19 +578,12 @@ private slots:
         if (mendedMeanwhile)
             writeSetting(setting::MessageFileExtension, QStringLiteral("eml"));
 
-        QString said;
-        QTimer watcher;
-        connect(&watcher, &QTimer::timeout, [&said] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                said = box->text();
-                box->accept();
-            }
-        });
-        watcher.start(50);
+        BoxWatcher boxes;
         auto *hideP = w->findChild<QWidget *>(QStringLiteral("hideP"));
         QTest::mousePress(hideP, Qt::LeftButton, {}, QPoint(3, 3));
         QTest::mouseRelease(hideP, Qt::LeftButton, {}, QPoint(3, 3));
         QTRY_VERIFY(!w);
+        const QString said = boxes.firstText();
         if (mendedMeanwhile) {
             QVERIFY(said.isEmpty());
             QCOMPARE(filesIn(messagesFolder()), QStringList({"message_1.eml"}));

@@ -1,3 +1,4 @@
+#include "BoxWatcher.h"
 #include "TestEnvironment.h"
 #include "X11Tools.h"
 #include "app/AlarmWiring.h"
@@ -267,17 +268,10 @@ private slots:
         const QTime before = QTime::currentTime();
         pressKey(id, QStringLiteral("1"));
         QTRY_COMPARE(editor->findChild<QLineEdit *>(QStringLiteral("alarmT"))->text(), QStringLiteral("1"));
-        QString notice;
-        QTimer watcher;
-        connect(&watcher, &QTimer::timeout, [&notice] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                notice = box->text();
-                box->accept();
-            }
-        });
-        watcher.start(50);
+        BoxWatcher boxes;
         pressKey(id, QStringLiteral("Return"));
         QTRY_VERIFY(!editor);
+        const QString notice = boxes.firstText();
         const QTime after = QTime::currentTime();
 
         const QByteArray block = readHeaderBlock(path);

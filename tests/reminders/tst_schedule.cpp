@@ -1,3 +1,4 @@
+#include "BoxWatcher.h"
 #include "TestEnvironment.h"
 #include "X11Tools.h"
 #include "platform/WindowTag.h"
@@ -22,31 +23,6 @@ namespace {
 
 const QByteArray kMessage = "From: Ann <ann@example.org>\r\nSubject: Lunch\r\nTo: bob@example.org\r\n"
                             "\r\nSee you at noon.\r\n";
-
-// The message boxes that a nested loop shows while a test waits: each is read and closed.
-class BoxWatcher : public QObject {
-public:
-    struct Seen {
-        QString title;
-        QString text;
-        QMessageBox::Icon icon;
-    };
-    QList<Seen> seen;
-
-    BoxWatcher()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                seen.append({box->windowTitle(), box->text(), box->icon()});
-                box->accept();
-            }
-        });
-        m_timer.start(50);
-    }
-
-private:
-    QTimer m_timer;
-};
 
 } // namespace
 
