@@ -33,9 +33,9 @@ void report(const char *what, std::vector<double> samples)
         std::printf("%-44s no runs\n", what);
         return;
     }
-    std::sort(samples.begin(), samples.end());
+    const auto [least, most] = std::minmax_element(samples.begin(), samples.end());
     std::printf("%-44s runs %3zu  median %8.2f ms  min %8.2f ms  max %8.2f ms\n", what,
-                samples.size(), samples[samples.size() / 2], samples.front(), samples.back());
+                samples.size(), median(samples), *least, *most);
 }
 
 } // namespace
@@ -48,26 +48,14 @@ int main(int argc, char **argv)
     const QString program = programToStart(argc, argv);
     const ScratchFolders scratch;
 
-    if (findWindowTitled(kTitle.toStdString())) {
-        std::fprintf(stderr, "a \"%s\" window is already open; use an X server of its own\n",
-                     qPrintable(kTitle));
+    if (!noneOpen({kTitle}))
         return 2;
-    }
 
     // A start that shows a classic dialog, with nothing else running.
-    std::vector<double> shows;
+    Figures shows;
     for (int i = 0; i < 10; ++i) {
-        QProcess start;
-        const auto begin = Clock::now();
-        start.start(program, {QStringLiteral("/s=shown %1").arg(i)});
-        if (waitMapped(kTitle, begin + std::chrono::seconds(20)))
-            shows.push_back(ms(Clock::now() - begin));
-        else
+        if (!measureOpening(program, {QStringLiteral("/s=shown %1").arg(i)}, kTitle, std::chrono::seconds(20), 0, shows))
             std::fprintf(stderr, "no mapped dialog seen (start %d)\n", i);
-        start.kill();
-        start.waitForFinished();
-        while (findWindowTitled(kTitle.toStdString()))
-            QThread::msleep(5);
     }
 
     // Second starts against a running first process.
@@ -107,9 +95,7 @@ int main(int argc, char **argv)
 
     report("hand-over, exec to exit", handOvers);
     report("floor: plain xcb find and post, exec to exit", floors);
-    std::sort(handOvers.begin(), handOvers.end());
-    std::sort(floors.begin(), floors.end());
-    std::printf("hand-over / floor (medians): %.1f\n", handOvers[handOvers.size() / 2] / floors[floors.size() / 2]);
-    report("classic dialog, exec to mapped window", shows);
+    std::printf("hand-over / floor (medians): %.1f\n", median(handOvers) / median(floors));
+    report("classic dialog, exec to mapped window", shows.mapped);
     return 0;
 }

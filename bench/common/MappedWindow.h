@@ -4,6 +4,7 @@
 // server, waiting from outside until its window is on the screen, as a user sees it, and the
 // figures they print (milliseconds, medians, peak memory).
 
+#include "Figures.h"
 #include "platform/X11HandOver.h"
 
 #include <QCoreApplication>
@@ -21,22 +22,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 namespace mailwick::bench {
-
-using Clock = std::chrono::steady_clock;
-
-inline double ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-inline double median(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
 
 // The process's peak resident memory (VmHWM), in kilobytes.
 inline long peakKilobytes(qint64 pid)
@@ -75,6 +64,20 @@ inline bool haveDisplay(const char *self)
         return true;
     std::fprintf(stderr, "needs an X server (DISPLAY); try: xvfb-run -a %s\n", self);
     return false;
+}
+
+// True when no window with any of the titles is open; else says so: the benchmark needs an X
+// server of its own.
+inline bool noneOpen(std::initializer_list<QString> titles)
+{
+    for (const QString &title : titles) {
+        if (findWindowTitled(title.toStdString())) {
+            std::fprintf(stderr, "a \"%s\" window is already open; use an X server of its own\n",
+                         qPrintable(title));
+            return false;
+        }
+    }
+    return true;
 }
 
 // The program to start: the path given first, else mailwick beside the benchmark.
@@ -124,23 +127,24 @@ struct Figures {
 
 // Starts the program, waits (up to patience) until its window is mapped, lets the opening
 // settle before reading its peak memory, then ends it and waits until the window is gone.
-// False when the window never appeared.
+// False when the window never appeared (the process is ended all the same).
 inline bool measureOpening(const QString &program, const QStringList &arguments, const QString &title,
                            std::chrono::seconds patience, unsigned long settleMs, Figures &f)
 {
     QProcess start;
     const auto begin = Clock::now();
     start.start(program, arguments);
-    if (!waitMapped(title, begin + patience))
-        return false;
-    f.mapped.push_back(ms(Clock::now() - begin));
-    QThread::msleep(settleMs);
-    f.peakMb.push_back(peakKilobytes(start.processId()) / 1024.0);
+    const bool mapped = waitMapped(title, begin + patience);
+    if (mapped) {
+        f.mapped.push_back(ms(Clock::now() - begin));
+        QThread::msleep(settleMs);
+        f.peakMb.push_back(peakKilobytes(start.processId()) / 1024.0);
+    }
     start.kill();
     start.waitForFinished();
     while (findWindowTitled(title.toStdString()))
         QThread::msleep(5);
-    return true;
+    return mapped;
 }
 
 } // namespace mailwick::bench

@@ -50,10 +50,8 @@ int main(int argc, char **argv)
 
     const QString classic = QStringLiteral("You've got mail!");
     const QString modern = QStringLiteral("E-Mailwick");
-    if (findWindowTitled(classic.toStdString()) || findWindowTitled(modern.toStdString())) {
-        std::fprintf(stderr, "a dialog is already open; use an X server of its own\n");
+    if (!noneOpen({classic, modern}))
         return 2;
-    }
 
     Figures classicFigures;
     Figures modernFigures;

@@ -6,6 +6,7 @@
 // old way: two writes, each waiting on the settings file's own lock alone.
 //
 //     build/bin/bench_settingsburst [processes]
+#include "Figures.h"
 #include "notify/Placement.h"
 #include "platform/FileLock.h"
 #include "settings/Settings.h"
@@ -26,10 +27,9 @@
 #include <unistd.h>
 
 using namespace mailwick;
+using namespace mailwick::bench;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct Burst {
     std::vector<double> waits; // ms, one a process
@@ -52,8 +52,8 @@ Burst burst(int processes, const std::function<void(int)> &writes)
             (void)!read(go[0], &byte, 1); // returns when the parent closes its end
             const auto begin = Clock::now();
             writes(i);
-            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-            (void)!write(results[1], &ms, sizeof ms);
+            const double took = ms(Clock::now() - begin);
+            (void)!write(results[1], &took, sizeof took);
             _exit(0);
         }
         children.push_back(pid);
@@ -64,20 +64,14 @@ Burst burst(int processes, const std::function<void(int)> &writes)
     const auto begin = Clock::now();
     close(go[1]);
     Burst b;
-    double ms;
-    while (read(results[0], &ms, sizeof ms) == sizeof ms)
-        b.waits.push_back(ms);
+    double wait;
+    while (read(results[0], &wait, sizeof wait) == sizeof wait)
+        b.waits.push_back(wait);
     for (pid_t pid : children)
         waitpid(pid, nullptr, 0);
-    b.wholeMs = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+    b.wholeMs = ms(Clock::now() - begin);
     close(results[0]);
     return b;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 double sum(const std::vector<double> &v)

@@ -70,10 +70,8 @@ int main(int argc, char **argv)
     const QString fullHome = qEnvironmentVariable("MAILWICK_HOME");
     QDir(fullHome).mkpath(QStringLiteral("messages"));
 
-    if (findWindowTitled(kTitle.toStdString())) {
-        std::fprintf(stderr, "a ticker is already open; use an X server of its own\n");
+    if (!noneOpen({kTitle}))
         return 2;
-    }
 
     std::printf("writing %d messages (4 KB on average, every 2000th of 1 MB) ...\n", count);
     std::fflush(stdout);
