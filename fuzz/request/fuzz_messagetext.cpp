@@ -2,6 +2,7 @@
 // command-line cut and the switches of a hand-over text, on any bytes.
 
 #include "FuzzSupport.h"
+#include "QtReadings.h"
 
 #include "app/CommandLine.h"
 #include "app/LightAction.h"
@@ -9,44 +10,8 @@
 #include "records/SwitchText.h"
 #include "request/Request.h"
 
-#include <QStringDecoder>
-
-#include <cmath>
-#include <limits>
-
-namespace {
-
-// Qt's own readings, which the plain ones of the light start must agree with.
-QString decodedByQt(QByteArrayView bytes)
-{
-    QString text;
-    qsizetype start = 0;
-    const std::string_view all(bytes.data(), size_t(bytes.size()));
-    for (qsizetype i = 1; i <= bytes.size(); ++i) {
-        if (i == bytes.size() || (bytes[i] == '/' && mailwick::startsWithSwitchPrefix(all, size_t(i) + 1))) {
-            const QByteArrayView piece = bytes.sliced(start, i - start);
-            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            const QString decoded = utf8.decode(piece);
-            text += utf8.hasError() ? QString::fromLatin1(piece) : decoded;
-            start = i;
-        }
-    }
-    return text;
-}
-
-std::optional<int16_t> typeByQt(const QString &value)
-{
-    bool ok = false;
-    const double number = value.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(number))
-        return std::nullopt;
-    const double whole = std::floor(number);
-    if (whole < std::numeric_limits<int16_t>::min() || whole > std::numeric_limits<int16_t>::max())
-        return std::nullopt;
-    return int16_t(whole);
-}
-
-} // namespace
+using mailwick::test::decodedByQt;
+using mailwick::test::typeByQt;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

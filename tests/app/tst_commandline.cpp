@@ -1,9 +1,8 @@
 #include "TestEnvironment.h"
 #include "app/CommandLine.h"
 #include "app/LightAction.h"
+#include "QtReadings.h"
 #include "records/SwitchText.h"
-
-#include <QStringDecoder>
 
 using namespace mailwick;
 
@@ -178,18 +177,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QTEST(decodeArgument(bytes), "text");
         // The decoding agrees with Qt's own UTF-8 decoder, piece by piece.
-        QString byQt;
-        qsizetype start = 0;
-        for (qsizetype i = 1; i <= bytes.size(); ++i) {
-            if (i == bytes.size() || (bytes[i] == '/' && startsWithSwitchPrefix(bytes.toStdString(), size_t(i) + 1))) {
-                const QByteArray piece = bytes.sliced(start, i - start);
-                QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-                const QString decoded = utf8.decode(piece);
-                byQt += utf8.hasError() ? QString::fromLatin1(piece) : decoded;
-                start = i;
-            }
-        }
-        QCOMPARE(decodeArgument(bytes), byQt);
+        QCOMPARE(decodeArgument(bytes), test::decodedByQt(bytes));
     }
 
     void handOverReadingKeepsSkinAndIgnoresType()
