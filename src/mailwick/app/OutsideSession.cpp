@@ -36,7 +36,7 @@ int notifyThroughSession(const NotificationSwitches &switches)
         // Kept, not left where the system may clean it away: the report lists it later.
         if (FileExists(path)) {
             const QString kept = takeOverMessageFile(path, messageFileExtension());
-            if (kept != path)
+            if (isInMessagesFolder(kept)) // moved there, or there already
                 std::fprintf(stderr, "mailwick: the message is kept for the report as %s\n",
                              QFile::encodeName(kept).constData());
             else
