@@ -69,12 +69,4 @@ bool displayUsable()
     return displayReachable();
 }
 
-bool requireDisplay()
-{
-    if (displayUsable())
-        return true;
-    std::fputs("mailwick: cannot open the X display (is DISPLAY set?).\n", stderr);
-    return false;
-}
-
 } // namespace mailwick

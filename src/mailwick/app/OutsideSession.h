@@ -16,7 +16,4 @@ int notifyThroughSession(const NotificationSwitches &switches);
 // Whether windows can be shown: the X display answers (or another platform was chosen).
 bool displayUsable();
 
-// For starts that need a window: false (after a message on standard error) without a display.
-bool requireDisplay();
-
 } // namespace mailwick

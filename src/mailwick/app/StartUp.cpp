@@ -99,6 +99,13 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
     // Before the first write: -Quiet and -Resume write without a window.
     setSettingsWriteTurn([] { return std::make_shared<FileLock>(settingsWriteLockPath()); });
 
+    // Looked at once: each look opens a connection to the server.
+    std::optional<bool> usable;
+    const auto displayThere = [&usable] {
+        if (!usable)
+            usable = displayUsable();
+        return *usable;
+    };
     NotificationSwitches switches;
     switch (action) {
     case StartAction::Nothing:
@@ -117,7 +124,7 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     case StartAction::Resume:
-        if (!displayUsable()) {
+        if (!displayThere()) {
             // No window to show the summary in: it goes to the terminal.
             if (const std::optional<QuietEnding> ended = endQuietTimeCounted())
                 std::printf("%s\n", qPrintable(quietSummaryText(ended->count, ended->reminders)));
@@ -129,15 +136,17 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
         if (switches.type != 1)
             return 0;
         // A mail filter outside the desktop session: the session's service shows it.
-        if (!displayUsable())
+        if (!displayThere())
             return notifyThroughSession(switches);
         break;
     default:
         break;
     }
 
-    if (!requireDisplay())
+    if (!displayThere()) {
+        std::fputs("mailwick: cannot open the X display (is DISPLAY set?).\n", stderr);
         return 1;
+    }
     QApplication app(argc, argv);
     if (displayOpened)
         displayOpened();
