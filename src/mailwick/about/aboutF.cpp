@@ -30,11 +30,6 @@ constexpr int kHeight = 3615;
 constexpr int kBarHeight = 255;
 constexpr int kStep = 40;
 
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
-
 void setTextColour(QLabel *label, const QColor &colour)
 {
     QPalette p = label->palette();
@@ -57,7 +52,7 @@ aboutF::aboutF(QWidget *parent)
 
     m_barP = new QWidget(this);
     m_barP->setObjectName(QStringLiteral("barP"));
-    m_barP->setGeometry(twipsRect(0, 0, kWidth, kBarHeight));
+    m_barP->setGeometry(twipsRectToPixels(0, 0, kWidth, kBarHeight));
     m_barP->setToolTip(about);
     {
         QPalette p = m_barP->palette();
@@ -70,14 +65,14 @@ aboutF::aboutF(QWidget *parent)
 
     m_captionL = new QLabel(QStringLiteral("a b o u t"), m_barP);
     m_captionL->setObjectName(QStringLiteral("captionL"));
-    m_captionL->setGeometry(twipsRect(120, 0, 2400, kBarHeight));
+    m_captionL->setGeometry(twipsRectToPixels(120, 0, 2400, kBarHeight));
     m_captionL->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_captionL->setFont(barFont);
     m_captionL->setToolTip(about);
 
     m_closeL = new QLabel(QStringLiteral("X"), m_barP);
     m_closeL->setObjectName(QStringLiteral("closeL"));
-    m_closeL->setGeometry(twipsRect(kWidth - kBarHeight, 0, kBarHeight, kBarHeight));
+    m_closeL->setGeometry(twipsRectToPixels(kWidth - kBarHeight, 0, kBarHeight, kBarHeight));
     m_closeL->setAlignment(Qt::AlignCenter);
     m_closeL->setFont(barFont);
     m_closeL->setToolTip(QStringLiteral("Close"));
@@ -93,25 +88,25 @@ aboutF::aboutF(QWidget *parent)
 
     m_pozadinaP = new QLabel(this);
     m_pozadinaP->setObjectName(QStringLiteral("pozadinaP"));
-    m_pozadinaP->setGeometry(twipsRect(120, 480, 600, 600));
+    m_pozadinaP->setGeometry(twipsRectToPixels(120, 480, 600, 600));
     m_pozadinaP->setAlignment(Qt::AlignCenter);
     for (int i = 0; i < kFrames; ++i)
         m_mesecI[i] = QPixmap(QStringLiteral(":/pictures/about/mesec%1.png").arg(i));
 
     m_Lista = new QListWidget(this);
     m_Lista->setObjectName(QStringLiteral("Lista"));
-    m_Lista->setGeometry(twipsRect(840, 480, kWidth - 840 - 120, 1800));
+    m_Lista->setGeometry(twipsRectToPixels(840, 480, kWidth - 840 - 120, 1800));
     m_Lista->setToolTip(about);
 
     m_FrameWeb = new QGroupBox(QStringLiteral("On the Internet"), this);
     m_FrameWeb->setObjectName(QStringLiteral("FrameWeb"));
-    m_FrameWeb->setGeometry(twipsRect(120, 2400, kWidth - 240, 1095));
+    m_FrameWeb->setGeometry(twipsRectToPixels(120, 2400, kWidth - 240, 1095));
     m_releaseD = new QPushButton(QStringLiteral("&release notes"), m_FrameWeb);
     m_releaseD->setObjectName(QStringLiteral("releaseD"));
-    m_releaseD->setGeometry(twipsRect(120, 390, 1800, 510));
+    m_releaseD->setGeometry(twipsRectToPixels(120, 390, 1800, 510));
     m_donationsD = new QPushButton(QStringLiteral("&donations (web)"), m_FrameWeb);
     m_donationsD->setObjectName(QStringLiteral("donationsD"));
-    m_donationsD->setGeometry(twipsRect(2055, 390, 1800, 510));
+    m_donationsD->setGeometry(twipsRectToPixels(2055, 390, 1800, 510));
     // The buttons lose their top and left edge.
     for (QPushButton *button : {m_releaseD, m_donationsD})
         button->setMask(QRect(3, 3, button->width() - 3, button->height() - 3));

@@ -16,8 +16,7 @@ struct TwipsBox {
 
 inline QRect pixels(const TwipsBox &r)
 {
-    return QRect(twipsToPixels(r.left), twipsToPixels(r.top), twipsToPixels(r.width),
-                 twipsToPixels(r.height));
+    return twipsRectToPixels(r.left, r.top, r.width, r.height);
 }
 
 inline constexpr int kLabelTops[3] = {240, 480, 720};

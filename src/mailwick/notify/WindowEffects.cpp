@@ -30,8 +30,7 @@ void SetTopmost(QWidget *window, const WindowRect &rect)
     if (!window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         window->setWindowFlag(Qt::WindowStaysOnTopHint);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
-    placeWindow(window, QRect(twipsToPixels(rect.left), twipsToPixels(rect.top),
-                              twipsToPixels(rect.width), twipsToPixels(rect.height)));
+    placeWindow(window, twipsRectToPixels(rect.left, rect.top, rect.width, rect.height));
     window->show();
     // On the screen now, not after whatever the caller does next.
     flushWindowSystem();

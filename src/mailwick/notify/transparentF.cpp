@@ -166,8 +166,7 @@ QRect transparentF::screenTwips() const
     // all work on its geometry.
     const QScreen *screen = m_screen ? m_screen.data() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1280, 960);
-    return QRect(pixelsToTwips(area.x()), pixelsToTwips(area.y()), pixelsToTwips(area.width()),
-                 pixelsToTwips(area.height()));
+    return pixelsRectToTwips(area);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -191,8 +190,7 @@ void transparentF::AlignAnimationWindow()
     // Placed by its new width, so that the gap stays 240 twips from the first move on.
     const int left = companionSide == 1 ? leftTwips() - width - 240
                                         : leftTwips() + kModernWidthTwips + 240;
-    placeWindow(animationWindow, QRect(twipsToPixels(left), twipsToPixels(topTwips()),
-                                       twipsToPixels(width), twipsToPixels(height)));
+    placeWindow(animationWindow, twipsRectToPixels(left, topTwips(), width, height));
 }
 
 void transparentF::StartCharacter()

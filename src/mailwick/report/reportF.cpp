@@ -211,9 +211,7 @@ void reportF::load()
     QRect screen(0, 0, 19200, 14400);
     QList<QRect> otherScreens;
     for (const QScreen *s : QGuiApplication::screens()) {
-        const QRect g = s->geometry();
-        const QRect twips(pixelsToTwips(g.x()), pixelsToTwips(g.y()), pixelsToTwips(g.width()),
-                          pixelsToTwips(g.height()));
+        const QRect twips = pixelsRectToTwips(s->geometry());
         if (s == QGuiApplication::primaryScreen())
             screen = twips;
         else
@@ -385,8 +383,7 @@ TwipsRect reportF::rectTwips() const
 void reportF::placeTwips(const TwipsRect &rect)
 {
     m_rect = rect;
-    placeWindow(this, QRect(twipsToPixels(rect.left), twipsToPixels(rect.top),
-                            twipsToPixels(rect.width), twipsToPixels(rect.height)));
+    placeWindow(this, twipsRectToPixels(rect.left, rect.top, rect.width, rect.height));
 }
 
 void reportF::syncTwipsFromPixels()

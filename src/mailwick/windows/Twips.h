@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QtGlobal>
 
 namespace mailwick {
@@ -16,6 +17,18 @@ constexpr int twipsToPixels(int twips)
 constexpr int pixelsToTwips(int pixels)
 {
     return pixels * kTwipsPerPixel;
+}
+
+// A rectangle given in twips, in pixels; and one in pixels, in twips.
+inline QRect twipsRectToPixels(int left, int top, int width, int height)
+{
+    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+}
+
+inline QRect pixelsRectToTwips(const QRect &pixels)
+{
+    return QRect(pixelsToTwips(pixels.x()), pixelsToTwips(pixels.y()), pixelsToTwips(pixels.width()),
+                 pixelsToTwips(pixels.height()));
 }
 
 // Whether a place lies before the middle of a span (of the screen, in one direction): the
