@@ -10,7 +10,7 @@ namespace mailwick {
 
 QScreen *dialogScreen()
 {
-    if (readGuardedNumber(setting::DialogScreen, settingDefault::DialogScreen) == 1)
+    if (dialogOnPointerScreen())
         if (QScreen *screen = QGuiApplication::screenAt(QCursor::pos()))
             return screen;
     return QGuiApplication::primaryScreen();

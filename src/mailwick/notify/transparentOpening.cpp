@@ -66,8 +66,7 @@ void transparentF::openingSequence()
     // Opacity and time-out.
     m_fade = ModernFade(alphaLimit(readSetting(setting::OpacityLevel)),
                         timeOutSeconds(readSetting(setting::TimeOut)));
-    m_pauseOnHover =
-        guardedNumber(readSetting(setting::PauseOnHover), settingDefault::PauseOnHover) != 0;
+    m_pauseOnHover = pauseOnHover();
     if (m_fade.timeOutTimerOn())
         m_TimerAplikacija->start();
     else

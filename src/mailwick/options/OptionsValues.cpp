@@ -84,10 +84,9 @@ OptionsValues readOptions()
     // The slider holds 0 to 100; a larger stored number shows as fully opaque.
     v.opacity = qMin(readGuardedNumber(setting::OpacityLevel, settingDefault::OpacityLevel), 100);
 
-    v.pauseOnHover = readGuardedNumber(setting::PauseOnHover, settingDefault::PauseOnHover) != 0;
-    v.quietWhenFullScreen =
-        readGuardedNumber(setting::QuietWhenFullScreen, settingDefault::QuietWhenFullScreen) == 1;
-    v.pointerScreen = readGuardedNumber(setting::DialogScreen, settingDefault::DialogScreen) == 1;
+    v.pauseOnHover = pauseOnHover();
+    v.quietWhenFullScreen = quietWhenFullScreen();
+    v.pointerScreen = dialogOnPointerScreen();
     v.quietNow = quietAt(readQuietTime(), QDateTime::currentSecsSinceEpoch());
 
     const int criterion = listPosition(setting::AutoSkin, -1, int(autoSkinItems().size()));

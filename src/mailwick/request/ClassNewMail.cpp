@@ -68,7 +68,7 @@ bool keptForQuiet(const RequestFields &fields, qint32 opcija, RequestKind kind)
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QuietTime quiet = readQuietTime();
     const bool fullScreen = !quietAt(quiet, now)
-        && readGuardedNumber(setting::QuietWhenFullScreen, settingDefault::QuietWhenFullScreen) == 1
+        && quietWhenFullScreen()
         && activeWindowFullScreen();
     const QuietKeeping keeping = quietKeeping(quiet, now, fullScreen, kind);
     // A reminder's message is kept already: it is only counted.

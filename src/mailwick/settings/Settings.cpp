@@ -78,6 +78,21 @@ long long readWholeNumber(const SettingName &setting)
     return wholeNumberPart(readSetting(setting));
 }
 
+bool pauseOnHover()
+{
+    return readGuardedNumber(setting::PauseOnHover, settingDefault::PauseOnHover) != 0;
+}
+
+bool quietWhenFullScreen()
+{
+    return readGuardedNumber(setting::QuietWhenFullScreen, settingDefault::QuietWhenFullScreen) == 1;
+}
+
+bool dialogOnPointerScreen()
+{
+    return readGuardedNumber(setting::DialogScreen, settingDefault::DialogScreen) == 1;
+}
+
 QString messageFileExtension()
 {
     const QString value = readSetting(setting::MessageFileExtension);

@@ -96,4 +96,11 @@ long long readWholeNumber(const SettingName &setting);
 // The message file extension: "MSG" when missing, "error" or empty.
 QString messageFileExtension();
 
+// The switches of the options window as the windows read them: the fade waits while the
+// pointer is over a dialog (on unless "0"); a full-screen window keeps messages quietly, and
+// dialogs open on the pointer's screen (each on only for "1").
+bool pauseOnHover();
+bool quietWhenFullScreen();
+bool dialogOnPointerScreen();
+
 } // namespace mailwick
