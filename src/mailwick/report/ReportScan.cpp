@@ -3,6 +3,7 @@
 #include "ReportFields.h"
 #include "ReportModel.h"
 #include "records/FileTests.h"
+#include "records/FolderListing.h"
 #include "records/MessageFields.h"
 #include "platform/FolderChanges.h"
 
@@ -22,14 +23,6 @@
 namespace mailwick {
 
 namespace {
-
-bool endsWithExtension(const char *name, size_t length, const QByteArray &dotExtension)
-{
-    const size_t n = size_t(dotExtension.size());
-    if (length < n)
-        return false;
-    return qstrnicmp(name + length - n, dotExtension.constData(), qsizetype(n)) == 0;
-}
 
 // The local time of day of a file time; localtime_r is much cheaper than a QDateTime.
 QTime localTimeOfDay(const FileTime &stamp)
@@ -86,34 +79,6 @@ void setDefaultAlarmCheck(AlarmCheck check)
     defaultAlarmCheck() = std::move(check);
 }
 
-// The message files of the open folder: name and inode, as the directory itself gives them.
-template<typename Take>
-static bool listMessageFiles(int folderFd, const QString &extension, Take &&take)
-{
-    const int listingFd = folderFd >= 0 ? ::dup(folderFd) : -1;
-    DIR *dir = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
-    if (!dir) {
-        if (listingFd >= 0)
-            ::close(listingFd);
-        return false;
-    }
-    const QByteArray dotExtension = '.' + QFile::encodeName(extension);
-    while (const dirent *entry = ::readdir(dir)) {
-        const size_t length = std::strlen(entry->d_name);
-        if (!endsWithExtension(entry->d_name, length, dotExtension))
-            continue;
-        bool regular = entry->d_type == DT_REG;
-        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-            struct stat info {};
-            regular = ::fstatat(folderFd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
-        }
-        if (regular)
-            take(std::string_view(entry->d_name, length), quint64(entry->d_ino));
-    }
-    ::closedir(dir);
-    return true;
-}
-
 bool ReportScan::Listing::operator==(const Listing &other) const
 {
     if (files.size() != other.files.size() || names != other.names)
@@ -162,7 +127,8 @@ void ReportScan::scan()
     // One descriptor for the listing and for every question about a listed file: a folder
     // that cannot be opened (or listed) is not there, and no row is dropped for that alone.
     const int folderFd = ::open(QFile::encodeName(m_model->folder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool folderThere = listMessageFiles(folderFd, m_extension, [&](std::string_view name, quint64 inode) {
+    const QByteArray dotExtension = '.' + QFile::encodeName(m_extension);
+    const bool folderThere = listFolderFiles(folderFd, dotExtension, [&](std::string_view name, quint64 inode) {
         now.files.push_back({inode, quint32(now.names.size()), quint32(name.size())});
         now.names.append(name);
     });

@@ -2,6 +2,7 @@
 
 #include "records/ArrivalTime.h"
 #include "records/EncodedWords.h"
+#include "records/FolderListing.h"
 #include "records/LineReader.h"
 #include "records/MessageFields.h"
 #include "records/TextDecoding.h"
@@ -15,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include <dirent.h>
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace mailwick {
 
@@ -152,28 +153,18 @@ struct HistoryFolder::Names {
 
     explicit Names(const QString &folder)
     {
-        DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-        if (!dir)
+        const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd < 0)
             return;
         bool ascii = true;
         bytes.reserve(1 << 20); // grown a few times at most
-        while (const dirent *entry = ::readdir(dir)) {
-            const size_t length = std::strlen(entry->d_name);
-            if (length < 4 || qstrnicmp(entry->d_name + length - 4, ".msg", 4) != 0)
-                continue;
-            bool file = entry->d_type == DT_REG;
-            if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-                struct stat info {};
-                file = ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
-            }
-            if (!file)
-                continue;
-            entries.push_back({quint32(bytes.size()), quint32(length)});
-            bytes.append(entry->d_name, qsizetype(length));
-            ascii = ascii && std::all_of(entry->d_name, entry->d_name + length,
+        listFolderFiles(folderFd, ".msg", [&](std::string_view name, quint64) {
+            entries.push_back({quint32(bytes.size()), quint32(name.size())});
+            bytes.append(name.data(), qsizetype(name.size()));
+            ascii = ascii && std::all_of(name.begin(), name.end(),
                                          [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        }
-        ::closedir(dir);
+        });
+        ::close(folderFd);
         // By name without regard to letter case, walked from the last to the first. Plain
         // ASCII names (the program's own) sort as their bytes in lower case; others as text.
         if (ascii) {
