@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 #include "X11Tools.h"
 #include "notify/transparentF.h"
+#include "platform/X11HandOver.h"
 #include "records/Folders.h"
 #include "report/ReportModel.h"
 #include "report/reportF.h"
@@ -85,6 +86,12 @@ public:
 public slots:
     void open(const QUrl &url) { paths << url.toLocalFile(); }
 };
+
+// Until the reminder service's hidden report window is there for a hand-over to find.
+bool waitUntilServing()
+{
+    return QTest::qWaitFor([] { return findWindowTitled("Bulletin Board").has_value(); }, 20000);
+}
 
 } // namespace
 
@@ -589,7 +596,7 @@ private slots:
         QProcess schedule;
         schedule.start(QStringLiteral(MAILWICK_EXECUTABLE), {"-Schedule"});
         QVERIFY(schedule.waitForStarted());
-        QTest::qWait(1500);
+        QVERIFY(waitUntilServing());
         QCOMPARE(windowsTitled("Bulletin Board", schedule.processId()).size(), 0); // hidden
         QVERIFY(schedule.state() == QProcess::Running);
 
@@ -616,7 +623,7 @@ private slots:
             schedule.terminate();
             schedule.waitForFinished(10000);
         });
-        QTest::qWait(1500);
+        QVERIFY(waitUntilServing());
         const QString saved = writeTestFile(temporaryRoot() + "/filter/mail.eml",
                                             "From: Ann <ann@example.org>\nSubject: Hi\n\nBody\n");
         QProcess filter;

@@ -5,6 +5,7 @@
 #include "settings/Settings.h"
 
 #include <QDateTime>
+#include <QFile>
 
 using namespace mailwick;
 using namespace mailwick::test;
@@ -191,9 +192,13 @@ private slots:
 
     void summaryCountsWhatArrivedSinceTheStart()
     {
+        // Kept an hour before the quiet time began: its modification time says so.
         writeTestFile(messagesFolder() + QStringLiteral("message_1.MSG"), "Subject: old\n\n");
-        const qint64 since = QDateTime::currentSecsSinceEpoch() + 1;
-        QTest::qWait(1100); // file times have whole seconds on some file systems
+        QFile old(messagesFolder() + QStringLiteral("message_1.MSG"));
+        QVERIFY(old.open(QIODevice::ReadWrite));
+        QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        old.close();
+        const qint64 since = QDateTime::currentSecsSinceEpoch();
         writeTestFile(messagesFolder() + QStringLiteral("message_2.MSG"), "Subject: new\n\n");
         writeTestFile(messagesFolder() + QStringLiteral("message_3.msg"), "Subject: newer\n\n");
         writeTestFile(messagesFolder() + QStringLiteral("notes.txt"), "not a message");
