@@ -43,11 +43,6 @@ void click(const QString &window, QPoint at)
                                         QStringLiteral("click"), QStringLiteral("1")});
 }
 
-QStringList filesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files, QDir::Name);
-}
-
 } // namespace
 
 class ModernStartTest : public QObject {

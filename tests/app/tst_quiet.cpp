@@ -35,7 +35,7 @@ QString runToEnd(const QStringList &arguments, int *exitCode = nullptr)
 
 QStringList kept()
 {
-    return QDir(messagesFolder()).entryList(QDir::Files, QDir::Name);
+    return filesIn(messagesFolder());
 }
 
 } // namespace

@@ -16,6 +16,8 @@ QString temporaryRoot();
 QString writeTestFile(const QString &path, const QByteArray &content);
 // The file's bytes, or nothing when it cannot be read.
 QByteArray contentOf(const QString &path);
+// The names of the plain files in the folder, in name order.
+QStringList filesIn(const QString &folder);
 
 // Removes the settings file and the data folder, so a test starts from nothing.
 void clearSettingsAndData();

@@ -52,11 +52,6 @@ QString incomingPath()
     return temporaryRoot() + QStringLiteral("/incoming/mail.eml");
 }
 
-QStringList filesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files, QDir::Name);
-}
-
 } // namespace
 
 class ModernTest : public QObject {
