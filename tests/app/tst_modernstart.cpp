@@ -107,6 +107,42 @@ private slots:
                  QByteArray("From: Bob <bob@example.net>\nSubject: Second\n\n"));
     }
 
+    // Dialog A stays open while the report of another process deletes A's file; the next
+    // message, handed over to A's process, takes the freed name. Alt+X on A closes A only:
+    // the new message stays on the disk, and Hide on its own dialog keeps it.
+    void closeSparesTheMessageThatTookItsName()
+    {
+        clearSettingsAndData();
+        const QString a = writeTestFile(temporaryRoot() + QStringLiteral("/filter/a.eml"),
+                                        "From: Ann <ann@example.org>\nSubject: A\n\n");
+        const QString b = writeTestFile(temporaryRoot() + QStringLiteral("/filter/b.eml"),
+                                        "From: Bob <bob@example.net>\nSubject: B\n\n");
+        const QString kept = messagesFolder() + QStringLiteral("message_1.MSG");
+
+        QProcess mailwick;
+        mailwick.setProcessChannelMode(QProcess::ForwardedChannels);
+        mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/m=") + a});
+        QVERIFY(mailwick.waitForStarted());
+        const QStringList one = waitForWindows(kTitle, 1, mailwick.processId());
+        QVERIFY(!one.isEmpty());
+        QTRY_VERIFY(QFile::exists(kept));
+        QVERIFY(QFile::remove(kept)); // as the report's Delete does
+
+        QProcess handOver;
+        handOver.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/m=") + b});
+        QVERIFY(handOver.waitForFinished(20000));
+        const QStringList two = waitForWindows(kTitle, 2, mailwick.processId());
+        QCOMPARE(two.size(), 2);
+        QTRY_COMPARE(contentOf(kept), QByteArray("From: Bob <bob@example.net>\nSubject: B\n\n"));
+        const QString ofB = two.first() == one.first() ? two.last() : two.first();
+
+        QVERIFY(pressUntilClosed(one.first(), QStringLiteral("alt+x")));
+        QCOMPARE(contentOf(kept), QByteArray("From: Bob <bob@example.net>\nSubject: B\n\n"));
+        QVERIFY(pressUntilFinished(mailwick, ofB, QStringLiteral("alt+h")));
+        QCOMPARE(filesIn(messagesFolder()), QStringList{QStringLiteral("message_1.MSG")});
+        QCOMPARE(contentOf(kept), QByteArray("From: Bob <bob@example.net>\nSubject: B\n\n"));
+    }
+
     // Under a window manager, on screens of every width: the dialog stands where the program
     // put it (the upper left corner too, which once carried no position hint and was centred),
     // and the place written back is where it stands.

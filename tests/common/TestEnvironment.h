@@ -19,6 +19,10 @@ QByteArray contentOf(const QString &path);
 // The names of the plain files in the folder, in name order.
 QStringList filesIn(const QString &folder);
 
+// Sets or clears the file system's immutable flag, with which not even root deletes the file
+// (to make a delete fail); false where the file system or the user cannot.
+bool setImmutable(const QString &path, bool on);
+
 // Removes the settings file and the data folder, so a test starts from nothing.
 void clearSettingsAndData();
 

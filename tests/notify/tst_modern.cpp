@@ -553,6 +553,47 @@ private slots:
         QVERIFY(filesIn(facesFolder()).isEmpty());
     }
 
+    // The file a dialog showed was deleted elsewhere (the report of another process) and a
+    // new message took the freed name: closing the dialog, by the user or by its time-out,
+    // leaves the new message alone.
+    void closeSparesAMessageThatTookItsName_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addRow("close button") << "closeP";
+        QTest::addRow("Alt+X typed") << "alt+x";
+        QTest::addRow("time-out") << "timeout";
+    }
+    void closeSparesAMessageThatTookItsName()
+    {
+        QFETCH(QString, how);
+        if (how.startsWith(QLatin1String("alt")) && !haveTool(QStringLiteral("xdotool")))
+            QSKIP("needs xdotool");
+        writeSetting(setting::TimeOut, QStringLiteral("2"));
+        writeTestFile(incomingPath(), message(false));
+        QPointer<transparentF> w = open({});
+        const QString path = w->DatPoruka;
+        QCOMPARE(path, messagesFolder() + QStringLiteral("message_1.MSG"));
+        QVERIFY(QFile::remove(path));
+        writeTestFile(path, "From: Cy <cy@example.org>\nSubject: new\n\nUnread\n");
+
+        if (how == QLatin1String("closeP")) {
+            auto *button = w->findChild<QWidget *>(how);
+            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(3, 3));
+        } else if (how.startsWith(QLatin1String("alt"))) {
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            pressKey(QString::number(w->winId()), how);
+        } else {
+            while (w && w->fade().fadeTimerOn())
+                w->Timer_Timer();
+            w->TimerAplikacija_Timer();
+            w->TimerAplikacija_Timer();
+            for (int i = 0; i < 200 && w; ++i)
+                w->Timer_Timer();
+        }
+        QTRY_VERIFY(!w);
+        QCOMPARE(contentOf(path), QByteArray("From: Cy <cy@example.org>\nSubject: new\n\nUnread\n"));
+    }
+
     // The take-over failed at opening (here: an extension too long for a file name; a full
     // disk alike). Hide tries again; a message that still cannot be kept is not dropped
     // without a word: the user is told where its file is, and the file stays there.

@@ -13,6 +13,7 @@
 #include "windows/WindowOpeners.h"
 
 #include <QAction>
+#include <QMessageBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QScopeGuard>
@@ -34,6 +35,7 @@ using namespace mailwick;
 using namespace mailwick::test;
 
 namespace {
+
 
 QString put(const QString &name, const QByteArray &subject, const QByteArray &date = "Tue, 14 Dec 2004 14:05:33 +0100")
 {
@@ -359,6 +361,28 @@ private slots:
         type(w, "Delete");
         QTRY_COMPARE(w->model()->rowCount(), 0);
         QVERIFY(!QFile::exists(kept));
+        closeAndWait(w);
+    }
+
+    // A file that cannot be deleted keeps its row, and the report says which and why.
+    void dismissKeepsARowWhoseFileStays()
+    {
+        const QString stuck = put("message_1.MSG", "stuck");
+        put("message_2.MSG", "free");
+        if (!setImmutable(stuck, true))
+            QSKIP("the file system has no immutable flag for this user");
+        const auto unset = qScopeGuard([&] { setImmutable(stuck, false); });
+        QPointer<reportF> w = shown();
+        type(w, "ctrl+a");
+        QTRY_COMPARE(w->list()->selectionModel()->selectedRows().size(), 2);
+        type(w, "Delete");
+        QTRY_COMPARE(subjects(*w), QStringList({"stuck"}));
+        QVERIFY(QFile::exists(stuck));
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = w->findChild<QMessageBox *>(QStringLiteral("notDeletedBox"))) && box->isVisible());
+        QVERIFY2(box->informativeText().contains(stuck) && box->informativeText().contains(QStringLiteral("not permitted")),
+                 qPrintable(box->informativeText()));
+        box->close();
         closeAndWait(w);
     }
 

@@ -14,6 +14,7 @@
 #include "records/FileTests.h"
 #include "records/Folders.h"
 #include "records/MessageFiles.h"
+#include "records/MessageRemoval.h"
 #include "settings/Settings.h"
 #include "windows/Accessibility.h"
 #include "windows/KeyPreview.h"
@@ -247,11 +248,7 @@ void transparentF::hideDialog()
     // A take-over that failed at opening (a full disk, a name too long) is tried again; a
     // message that still cannot be kept is not dropped without a word.
     if (!bTrayPlugin && FileExists(DatPoruka) && !isInMessagesFolder(DatPoruka)) {
-        const QString moved = takeOverMessageFile(DatPoruka, messageFileExtension());
-        if (moved != DatPoruka) {
-            DatPoruka = moved;
-            setWindowTag(this, DatPoruka);
-        } else {
+        if (!takeOverMessage()) {
             // No time-out while the user reads it.
             m_Timer->stop();
             m_TimerAplikacija->stop();
@@ -374,8 +371,8 @@ void transparentF::closeEvent(QCloseEvent *event)
         writeDialogPosition(leftTwips(), topTwips());
     if (!facePicturePath.isEmpty() && QFile::exists(facePicturePath))
         QFile::remove(facePicturePath);
-    if (!keepMessage && !bTrayPlugin && FileExists(DatPoruka))
-        QFile::remove(fileSystemPath(DatPoruka));
+    if (!keepMessage && !bTrayPlugin && messageIdentity)
+        (void)removeMessageFile(DatPoruka, *messageIdentity);
     od.clear();
     za.clear();
     datum.clear();

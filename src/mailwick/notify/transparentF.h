@@ -4,6 +4,7 @@
 #include "ModernOpening.h"
 #include "PictureButton.h"
 #include "sound/SoundChoice.h"
+#include "records/FileIdentity.h"
 #include "windows/TwipsPlace.h"
 
 #include <QImage>
@@ -49,6 +50,9 @@ public:
     QString autoSkinName;
     qint16 autoSkinCriterion = -1;
     bool keepMessage = false;
+    // The message file this dialog shows, as it was when the dialog took it: closing deletes
+    // that file only, never another that has taken its name since.
+    std::optional<FileIdentity> messageIdentity;
     // The message was kept before this dialog opened (re-notified, or an alarm): a time-out
     // keeps it as a hide would.
     bool alreadyKept = false;
@@ -105,6 +109,9 @@ protected:
 private:
     void openingSequence();
     void openingAfterShow();
+    // Moves the message file into the messages folder and notes the identity of the file the
+    // dialog then holds; whether it lies there now.
+    bool takeOverMessage();
     void layoutLabels(const LabelColumn &column);
     void setButtonsNormal();
     bool handleKey(QKeyEvent *event);

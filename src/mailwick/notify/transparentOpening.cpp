@@ -194,6 +194,23 @@ void transparentF::openingSequence()
     SetTopmost(this, {kModernHeightTwips, leftTwips(), topTwips(), kModernWidthTwips});
 }
 
+bool transparentF::takeOverMessage()
+{
+    if (bTrayPlugin || !FileExists(DatPoruka))
+        return false;
+    FileIdentity taken;
+    const QString moved = takeOverMessageFile(DatPoruka, messageFileExtension(), &taken);
+    if (moved != DatPoruka) {
+        DatPoruka = moved;
+        setWindowTag(this, DatPoruka);
+        messageIdentity = taken;
+        return true;
+    }
+    // Kept before, or left where it is: the file as the dialog found it.
+    messageIdentity = fileIdentity(DatPoruka);
+    return isInMessagesFolder(DatPoruka);
+}
+
 void transparentF::openingAfterShow()
 {
     // Written once the window is on the screen: a settings write waits for the disk.
@@ -201,13 +218,7 @@ void transparentF::openingAfterShow()
 
     // The message file moves into the messages folder; one already there was kept before.
     alreadyKept = !bTrayPlugin && FileExists(DatPoruka) && isInMessagesFolder(DatPoruka);
-    if (!bTrayPlugin && FileExists(DatPoruka)) {
-        const QString moved = takeOverMessageFile(DatPoruka, messageFileExtension());
-        if (moved != DatPoruka) {
-            DatPoruka = moved;
-            setWindowTag(this, DatPoruka);
-        }
-    }
+    takeOverMessage();
 
     // Which side the companions take.
     const QRect screen = screenTwips();

@@ -45,6 +45,13 @@ std::optional<FileIdentity> identityFrom(int dirFd, const char *path, int flags,
 
 } // namespace
 
+bool sameFile(const FileIdentity &a, const FileIdentity &b)
+{
+    FileIdentity named = a;
+    named.name = b.name;
+    return named == b;
+}
+
 std::optional<FileIdentity> fileIdentityAt(int folderFd, const QByteArray &name)
 {
     if (name.isEmpty())

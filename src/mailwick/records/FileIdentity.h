@@ -39,6 +39,9 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
 };
 
+// Whether two identities are of the same file, whatever name each was reached by.
+bool sameFile(const FileIdentity &a, const FileIdentity &b);
+
 // The identity of the file at path (links followed, as readers open them); nothing when it
 // cannot be read. The name is the path's last part.
 std::optional<FileIdentity> fileIdentity(const QString &path);

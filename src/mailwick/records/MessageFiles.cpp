@@ -3,6 +3,7 @@
 #include "FileCopy.h"
 #include "FileTests.h"
 #include "Folders.h"
+#include "MessageRemoval.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,6 +133,36 @@ void syncFolder(const QByteArray &folder)
     }
 }
 
+// Names a filled unnamed file as the first free message of the folder and closes it; its
+// path, with its identity in named when given, or empty when it was not filled or could not
+// be named or closed, and then nothing of it is left. Its name is on the disk when this
+// returns, so an original may go after it.
+QString nameAndClose(const UnnamedFile &file, bool filled, const QString &folder,
+                     const QString &extension, FileIdentity *named)
+{
+    QString target;
+    if (filled)
+        claimNumberedName(folder, QLatin1Char('.') + usableMessageExtension(extension), target,
+                          [&](const QByteArray &name) { return nameFile(file, name); });
+    // Taken from the open file: the very file that was named.
+    const std::optional<FileIdentity> identity =
+        target.isEmpty() ? std::nullopt : fileIdentityOf(file.fd, QFile::encodeName(QFileInfo(target).fileName()));
+    const bool closed = ::close(file.fd) == 0;
+    if (!file.hiddenName.isEmpty())
+        ::unlink(file.hiddenName.constData());
+    if (target.isEmpty())
+        return {};
+    if (!closed || !identity) {
+        if (identity)
+            (void)removeMessageFile(target, *identity); // a copy nobody has seen yet
+        return {};
+    }
+    syncFolder(QFile::encodeName(folder));
+    if (named)
+        *named = *identity;
+    return target;
+}
+
 bool ensureFolder(const QString &folder)
 {
     return FolderHasEntries(folder) || QDir().mkpath(folder);
@@ -157,7 +188,7 @@ bool isInMessagesFolder(const QString &path)
     return parent == folder || parent.startsWith(folder + QLatin1Char('/'));
 }
 
-QString takeOverMessageFile(const QString &path, const QString &extension)
+QString takeOverMessageFile(const QString &path, const QString &extension, FileIdentity *taken)
 {
     const QString folder = messagesFolder();
     if (!ensureFolder(folder))
@@ -172,8 +203,11 @@ QString takeOverMessageFile(const QString &path, const QString &extension)
     const int sourceFd = ::open(sourceName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (sourceFd < 0)
         return path;
+    // The original goes only while it is still the file copied: a filter that saves its next
+    // message under the same name meanwhile keeps it.
+    const std::optional<FileIdentity> original = fileIdentityOf(sourceFd, {});
     QFile source(fileSystemPath(path));
-    if (!source.open(sourceFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!original || !source.open(sourceFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(sourceFd);
         return path;
     }
@@ -185,23 +219,11 @@ QString takeOverMessageFile(const QString &path, const QString &extension)
         return path;
     const bool copied = copyRest(source, copy.fd) && ::fsync(copy.fd) == 0;
     source.close();
-    QString target;
-    if (copied)
-        claimNumberedName(folder, QLatin1Char('.') + usableMessageExtension(extension), target,
-                          [&](const QByteArray &name) { return nameFile(copy, name); });
-    const bool closed = ::close(copy.fd) == 0;
-    if (!copy.hiddenName.isEmpty())
-        ::unlink(copy.hiddenName.constData());
+    const QString target = nameAndClose(copy, copied, folder, extension, taken);
     if (target.isEmpty())
         return path;
-    if (!closed) {
-        QFile::remove(target);
-        return path;
-    }
-    // The new name reaches the disk before the original goes. A failed delete leaves a
-    // duplicate; the dialog goes on with the copy either way.
-    syncFolder(folderName);
-    ::unlink(sourceName.constData());
+    // A failed delete leaves a duplicate; the dialog goes on with the copy either way.
+    (void)removeMessageFile(path, *original);
     return target;
 }
 
@@ -214,20 +236,8 @@ QString keepMessageText(const QByteArray &content, const QString &extension)
     const UnnamedFile file = createUnnamedFile(folderName);
     if (file.fd < 0)
         return {};
-    QString target;
-    if (writeAll(file.fd, content.constData(), size_t(content.size())) && ::fsync(file.fd) == 0)
-        claimNumberedName(folder, QLatin1Char('.') + usableMessageExtension(extension), target,
-                          [&](const QByteArray &name) { return nameFile(file, name); });
-    const bool closed = ::close(file.fd) == 0;
-    if (!file.hiddenName.isEmpty())
-        ::unlink(file.hiddenName.constData());
-    if (!target.isEmpty() && !closed) {
-        QFile::remove(target);
-        return {};
-    }
-    if (!target.isEmpty())
-        syncFolder(folderName);
-    return target;
+    const bool written = writeAll(file.fd, content.constData(), size_t(content.size())) && ::fsync(file.fd) == 0;
+    return nameAndClose(file, written, folder, extension, nullptr);
 }
 
 QString createFacePictureFile()

@@ -6,6 +6,8 @@
 // that pick a number at the same moment never share it and no existing file is replaced.
 // The free number is found from one listing of the folder, however many messages it keeps.
 
+#include "FileIdentity.h"
+
 #include <QString>
 
 namespace mailwick {
@@ -18,11 +20,13 @@ bool isInMessagesFolder(const QString &path);
 
 // Moves the message file into the messages folder as "message_" + first free number + "." +
 // extension and returns the new path. The copy is named only when whole and is flushed to
-// disk before the original is deleted, so a crash leaves a duplicate, never a loss and never
-// a partial message. Returns the path unchanged when the
-// file does not exist, already lies in the messages folder, or cannot be copied. The caller
-// passes the `MessageFileExtension` setting (messageFileExtension() of settings/Settings.h).
-QString takeOverMessageFile(const QString &path, const QString &extension);
+// disk before the original is deleted (and only while it is still the file copied), so a
+// crash leaves a duplicate, never a loss and never a partial message. Returns the path
+// unchanged when the file does not exist, already lies in the messages folder, or cannot be
+// copied. The caller passes the `MessageFileExtension` setting (messageFileExtension() of
+// settings/Settings.h). On a take-over, taken (when given) receives the new file's identity,
+// which is what a later delete of it must present.
+QString takeOverMessageFile(const QString &path, const QString &extension, FileIdentity *taken = nullptr);
 
 // Writes the text as a new kept message, "message_" + first free number + "." + extension, in
 // the messages folder, named only once whole and on the disk; returns its path, or nothing

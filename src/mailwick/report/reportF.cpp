@@ -8,6 +8,7 @@
 #include "records/FileIdentity.h"
 #include "records/FileTests.h"
 #include "records/Folders.h"
+#include "records/MessageRemoval.h"
 #include "request/ClassNewMail.h"
 #include "settings/Settings.h"
 #include "windows/Accessibility.h"
@@ -20,12 +21,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
 #include <QToolBar>
@@ -617,13 +620,16 @@ void reportF::dismiss()
     const QStringList keys = selectedKeys();
     QStringList gone;
     QStringList replaced;
+    QStringList stayed;
     for (qsizetype i = keys.size() - 1; i >= 0; --i) {
         const QString &key = keys[i];
         const ReportRow *row = m_model->findKey(key);
-        const std::optional<FileIdentity> now = fileIdentity(key);
+        if (!row)
+            continue;
+        const FileIdentity seen = row->identity;
         // Another file under the row's name (a new message took a freed number, or the file
-        // was rewritten): the user has not seen it. The row shows it now; nothing goes.
-        if (row && now && !(row->identity == *now)) {
+        // was rewritten) is not closed: its dialog shows what the user has not seen.
+        if (const std::optional<FileIdentity> now = fileIdentity(key); now && !sameFile(*now, seen)) {
             replaced.append(key);
             continue;
         }
@@ -632,12 +638,38 @@ void reportF::dismiss()
             if (window != this && windowTag(window) == key)
                 window->close();
         }
-        if (now)
-            QFile::remove(key);
-        gone.append(key);
+        const RemovalResult removal = removeMessageFile(key, seen);
+        switch (removal.outcome) {
+        case Removal::Removed:
+        case Removal::Gone:
+            gone.append(key);
+            break;
+        case Removal::Replaced:
+            replaced.append(key);
+            break;
+        case Removal::Failed:
+            stayed.append(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(key), removalErrorText(removal)));
+            break;
+        }
     }
     m_model->removeKeys(gone);
     m_scan->refresh(replaced);
+    if (!stayed.isEmpty())
+        tellNotDeleted(stayed);
+}
+
+void reportF::tellNotDeleted(const QStringList &files)
+{
+    // Not modal: the list stays usable, and a second failure adds a box of its own.
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Bulletin Board"),
+                                files.size() == 1 ? QStringLiteral("This message could not be deleted; it stays in the list:")
+                                                  : QStringLiteral("These messages could not be deleted; they stay in the list:"),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("notDeletedBox"));
+    box->setInformativeText(files.join(QLatin1Char('\n')));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 void reportF::openMessages()

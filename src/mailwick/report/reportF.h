@@ -70,6 +70,8 @@ protected:
 
 private:
     void load();
+    // Says which files a dismiss could not delete, and why; their rows stay.
+    void tellNotDeleted(const QStringList &files);
     void buildToolbar();
     void buildCaptionBar();
     void relayout();
