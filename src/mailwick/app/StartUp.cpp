@@ -147,7 +147,13 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
         std::fputs("mailwick: cannot open the X display (is DISPLAY set?).\n", stderr);
         return 1;
     }
-    QApplication app(argc, argv);
+    // Qt sees the program's name alone: every other word is the filter's message text, never
+    // a Qt option ("-display", "-platform", "-style", "-reverse" ...). The display and the
+    // platform come from the environment.
+    static char programName[] = "mailwick";
+    static int qtArgc = 1;
+    static char *qtArgv[] = {argc > 0 && argv[0] ? argv[0] : programName, nullptr};
+    QApplication app(qtArgc, qtArgv);
     if (displayOpened)
         displayOpened();
     QApplication::setApplicationName(QStringLiteral("Mailwick"));
