@@ -179,4 +179,37 @@ grep -q "no session bus" <<<"$errors" || fail "unclear message: $errors"
 [ "$(keptFiles)" = $((before + 1)) ] || fail "the message was not kept for the report"
 kept=$(grep -l "^Subject: nowhere" "$scratch/data/messages/"* 2>/dev/null) || fail "no kept copy of the message"
 grep -qF "kept for the report as $kept" <<<"$errors" || fail "the message does not name the kept file: $errors"
+
+# A request without a message file is kept as a message of its own: its sender and subject
+# are not lost.
+before=$(keptFiles)
+set +e
+errors=$(env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$scratch/nothing" \
+  MAILWICK_HOME="$scratch/data" ASAN_OPTIONS="${ASAN_OPTIONS:-}" \
+  "$mailwick" "/f=Ann <ann@example.org>" "/s=Fields only" 2>&1 >/dev/null)
+status=$?
+set -e
+[ "$status" -eq 2 ] || fail "a request without a file, with no display and no bus, ended with $status"
+[ "$(keptFiles)" = $((before + 1)) ] || fail "the request without a file was not kept: $errors"
+kept=$(grep -l "^Subject: Fields only" "$scratch/data/messages/"* 2>/dev/null) || fail "no kept message for the fields"
+grep -q "^From: Ann <ann@example.org>" "$kept" || fail "the kept message lost its sender"
+grep -qF "kept for the report as $kept" <<<"$errors" || fail "the message does not name the kept file: $errors"
+
+# A session bus address that no longer answers (left behind in a terminal multiplexer or
+# cron): the message is kept too, and the status tells the bus failed.
+printf 'Subject: stale bus\n\nx\n' >"$scratch/spool/stale.eml"
+before=$(keptFiles)
+set +e
+errors=$(env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$scratch/nothing" \
+  DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/nothing/gone-bus" \
+  MAILWICK_HOME="$scratch/data" ASAN_OPTIONS="${ASAN_OPTIONS:-}" \
+  "$mailwick" "/m=$scratch/spool/stale.eml" 2>&1 >/dev/null)
+status=$?
+set -e
+[ "$status" -eq 3 ] || fail "a stale bus address ended with $status: $errors"
+[ ! -e "$scratch/spool/stale.eml" ] || fail "with a stale bus the message stayed in the filter's folder"
+[ "$(keptFiles)" = $((before + 1)) ] || fail "with a stale bus the message was not kept"
+kept=$(grep -l "^Subject: stale bus" "$scratch/data/messages/"* 2>/dev/null) || fail "no kept copy with a stale bus"
+grep -qF "kept for the report as $kept" <<<"$errors" || fail "the message does not name the kept file: $errors"
+
 echo "PASS"

@@ -4,6 +4,7 @@
 #include "platform/X11HandOver.h"
 #include "records/FileTests.h"
 #include "records/MessageFiles.h"
+#include "request/KeptRequest.h"
 #include "request/Request.h"
 #include "settings/Settings.h"
 
@@ -14,6 +15,31 @@
 #include <cstdio>
 
 namespace mailwick {
+
+namespace {
+
+// Shown by nobody now: kept, not left where the system may clean it away, so the report lists
+// it later. The filter learns from standard error where it is.
+void keepForTheReport(const NotificationSwitches &switches, const QString &path)
+{
+    RequestFields fields;
+    fields.od = switches.sender;
+    fields.za = switches.recipients;
+    fields.predmet = switches.subject;
+    fields.datum = switches.date;
+    fields.DatPoruka = path;
+    const QString kept = keepRequest(fields);
+    if (!kept.isEmpty())
+        std::fprintf(stderr, "mailwick: the message is kept for the report as %s\n",
+                     QFile::encodeName(kept).constData());
+    else if (FileExists(path))
+        std::fprintf(stderr, "mailwick: the message could not be kept; it is still at %s\n",
+                     QFile::encodeName(path).constData());
+    else
+        std::fputs("mailwick: the message could not be kept (the data folder cannot be written).\n", stderr);
+}
+
+} // namespace
 
 int notifyThroughSession(const NotificationSwitches &switches)
 {
@@ -33,16 +59,7 @@ int notifyThroughSession(const NotificationSwitches &switches)
                    "mailwick: run it inside the desktop session, or make the session bus of the\n"
                    "mailwick: user reachable (DBUS_SESSION_BUS_ADDRESS or XDG_RUNTIME_DIR/bus).\n",
                    stderr);
-        // Kept, not left where the system may clean it away: the report lists it later.
-        if (FileExists(path)) {
-            const QString kept = takeOverMessageFile(path, messageFileExtension());
-            if (isInMessagesFolder(kept)) // moved there, or there already
-                std::fprintf(stderr, "mailwick: the message is kept for the report as %s\n",
-                             QFile::encodeName(kept).constData());
-            else
-                std::fprintf(stderr, "mailwick: the message could not be kept; it is still at %s\n",
-                             QFile::encodeName(path).constData());
-        }
+        keepForTheReport(switches, path);
         return 2;
     }
 
@@ -56,7 +73,9 @@ int notifyThroughSession(const NotificationSwitches &switches)
     request.CustomSkin = switches.skin;
     QString error;
     if (!sendRequestToSession(bus, request, &error)) {
+        // A bus address that no longer answers (left in a terminal multiplexer or cron).
         std::fprintf(stderr, "mailwick: no display, and %s\n", qPrintable(error));
+        keepForTheReport(switches, path);
         return 3;
     }
     return 0;

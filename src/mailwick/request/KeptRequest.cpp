@@ -1,0 +1,20 @@
+#include "KeptRequest.h"
+
+#include "QuietTime.h"
+#include "records/FileTests.h"
+#include "records/MessageFiles.h"
+#include "settings/Settings.h"
+
+namespace mailwick {
+
+QString keepRequest(const RequestFields &fields, bool withFile)
+{
+    const QString extension = messageFileExtension();
+    if (withFile && FileExists(fields.DatPoruka)) {
+        const QString kept = takeOverMessageFile(fields.DatPoruka, extension);
+        return isInMessagesFolder(kept) ? kept : QString(); // moved there, or there already
+    }
+    return keepMessageText(keptRequestText(fields), extension);
+}
+
+} // namespace mailwick
