@@ -43,6 +43,31 @@ private slots:
         QVERIFY(QDir(workFolder.path()).isEmpty());
     }
 
+    // Words a filter passes that Qt would read as its own options are message text: the
+    // dialog shows on this display and ends on Return.
+    void qtOptionsAreMessageText_data()
+    {
+        QTest::addColumn<QStringList>("words");
+        QTest::addRow("-display") << QStringList{"-display", "nosuch:5"};
+        QTest::addRow("-platform") << QStringList{"-platform", "offscreen"};
+        QTest::addRow("-style") << QStringList{"-style", "nosuch"};
+        QTest::addRow("-geometry") << QStringList{"-geometry", "10x10+5000+5000"};
+        QTest::addRow("-reverse") << QStringList{"-reverse"};
+    }
+    void qtOptionsAreMessageText()
+    {
+        QFETCH(QStringList, words);
+        QProcess mailwick;
+        mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), QStringList{QStringLiteral("/f=Ann"), QStringLiteral("/s=Hi")} + words);
+        QVERIFY(mailwick.waitForStarted());
+        const QStringList windows = waitForWindows(QStringLiteral("You've got mail!"), 1, mailwick.processId());
+        QVERIFY2(!windows.isEmpty(), "no dialog on this display");
+        QVERIFY2(pressUntilFinished(mailwick, windows.first(), QStringLiteral("Return")),
+                 "the process outlived its window");
+        QCOMPARE(mailwick.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(mailwick.exitCode(), 0);
+    }
+
     // The process lives while any of its windows does: closing the dialog it opened first
     // leaves the ones handed over to it, and the last one closed ends it.
     void handedOverDialogsOutliveTheFirst()
