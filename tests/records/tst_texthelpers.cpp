@@ -91,6 +91,13 @@ private slots:
         QTest::addRow("name and address") << "=?UTF-8?Q?J=C3=BCrgen?= <j@example.org>"
                                           << QString::fromUtf8("Jürgen <j@example.org>");
         QTest::addRow("adjacent words join") << "=?UTF-8?Q?a?= =?UTF-8?Q?b?=" << "ab";
+        // Each word decodes on its own: the padding that ends one must not end the next.
+        QTest::addRow("padded base64 words join") << "=?UTF-8?B?0JDQvdC90LA=?= =?UTF-8?B?INCY0LLQsNC90L7QstC90LA=?= <a@b>"
+                                                  << QString::fromUtf8("Анна Ивановна <a@b>");
+        QTest::addRow("a character split between two words")
+            << "=?UTF-8?B?R3LD?=\n =?UTF-8?B?vMOfZQ==?=" << QString::fromUtf8("Grüße");
+        QTest::addRow("words of two charsets")
+            << "=?UTF-8?B?R3LDvA==?= =?iso-8859-1?B?32U=?=" << QString::fromUtf8("Grüße");
         QTest::addRow("not an encoded word") << "=?what" << "=?what";
         QTest::addRow("unknown charset kept readable") << "x =?no-such?Q?abc?= y"
                                                        << "x abc y";
