@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "records/EncodedWords.h"
 #include "records/LineReader.h"
 #include "records/MessageFields.h"
 
@@ -64,7 +65,7 @@ private slots:
         const ModernDialogFields modern = readModernDialogFields(path);
         QCOMPARE(modern.od, QStringLiteral("Alice Example <alice@example.org>"));
         QCOMPARE(modern.predmet, QStringLiteral("Minutes of the caf\u00e9 meeting"));
-        QCOMPARE(modern.za, QStringLiteral("Bob Example <bob@example.net>,")); // one line only
+        QCOMPARE(modern.za, QStringLiteral("Bob Example <bob@example.net>, Carol Example <carol@example.net>"));
         QCOMPARE(modern.datum, QStringLiteral("Tue, 4 Mar 2025 09:14:58 +0100"));
         QCOMPARE(modern.faceText,
                  QLatin1String(kFaceFirstLine) + QLatin1Char('\n') + QLatin1String(kFaceSecondLine));
@@ -128,8 +129,14 @@ private slots:
             << QByteArray("X-Face: abc\nFrom: f\n") << "" << "f" << "" << "abc";
         QTest::addRow("only the first face counts")
             << QByteArray("x-face: one\n two\nX-Face: other\n") << "" << "" << "" << "one\n two";
-        QTest::addRow("folded sender keeps its first line")
-            << QByteArray("From: Ann\n <ann@a.b>\n") << "" << "Ann" << "" << "";
+        QTest::addRow("folded sender is unfolded")
+            << QByteArray("From: Ann\n <ann@a.b>\n") << "" << "Ann <ann@a.b>" << "" << "";
+        QTest::addRow("folded with a tab, CR LF, the face after it")
+            << QByteArray("Subject: one\r\n\ttwo\r\n three\r\nX-Face: f\r\n") << "" << "" << "one\ttwo three" << "f";
+        QTest::addRow("a folded field that was filled stays")
+            << QByteArray("From: a\n b\nFrom: c\n d\n") << "" << "a b" << "" << "";
+        QTest::addRow("a blank line ends the folding")
+            << QByteArray("Subject: s\n\n body\n") << "" << "" << "s" << "";
         QTest::addRow("no line end at all") << QByteArray("Subject: only") << "" << "" << "only" << "";
     }
     void modernRule()
@@ -183,6 +190,10 @@ private slots:
             << QByteArray("X-Alarm-Interval: 32767\nX-Alarm-Interval: 32768\n") << "" << 0 << "" << 32767;
         QTest::addRow("CR LF") << QByteArray("From: a@b.c\r\nX-Alarm-Time: 9:05 AM\r\n\r\n") << "a@b.c"
                                << 0 << "9:05 AM" << 0;
+        QTest::addRow("folded sender") << QByteArray("From: Ann\r\n <ann@a.b>\r\nX-Alarm-Mode: 1\r\n")
+                                       << "Ann <ann@a.b>" << 1 << "" << 0;
+        QTest::addRow("folded sender at the end of the file")
+            << QByteArray("X-Alarm-Mode: 2\nFrom: Ann\n\t<ann@a.b>") << "Ann\t<ann@a.b>" << 2 << "" << 0;
     }
     void listRule()
     {
@@ -211,6 +222,8 @@ private slots:
         QTest::addRow("exact case for the others")
             << QByteArray("from: f\nto: t\ndate: d\n") << "" << "" << "";
         QTest::addRow("date") << QByteArray("Date: today\r\n") << "" << "" << "today";
+        QTest::addRow("folded recipients and cc")
+            << QByteArray("To: a,\n b\nCc: x,\n\ty\nFrom: f\n g\n") << "f g" << "a, b, x,\ty" << "";
     }
     void historyRule()
     {
@@ -219,6 +232,31 @@ private slots:
         QTEST(fields.sender, "sender");
         QTEST(fields.recipients, "recipients");
         QTEST(fields.date, "date");
+    }
+
+    // Mail programs fold every encoded sender or subject longer than a line: unfolded first,
+    // the encoded words then decode to the whole text in every reading.
+    void foldedEncodedWordsDecodeWhole()
+    {
+        const QByteArray content =
+            "From: =?UTF-8?B?0JDQu9C10LrRgdCw0L3QtNGA0LAg0JrQvtC90YHRgtCw0L0=?=\n"
+            " =?UTF-8?B?0YLQuNC90L7QstC90LAg0KDQvtC20LTQtdGB0YLQstC10L3RgdC60LDRjw==?=\n"
+            " <alexandra@example.org>\n"
+            "Subject: =?UTF-8?B?16nXnNeV150g15zXm9eV15zXnQ==?=\n"
+            "\t=?UTF-8?B?INee15Qg16nXnNeV157Xmi4=?=\n"
+            "\n";
+        const QString path = writeMessage(content);
+        const QString sender = QStringLiteral("\u0410\u043b\u0435\u043a\u0441\u0430\u043d\u0434\u0440\u0430 "
+                                              "\u041a\u043e\u043d\u0441\u0442\u0430\u043d\u0442\u0438\u043d\u043e\u0432\u043d\u0430 "
+                                              "\u0420\u043e\u0436\u0434\u0435\u0441\u0442\u0432\u0435\u043d\u0441\u043a\u0430\u044f "
+                                              "<alexandra@example.org>");
+        const QString subject = QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05dc\u05db\u05d5\u05dc\u05dd \u05de\u05d4 \u05e9\u05dc\u05d5\u05de\u05da.");
+        QCOMPARE(decodeEncodedWords(readModernDialogFields(path).od), sender);
+        QCOMPARE(decodeEncodedWords(readModernDialogFields(path).predmet), subject);
+        QCOMPARE(decodeEncodedWords(readListFields(path).sender), sender);
+        QCOMPARE(decodeEncodedWords(readListFields(path).subject), subject);
+        QCOMPARE(decodeEncodedWords(readHistoryFields(path).sender), sender);
+        QCOMPARE(decodeEncodedWords(readHistoryFields(path).subject), subject);
     }
 
     // Fields read for a row are cut to what a row can show; the file keeps the whole text.

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 #include <unistd.h>
 
@@ -63,16 +64,10 @@ bool startsWithExactly(QByteArrayView line, QByteArrayView prefix)
     return line.startsWith(prefix);
 }
 
-QString rest(QByteArrayView line, QByteArrayView prefix)
-{
-    return decodeMessageText(line.sliced(prefix.size()));
-}
-
 // The value as a row shows it: no more bytes than kShownFieldLimit, cut before a UTF-8
 // sequence rather than through it (a broken sequence would turn the whole text to Latin-1).
-QString shownRest(QByteArrayView line, QByteArrayView prefix)
+QString shownValue(QByteArrayView value)
 {
-    QByteArrayView value = line.sliced(prefix.size());
     if (value.size() > kShownFieldLimit) {
         qsizetype end = kShownFieldLimit;
         while (end > kShownFieldLimit - 4 && (quint8(value[end]) & 0xC0) == 0x80)
@@ -92,6 +87,48 @@ void cutToShownLimit(QString &text)
     text.truncate(end);
 }
 
+// A header value with the continuation lines that fold it (RFC 5322 2.2.3: a line that
+// starts with a blank or a tab goes on the line before), unfolded: the line breaks go, the
+// blanks stay. The value is complete only once a line that does not continue it comes.
+class FoldedValue {
+public:
+    // Begins a value; limit caps how many bytes it gathers, whatever the folding.
+    void start(QByteArrayView value, qsizetype limit, bool keepLineBreaks = false)
+    {
+        m_value = value.first(std::min(value.size(), limit)).toByteArray();
+        m_limit = limit;
+        m_keepLineBreaks = keepLineBreaks;
+        m_open = true;
+    }
+    bool isOpen() const { return m_open; }
+    // True when the line folds the open value (and is taken into it).
+    bool takeContinuation(QByteArrayView line)
+    {
+        if (!m_open || line.isEmpty() || (line[0] != ' ' && line[0] != '\t'))
+            return false;
+        if (m_keepLineBreaks && m_value.size() < m_limit)
+            m_value.append('\n');
+        const qsizetype room = std::max<qsizetype>(0, m_limit - m_value.size());
+        m_value.append(line.first(std::min(line.size(), room)));
+        return true;
+    }
+    QByteArray finish()
+    {
+        m_open = false;
+        return std::exchange(m_value, QByteArray());
+    }
+
+private:
+    QByteArray m_value;
+    qsizetype m_limit = 0;
+    bool m_keepLineBreaks = false;
+    bool m_open = false;
+};
+
+// The widest a value can be that a row shows whole: the limit, plus room for a UTF-8
+// sequence that shownValue cuts before.
+constexpr qsizetype kGatheredShownLimit = kShownFieldLimit + 4;
+
 } // namespace
 
 ModernDialogFields readModernDialogFields(const QString &path, ModernDialogFields given)
@@ -106,126 +143,165 @@ ModernDialogFields readModernDialogFields(const QString &path, ModernDialogField
         {"From: ", &given.od},         {"Subject: ", &given.predmet}, {"To: ", &given.za},
         {"X-Face: ", &given.faceText}, {"Date: ", &given.datum},
     };
-    QByteArray face;
-    bool readingFace = false; // the lines after the X-Face line may fold its value
+    FoldedValue folded;
+    QString *open = nullptr; // the field the folded value is for
+    const auto finishOpen = [&] {
+        if (open)
+            *open = decodeMessageText(folded.finish());
+        open = nullptr;
+    };
     forEachLine(fileSystemPath(path), [&](QByteArrayView line, const LineReader &) {
-        if (readingFace) {
-            if (!line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
-                // A face is a few hundred characters; endless folding must not fill memory.
-                if (face.size() < LineReader::kDefaultMaxLine) {
-                    face.append('\n');
-                    face.append(line);
-                }
-                return true;
-            }
-            readingFace = false;
-            given.faceText = decodeMessageText(face);
-        }
+        if (folded.takeContinuation(line))
+            return true;
+        finishOpen();
         for (const Slot &slot : fieldSlots) {
             if (!slot.value->isEmpty() || !startsWithIgnoringCase(line, slot.prefix))
                 continue;
-            if (slot.value == &given.faceText) {
-                face = line.sliced(slot.prefix.size()).toByteArray();
-                readingFace = true;
-            } else {
-                *slot.value = rest(line, slot.prefix);
-            }
+            // A face keeps its line breaks, as the face decoder reads it; other fields are
+            // unfolded. A few hundred characters each: endless folding must not fill memory.
+            folded.start(line.sliced(slot.prefix.size()), LineReader::kDefaultMaxLine, slot.value == &given.faceText);
+            open = slot.value;
             break;
         }
         // Once every field holds a value nothing later can change them.
-        return readingFace
+        return open
             || std::any_of(std::begin(fieldSlots), std::end(fieldSlots),
                            [](const Slot &slot) { return slot.value->isEmpty(); });
     });
-    if (readingFace)
-        given.faceText = decodeMessageText(face);
+    finishOpen();
     return given;
 }
 
 namespace {
 
-bool takeListField(QByteArrayView line, ListFields &fields)
-{
-    if (line.size() < 4)
-        return true;
-    switch (line[0]) {
-    case 'F':
-        if (startsWithExactly(line, "From: "))
-            fields.sender = shownRest(line, "From: ");
-        break;
-    case 'S':
-        if (startsWithExactly(line, "Subject: "))
-            fields.subject = shownRest(line, "Subject: ");
-        break;
-    case 'T':
-        if (startsWithExactly(line, "To: "))
-            fields.recipients = shownRest(line, "To: ");
-        break;
-    case 'D':
-        if (startsWithExactly(line, "Date: "))
-            fields.date = shownRest(line, "Date: ");
-        break;
-    case 'X':
-        if (startsWithExactly(line, "X-Alarm-Mode: "))
-            toInt16(rest(line, "X-Alarm-Mode: "), fields.alarmMode);
-        else if (startsWithExactly(line, "X-Alarm-Time: "))
-            fields.alarmTime = shownRest(line, "X-Alarm-Time: ");
-        else if (startsWithExactly(line, "X-Alarm-Interval: "))
-            toInt16(rest(line, "X-Alarm-Interval: "), fields.alarmInterval);
-        break;
-    default:
-        break;
+// The list rule, line by line; a value is set once its folded lines have been read.
+class ListFieldReader {
+public:
+    void take(QByteArrayView line)
+    {
+        if (m_folded.takeContinuation(line))
+            return;
+        finish();
+        if (line.size() < 4)
+            return;
+        switch (line[0]) {
+        case 'F': open(line, "From: ", Field::Sender); break;
+        case 'S': open(line, "Subject: ", Field::Subject); break;
+        case 'T': open(line, "To: ", Field::Recipients); break;
+        case 'D': open(line, "Date: ", Field::Date); break;
+        case 'X':
+            if (!open(line, "X-Alarm-Mode: ", Field::AlarmMode) && !open(line, "X-Alarm-Time: ", Field::AlarmTime))
+                open(line, "X-Alarm-Interval: ", Field::AlarmInterval);
+            break;
+        default: break;
+        }
     }
-    return true;
-}
+    ListFields finish()
+    {
+        if (m_folded.isOpen()) {
+            const QByteArray value = m_folded.finish();
+            switch (m_field) {
+            case Field::Sender: m_fields.sender = shownValue(value); break;
+            case Field::Subject: m_fields.subject = shownValue(value); break;
+            case Field::Recipients: m_fields.recipients = shownValue(value); break;
+            case Field::Date: m_fields.date = shownValue(value); break;
+            case Field::AlarmMode: toInt16(decodeMessageText(value), m_fields.alarmMode); break;
+            case Field::AlarmTime: m_fields.alarmTime = shownValue(value); break;
+            case Field::AlarmInterval: toInt16(decodeMessageText(value), m_fields.alarmInterval); break;
+            }
+        }
+        return m_fields;
+    }
+
+private:
+    enum class Field { Sender, Subject, Recipients, Date, AlarmMode, AlarmTime, AlarmInterval };
+    bool open(QByteArrayView line, QByteArrayView prefix, Field field)
+    {
+        if (!startsWithExactly(line, prefix))
+            return false;
+        m_folded.start(line.sliced(prefix.size()), kGatheredShownLimit);
+        m_field = field;
+        return true;
+    }
+
+    ListFields m_fields;
+    FoldedValue m_folded;
+    Field m_field = Field::Sender;
+};
 
 } // namespace
 
 ListFields readListFields(const QString &path)
 {
-    ListFields fields;
-    forEachLine(path, [&](QByteArrayView line, const LineReader &) { return takeListField(line, fields); });
-    return fields;
+    ListFieldReader reader;
+    forEachLine(path, [&](QByteArrayView line, const LineReader &) {
+        reader.take(line);
+        return true;
+    });
+    return reader.finish();
 }
 
 ListFields readListFields(int fd)
 {
-    ListFields fields;
+    ListFieldReader fields;
     DescriptorDevice device(fd);
     constexpr qsizetype kBlock = 64 * 1024;
     static thread_local QByteArray spare;
     LineReader reader(device, kBlock, LineReader::kDefaultMaxLine, std::move(spare));
     QByteArrayView line;
     while (reader.next(line))
-        takeListField(line, fields);
+        fields.take(line);
     // A buffer grown for a very long line is not kept.
     spare = reader.takeBuffer();
     if (spare.size() != kBlock)
         spare = QByteArray();
-    return fields;
+    return fields.finish();
 }
 
 HistoryFields readHistoryFields(const QString &path)
 {
     HistoryFields fields;
-    forEachLine(path, [&](QByteArrayView line, const LineReader &) {
-        if (startsWithExactly(line, "From: ")) {
-            fields.sender = shownRest(line, "From: ");
-        } else if (startsWithExactly(line, "Subject: ")) {
-            fields.subject = shownRest(line, "Subject: ");
-        } else if (startsWithExactly(line, "To: ")) {
-            fields.recipients = shownRest(line, "To: ");
-        } else if (startsWithIgnoringCase(line, "CC: ")) {
-            const QString cc = shownRest(line, "CC: ");
-            if (!trimBlanks(cc).isEmpty() && fields.recipients.size() < kShownFieldLimit) {
-                fields.recipients += QStringLiteral(", ") + cc;
+    enum class Field { Sender, Subject, Recipients, Copy, Date };
+    FoldedValue folded;
+    Field field = Field::Sender;
+    const auto finishOpen = [&] {
+        if (!folded.isOpen())
+            return;
+        const QString value = shownValue(folded.finish());
+        switch (field) {
+        case Field::Sender: fields.sender = value; break;
+        case Field::Subject: fields.subject = value; break;
+        case Field::Recipients: fields.recipients = value; break;
+        case Field::Date: fields.date = value; break;
+        case Field::Copy:
+            if (!trimBlanks(value).isEmpty() && fields.recipients.size() < kShownFieldLimit) {
+                fields.recipients += QStringLiteral(", ") + value;
                 cutToShownLimit(fields.recipients);
             }
-        } else if (startsWithExactly(line, "Date: ")) {
-            fields.date = shownRest(line, "Date: ");
+            break;
         }
+    };
+    const auto open = [&](QByteArrayView line, QByteArrayView prefix, Field which) {
+        folded.start(line.sliced(prefix.size()), kGatheredShownLimit);
+        field = which;
+    };
+    forEachLine(path, [&](QByteArrayView line, const LineReader &) {
+        if (folded.takeContinuation(line))
+            return true;
+        finishOpen();
+        if (startsWithExactly(line, "From: "))
+            open(line, "From: ", Field::Sender);
+        else if (startsWithExactly(line, "Subject: "))
+            open(line, "Subject: ", Field::Subject);
+        else if (startsWithExactly(line, "To: "))
+            open(line, "To: ", Field::Recipients);
+        else if (startsWithIgnoringCase(line, "CC: "))
+            open(line, "CC: ", Field::Copy);
+        else if (startsWithExactly(line, "Date: "))
+            open(line, "Date: ", Field::Date);
         return true;
     });
+    finishOpen();
     return fields;
 }
 

@@ -2,7 +2,9 @@
 
 // The three ways the windows read fields from a message file. Each scans every line of the
 // whole file, body included; they differ in letter case, in which match wins and in the
-// fields they take. Values are the rest of the line after the prefix, as they stand.
+// fields they take. Values are the rest of the line after the prefix with the continuation
+// lines that fold it (lines that start with a blank or a tab), unfolded as RFC 5322 says:
+// the line breaks go, the blanks stay. Encoded words are left for the windows to decode.
 
 #include <QString>
 
@@ -10,8 +12,8 @@ namespace mailwick {
 
 // Modern dialog rule: "From: ", "Subject: ", "To: ", "X-Face: ", "Date: " in any letter case;
 // a field is filled only while it is empty, so the first match wins and a field the request
-// already carried is kept. The X-Face value takes the folded continuation lines after its
-// line too (joined by LF, as they stand), since real faces are folded over several lines.
+// already carried is kept. The X-Face value keeps its line breaks (joined by LF, as they
+// stand), as the face decoder reads it.
 struct ModernDialogFields {
     QString od;       // sender
     QString predmet;  // subject
