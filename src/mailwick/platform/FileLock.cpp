@@ -3,9 +3,12 @@
 #include "PreviousInstance.h"
 #include "records/FolderPaths.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace mailwick {
@@ -23,6 +26,34 @@ FileLock::FileLock(const std::string &path)
         ::close(m_fd);
         m_fd = -1;
     }
+}
+
+FileLock::FileLock(const std::string &path, int waitMs)
+{
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (m_fd < 0)
+        return;
+    // flock has no time limit: it is tried again after pauses that grow from a fraction of a
+    // millisecond, as the usual holder lets go after one short read or write.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    long pauseNs = 200'000;
+    for (;;) {
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+            return;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - Clock::now()).count();
+        if (left <= 0) {
+            m_timedOut = true;
+            break;
+        }
+        const timespec pause{0, std::min<long>(pauseNs, left)};
+        ::nanosleep(&pause, nullptr);
+        pauseNs = std::min(pauseNs * 2, 10'000'000L);
+    }
+    ::close(m_fd);
+    m_fd = -1;
 }
 
 FileLock::~FileLock()

@@ -12,14 +12,21 @@ public:
     // Waits for the lock; creates the file and its folder when missing. Holds nothing when
     // the file cannot be opened.
     explicit FileLock(const std::string &path);
+    // Waits at most waitMs, for a lock that a stuck or hostile process may hold for good. Does
+    // not make the file's folder (one removed meanwhile stays removed), and opens the file
+    // without following a link or waiting on a FIFO.
+    FileLock(const std::string &path, int waitMs);
     ~FileLock();
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
 
     bool held() const { return m_fd >= 0; }
+    // The bounded wait ran out with the lock held by another.
+    bool timedOut() const { return m_timedOut; }
 
 private:
     int m_fd = -1;
+    bool m_timedOut = false;
 };
 
 // The lock through which the program's processes take turns to write the settings file,
