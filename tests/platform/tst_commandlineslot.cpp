@@ -5,12 +5,43 @@
 #include "settings/SettingsStore.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace mailwick;
+
+namespace {
+
+// What the slot set aside in its folder, by full path.
+QStringList setAsideFiles()
+{
+    const QFileInfo slot(QString::fromStdString(commandLineSlotPath()));
+    QStringList paths;
+    for (const QString &name : slot.dir().entryList({slot.fileName() + QStringLiteral("*.set-aside-*")},
+                                                    QDir::AllEntries | QDir::System | QDir::Hidden))
+        paths.append(slot.dir().filePath(name));
+    return paths;
+}
+
+void removeSetAsideFiles()
+{
+    for (const QString &path : setAsideFiles()) {
+        const QFileInfo file(path);
+        if (file.isDir() && !file.isSymLink())
+            QDir(path).removeRecursively();
+        else
+            ::unlink(QFile::encodeName(path).constData());
+    }
+}
+
+} // namespace
 
 class CommandLineSlotTest : public QObject {
     Q_OBJECT
@@ -84,6 +115,114 @@ private slots:
         QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
         // A receiver that reacts only now opens nothing.
         QCOMPARE(takeCommandLineFor(writer.token()), std::nullopt);
+    }
+
+    // Only the receiver's word counts: a text that left the slot without it was not taken, and
+    // the writer must show the request itself.
+    void textGoneWithoutAWordIsNotTaken_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addRow("slot file removed") << "remove";
+        QTest::addRow("emptied by a receiver that died before its word") << "empty";
+        QTest::addRow("replaced by a FIFO") << "fifo";
+    }
+    void textGoneWithoutAWordIsNotTaken()
+    {
+        QFETCH(QString, how);
+        CommandLineWriter writer;
+        QVERIFY(writer.put("/s=mine"));
+        const QByteArray path = QFile::encodeName(QString::fromStdString(commandLineSlotPath()));
+        QCOMPARE(::unlink(path.constData()), 0);
+        if (how == QLatin1String("empty"))
+            test::writeTestFile(QString::fromStdString(commandLineSlotPath()), "\n");
+        else if (how == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        QVERIFY(!writer.waitUntilTaken(30));
+    }
+
+    // Anything but a regular file where the slot's files belong blocks no one: it is set aside
+    // and the hand-over goes on.
+    void slotPathThatIsNoFileIsSetAside_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("setAside");
+        QTest::addRow("FIFO") << "" << "fifo" << true;
+        QTest::addRow("folder") << "" << "folder" << true;
+        QTest::addRow("link to a FIFO") << "" << "link" << true;
+        QTest::addRow("FIFO at the file written beside") << ".new" << "fifo" << false;
+        QTest::addRow("folder at the lock") << ".lock" << "folder" << true;
+        QTest::addRow("link at the lock") << ".lock" << "link" << true;
+    }
+    void slotPathThatIsNoFileIsSetAside()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QString, kind);
+        QFETCH(bool, setAside);
+        const QString slot = QString::fromStdString(commandLineSlotPath());
+        const QByteArray path = QFile::encodeName(slot + suffix);
+        const QByteArray fifo = QFile::encodeName(test::temporaryRoot() + QStringLiteral("/elsewhere.fifo"));
+        ::unlink(fifo.constData());
+        QFile::remove(slot); // what earlier tests left
+        QFile::remove(slot + suffix);
+        removeSetAsideFiles();
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(slot + suffix + QStringLiteral("/inside")));
+        else
+            QVERIFY(::mkfifo(fifo.constData(), 0600) == 0 && ::symlink(fifo.constData(), path.constData()) == 0);
+
+        QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
+        CommandLineWriter writer;
+        QVERIFY(writer.put("/s=new", 0));
+        QCOMPARE(QString::fromStdString(readCommandLine()), QStringLiteral("/s=new"));
+        QVERIFY(QFileInfo(slot).isFile() && !QFileInfo(slot).isSymLink());
+        QCOMPARE(takeCommandLineFor(writer.token()), std::optional<std::string>("/s=new"));
+        QVERIFY(writer.waitUntilTaken(30));
+
+        // What stood at the slot's path or its lock's is kept for a look, under a name that says
+        // it was set aside; the writer's own file beside is simply replaced.
+        QCOMPARE(setAsideFiles().size(), setAside ? 1 : 0);
+        removeSetAsideFiles();
+        ::unlink(fifo.constData());
+    }
+
+    // A process that holds the slot's lock for good holds nobody for long: writers give up and
+    // show the request themselves, receivers find nothing.
+    void heldLockHoldsNobodyForLong()
+    {
+        auto writer = std::make_unique<CommandLineWriter>();
+        QVERIFY(writer->put("/s=waiting"));
+        QProcess holder;
+        const QString lock = QFileInfo(QString::fromStdString(commandLineSlotPath())).dir().filePath(
+            QStringLiteral("mailwick-commandline.lock"));
+        // The holder itself sleeps, so killing it lets the lock go.
+        holder.start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                            QStringLiteral("exec 9>>\"$0\" && flock -x 9 && exec sleep 60"), lock});
+        QVERIFY(holder.waitForStarted());
+        QTRY_VERIFY(QProcess::execute(QStringLiteral("flock"), {QStringLiteral("-n"), lock, QStringLiteral("true")}) != 0);
+
+        QElapsedTimer clock;
+        clock.start();
+        CommandLineWriter other;
+        QVERIFY(!other.put("/s=other"));
+        QCOMPARE(other.token(), 0u);
+        QCOMPARE(takeCommandLineFor(writer->token()), std::nullopt);
+        QVERIFY(!writer->waitUntilTaken(0));
+        // Three waits of a few seconds each, not the minute the lock is held.
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+        holder.kill();
+        QVERIFY(holder.waitForFinished());
+
+        // The text that could not be taken back is stale once its writer has gone: a late
+        // receiver opens nothing, the next writer takes the slot at once.
+        const uint32_t token = writer->token();
+        writer.reset();
+        QCOMPARE(QString::fromStdString(readCommandLine()), QStringLiteral("/s=waiting"));
+        QCOMPARE(takeCommandLineFor(token), std::nullopt);
+        CommandLineWriter next;
+        QVERIFY(next.put("/s=next", 0));
     }
 
     void sameTextFromAnotherWriterIsNotMistakenForOwn()

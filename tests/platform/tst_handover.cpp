@@ -10,15 +10,20 @@
 #include "request/ClassNewMail.h"
 #include "settings/Settings.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <memory>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace mailwick;
 using namespace mailwick::test;
@@ -42,6 +47,38 @@ void closeAll()
     for (classicF *dialog : openClassics())
         dialog->close();
     QTRY_VERIFY(openClassics().isEmpty());
+}
+
+// The environment of programs that run with a runtime folder of their own, made here.
+QProcessEnvironment withRuntimeFolder(const QString &runtime)
+{
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return environment;
+}
+
+QString slotLockPath()
+{
+    return QFileInfo(QString::fromStdString(commandLineSlotPath())).dir().filePath(
+        QStringLiteral("mailwick-commandline.lock"));
+}
+
+// Holds an exclusive lock on the file until killed; the holder itself sleeps, so killing it
+// lets the lock go.
+void holdLock(QProcess &holder, const QString &path)
+{
+    holder.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"), QStringLiteral("exec 9>>\"$0\" && flock -x 9 && exec sleep 60"), path});
+    QVERIFY(holder.waitForStarted());
+    QTRY_VERIFY(QProcess::execute(QStringLiteral("flock"), {QStringLiteral("-n"), path, QStringLiteral("true")}) != 0);
+}
+
+bool lexists(const QString &path)
+{
+    struct stat status;
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
 } // namespace
@@ -291,6 +328,222 @@ private slots:
         QVERIFY2(!own.isEmpty(), "the request was lost");
         QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
         QVERIFY(pressUntilFinished(second, own.first(), QStringLiteral("Return")));
+    }
+
+    // A sender counts its request as handed over only on the receiver's word. Its slot gone
+    // with the runtime folder while it waited, or its receiver dead: it shows the request
+    // itself instead of ending as if all went well.
+    void senderLeftWithoutAWordShowsItItself_data()
+    {
+        QTest::addColumn<bool>("removeFolder");
+        QTest::addRow("runtime folder removed while the sender waited") << true;
+        QTest::addRow("receiver killed while the sender waited") << false;
+    }
+    void senderLeftWithoutAWordShowsItItself()
+    {
+        QFETCH(bool, removeFolder);
+        QTemporaryDir folder;
+        const QString runtime = folder.filePath(QStringLiteral("runtime"));
+        QProcessEnvironment environment = withRuntimeFolder(runtime);
+        // The receiver: a running process, stopped, so the text stays in the slot.
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=one")});
+        QVERIFY(first.waitForStarted());
+        QVERIFY(!waitForWindows(kClassicTitle, 1, first.processId()).isEmpty());
+        QCOMPARE(::kill(pid_t(first.processId()), SIGSTOP), 0);
+
+        environment.insert(QStringLiteral("MAILWICK_HANDOVER_WAIT_MS"),
+                           removeFolder ? QStringLiteral("60000") : QStringLiteral("1000"));
+        QProcess sender;
+        sender.setProcessEnvironment(environment);
+        sender.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=two")});
+        QVERIFY(sender.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(contentOf(runtime + QStringLiteral("/mailwick-commandline")).endsWith("/s=two"), 10000);
+        if (removeFolder) {
+            QCOMPARE(::kill(pid_t(sender.processId()), SIGSTOP), 0);
+            QVERIFY(QDir(runtime).removeRecursively());
+            QCOMPARE(::kill(pid_t(sender.processId()), SIGCONT), 0);
+        } else {
+            first.kill();
+            QVERIFY(first.waitForFinished());
+        }
+        const QStringList own = waitForWindows(kClassicTitle, 1, sender.processId());
+        QVERIFY2(!own.isEmpty(), qPrintable(QStringLiteral("exit %1: %2").arg(sender.exitCode())
+                                                .arg(QString::fromLocal8Bit(sender.readAllStandardError()))));
+        QVERIFY(pressUntilFinished(sender, own.first(), QStringLiteral("Return")));
+        QCOMPARE(sender.exitCode(), 0);
+        ::kill(pid_t(first.processId()), SIGCONT);
+        first.kill();
+        first.waitForFinished();
+    }
+
+    // A process that holds the slot's lock for good keeps senders a few seconds at most: each
+    // then shows its request itself, while the lock is still held, and says why.
+    void heldSlotLockHoldsSendersOnlyBriefly()
+    {
+        if (!haveTool(QStringLiteral("flock")))
+            QSKIP("needs flock");
+        // A receiver that would take the requests, were the slot free.
+        ClassNewMail::open({}, {}, QStringLiteral("first"), {}, {}, {}, 0, {});
+        QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
+        QProcess holder;
+        holdLock(holder, slotLockPath());
+
+        std::vector<std::unique_ptr<QProcess>> senders;
+        for (int i = 1; i <= 3; ++i) {
+            senders.push_back(std::make_unique<QProcess>());
+            senders.back()->start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=held%1").arg(i)});
+            QVERIFY(senders.back()->waitForStarted());
+        }
+        QStringList windows;
+        for (auto &sender : senders) {
+            const QStringList own = waitForWindows(kClassicTitle, 1, sender->processId());
+            QVERIFY2(!own.isEmpty(), "a sender waited on the lock instead of showing its request");
+            windows.append(own.first());
+        }
+        QCOMPARE(holder.state(), QProcess::Running);
+        for (size_t i = 0; i < senders.size(); ++i) {
+            QVERIFY(pressUntilFinished(*senders[i], windows[int(i)], QStringLiteral("Return")));
+            QCOMPARE(senders[i]->exitCode(), 0);
+            const QByteArray errors = senders[i]->readAllStandardError();
+            QVERIFY2(errors.contains("mailwick-commandline.lock stayed locked"), errors.constData());
+        }
+        QCOMPARE(openClassics().size(), 1); // nothing was handed over
+        holder.kill();
+        holder.waitForFinished();
+    }
+
+    // Anything but a regular file where the slot's files belong neither blocks a sender nor
+    // stops the hand-over: it is set aside with one line on standard error.
+    void nonFileAtTheSlotIsSetAside_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("message");
+        QTest::addRow("FIFO") << "" << "fifo" << QByteArray("was a FIFO");
+        QTest::addRow("link to a FIFO") << "" << "link" << QByteArray("was a symbolic link");
+        QTest::addRow("folder") << "" << "folder" << QByteArray("was a folder");
+        QTest::addRow("FIFO at the file written beside") << ".new" << "fifo" << QByteArray();
+    }
+    void nonFileAtTheSlotIsSetAside()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, message);
+        ClassNewMail::open({}, {}, QStringLiteral("first"), {}, {}, {}, 0, {});
+        QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
+        const QString slot = QString::fromStdString(commandLineSlotPath());
+        const QString path = slot + suffix;
+        QTemporaryDir elsewhere;
+        const QByteArray fifo = QFile::encodeName(elsewhere.filePath(QStringLiteral("fifo")));
+        ::unlink(QFile::encodeName(slot).constData());
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QLatin1String("link"))
+            QVERIFY(::mkfifo(fifo.constData(), 0600) == 0 && ::symlink(fifo.constData(), QFile::encodeName(path).constData()) == 0);
+        else
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+
+        QProcess sender;
+        sender.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=fresh")});
+        QVERIFY(sender.waitForStarted());
+        // This process goes on handling events meanwhile: it is the receiver.
+        const bool finished = QTest::qWaitFor([&] { return sender.state() == QProcess::NotRunning; }, 15000);
+        if (!finished) { // out of the way of the tests after this one
+            sender.kill();
+            sender.waitForFinished();
+            QDir(path).removeRecursively();
+            ::unlink(QFile::encodeName(path).constData());
+        }
+        QVERIFY2(finished, "the sender hung on the slot's path");
+        QCOMPARE(sender.exitCode(), 0);
+        const QByteArray errors = sender.readAllStandardError();
+        if (message.isEmpty()) {
+            QVERIFY2(errors.isEmpty(), errors.constData());
+        } else {
+            QVERIFY2(errors.contains(QFile::encodeName(slot) + ' ' + message), errors.constData());
+            QCOMPARE(errors.count('\n'), 1);
+        }
+        QTRY_COMPARE(openClassics().size(), 2);
+        QStringList subjects;
+        for (classicF *dialog : openClassics())
+            subjects.append(dialog->predmet);
+        QVERIFY2(subjects.contains(QStringLiteral("fresh")), qPrintable(subjects.join(u'|')));
+        QVERIFY(!lexists(slot) || (QFileInfo(slot).isFile() && !QFileInfo(slot).isSymLink()));
+        QVERIFY(!lexists(slot + QStringLiteral(".new")));
+
+        const QDir folder = QFileInfo(slot).dir();
+        const QStringList aside = folder.entryList({QFileInfo(slot).fileName() + QStringLiteral(".set-aside-*")},
+                                                   QDir::AllEntries | QDir::System | QDir::Hidden);
+        QCOMPARE(aside.size(), message.isEmpty() ? 0 : 1);
+        for (const QString &name : aside) {
+            const QFileInfo file(folder.filePath(name));
+            if (file.isDir() && !file.isSymLink())
+                QDir(file.filePath()).removeRecursively();
+            else
+                ::unlink(QFile::encodeName(file.filePath()).constData());
+        }
+    }
+
+    // One start removes every leftover of killed senders that no process holds, of whatever
+    // kind, in one sweep; what a waiting sender holds, or was made within the last minute,
+    // stays.
+    void startSweepsEveryLeftoverInOneGo()
+    {
+        if (!haveTool(QStringLiteral("flock")))
+            QSKIP("needs flock");
+        QTemporaryDir folder;
+        const QString runtime = folder.filePath(QStringLiteral("runtime"));
+        const QProcessEnvironment environment = withRuntimeFolder(runtime);
+        const auto token = [&](int n) { return runtime + QStringLiteral("/mailwick-handover-%1.lock").arg(n); };
+        const auto taken = [&](int n) { return token(n) + QStringLiteral(".taken"); };
+        enum Kind { File, Fifo, Link };
+        struct Leftover {
+            QString path;
+            Kind kind;
+            bool old;
+            bool stays;
+        };
+        // Each token file with its FIFO, made in both orders: the sweep must not depend on the
+        // order the folder lists them in.
+        const std::vector<Leftover> leftovers{
+            {token(21), File, true, false},       {taken(21), Fifo, true, false},
+            {taken(22), Fifo, true, false},       {token(22), File, true, false},
+            {token(23), Fifo, true, false},       {taken(23), File, true, false},
+            {token(24), File, true, false},       {taken(24), File, true, false},
+            {token(25), Link, true, false},       {taken(26), Link, true, false},
+            {taken(27), Fifo, true, false}, // its token file is long gone
+            {token(28), File, true, true},        {taken(28), Fifo, true, true}, // held below
+            {token(29), File, false, true},       {taken(29), Fifo, false, true},
+        };
+        const timespec longAgo{::time(nullptr) - 120, 0};
+        const timespec times[2] = {longAgo, longAgo};
+        for (const Leftover &file : leftovers) {
+            const QByteArray path = QFile::encodeName(file.path);
+            if (file.kind == File)
+                writeTestFile(file.path, {});
+            else if (file.kind == Fifo)
+                QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+            else
+                QCOMPARE(::symlink("/nonexistent/mailwick-handover", path.constData()), 0);
+            if (file.old)
+                QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+        }
+        QProcess holder;
+        holdLock(holder, token(28));
+
+        QProcess start;
+        start.setProcessEnvironment(environment);
+        start.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=Sweep")});
+        QVERIFY(start.waitForStarted());
+        const QStringList windows = waitForWindows(kClassicTitle, 1, start.processId());
+        QVERIFY2(!windows.isEmpty(), "the start did not get as far as its window");
+        QVERIFY(pressUntilFinished(start, windows.first(), QStringLiteral("Return")));
+        holder.kill();
+        holder.waitForFinished();
+        for (const Leftover &file : leftovers)
+            QVERIFY2(lexists(file.path) == file.stays, qPrintable(file.path));
     }
 
     void findsClientsInsideWindowManagerFrames()

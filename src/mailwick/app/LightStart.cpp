@@ -69,11 +69,9 @@ bool handOver(std::string_view argumentText)
     CommandLineWriter slot;
     if (!slot.put(argumentText))
         return false;
-    if (!postHandOverMessage(slot.token())) {
-        slot.waitUntilTaken(0);
-        return false;
-    }
-    return slot.waitUntilTaken(handOverWaitMs());
+    // With no window told, the text is taken back at once, unless someone took it already.
+    const bool told = postHandOverMessage(slot.token());
+    return slot.waitUntilTaken(told ? handOverWaitMs() : 0);
 }
 
 LightStartResult lightStart(int argc, char **argv)

@@ -23,8 +23,9 @@ enum class LightStartResult {
 LightStartResult lightStart(int argc, char **argv);
 
 // Hands the request (UTF-8) to the running process: the slot, then the message to one of its
-// windows. False when nobody took it; the slot is then empty again and the caller shows the
-// notification itself, so no request is lost.
+// windows. True only when the receiver confirmed that it took the text; false otherwise (nobody
+// took it, the slot vanished, a wait ran out), and the caller shows the notification itself, so
+// no request is lost.
 bool handOver(std::string_view argumentText);
 
 } // namespace mailwick

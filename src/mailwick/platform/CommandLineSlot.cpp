@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -27,6 +29,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kDefaultWaitMs = 3000;
+// See the header: the longest any process waits for the slot's lock.
+constexpr int kSlotLockWaitMs = 2000;
 // A wait for a change is cut into slices this long, so a change the watch cannot see (a
 // folder on a network file system) is still found in time.
 constexpr int kWaitSliceMs = 100;
@@ -52,22 +56,106 @@ std::string slotPath(const std::string &folder)
     return folder + '/' + std::string(kSlotName);
 }
 
-// An exclusive lock beside the instance lock, held for one read-modify-write of the slot.
-class SlotLock : public FileLock {
-public:
-    explicit SlotLock(const std::string &folder) : FileLock(folder + "/mailwick-commandline.lock") {}
-};
-
 struct SlotContent {
-    std::string text; // "error" when empty
-    uint32_t writer;  // 0 when none is recorded
+    std::string text;    // "error" when empty
+    uint32_t writer;     // 0 when none is recorded
+    bool present = true; // false when the slot's file is not there, nor maybe its folder
     bool empty() const { return text == kEmptyCommandLine; }
 };
 
-// The whole file, up to kMaxSlotBytes; nothing when it cannot be opened.
-std::optional<std::string> readFile(const std::string &path)
+const char *kindOfFile(mode_t mode)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "not a regular file";
+}
+
+// Moves what stands at one of the slot's paths out of the way and says so: a FIFO there would
+// block every reader, a folder every write.
+void setAside(const std::string &path)
+{
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0)
+        return;
+    const char *kind = kindOfFile(status.st_mode);
+    const std::string stem = path + ".set-aside-" + std::to_string(::time(nullptr)) + '-'
+        + std::to_string(::getpid());
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string aside = attempt ? stem + '-' + std::to_string(attempt) : stem;
+        struct stat taken;
+        if (::lstat(aside.c_str(), &taken) == 0)
+            continue;
+        if (::rename(path.c_str(), aside.c_str()) == 0) {
+            std::fprintf(stderr, "mailwick: %s was %s, not the hand-over slot's file; moved it to %s\n",
+                         path.c_str(), kind, aside.c_str());
+            return;
+        }
+        break;
+    }
+    std::fprintf(stderr, "mailwick: %s is %s, not the hand-over slot's file, and cannot be moved: %s\n",
+                 path.c_str(), kind, std::strerror(errno));
+}
+
+// An exclusive lock beside the instance lock, held for one read-modify-write of the slot. Its
+// wait is bounded: whoever finds it held too long goes on as if the slot could not be reached.
+class SlotLock {
+public:
+    explicit SlotLock(const std::string &folder)
+    {
+        const std::string path = folder + "/mailwick-commandline.lock";
+        m_lock.emplace(path, kSlotLockWaitMs);
+        // The lock file is not opened through a link, nor can a folder be: such a thing in its
+        // place is set aside once, or no hand-over would ever pass again.
+        struct stat status;
+        if (!m_lock->held() && !m_lock->timedOut() && ::lstat(path.c_str(), &status) == 0
+            && !S_ISREG(status.st_mode)) {
+            setAside(path);
+            m_lock.reset();
+            m_lock.emplace(path, kSlotLockWaitMs);
+        }
+        if (m_lock->timedOut())
+            std::fprintf(stderr, "mailwick: %s stayed locked by another process for %d s; the hand-over "
+                                 "slot is left alone\n",
+                         path.c_str(), kSlotLockWaitMs / 1000);
+    }
+
+    bool held() const { return m_lock->held(); }
+
+private:
+    std::optional<FileLock> m_lock;
+};
+
+// The slot's file opened for reading, or -1: never through a link, never waiting on a FIFO.
+// Anything but a regular file is set aside, so the next write takes its place.
+int openSlotFile(const std::string &path, bool &present)
+{
+    present = true;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status;
+    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        return fd;
+    const int error = fd < 0 ? errno : 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (error == ENOENT || error == ENOTDIR)
+        present = false;
+    else if (fd >= 0 || error == ELOOP || error == ENXIO)
+        setAside(path);
+    return -1;
+}
+
+// The whole slot file, up to kMaxSlotBytes; nothing when there is no readable slot file.
+std::optional<std::string> readFile(const std::string &path, bool &present)
+{
+    const int fd = openSlotFile(path, present);
     if (fd < 0)
         return std::nullopt;
     std::string bytes;
@@ -87,9 +175,10 @@ std::optional<std::string> readFile(const std::string &path)
 // The slot's file holds the writer's token on the first line and the text after it, in UTF-8.
 SlotContent readSlot(const std::string &folder)
 {
-    const std::optional<std::string> bytes = readFile(slotPath(folder));
+    bool present = true;
+    const std::optional<std::string> bytes = readFile(slotPath(folder), present);
     if (!bytes)
-        return {kEmptyCommandLine, 0};
+        return {kEmptyCommandLine, 0, present};
     const size_t lineEnd = bytes->find('\n');
     // Without a token line the text was left by hand: no writer waits for it.
     uint32_t writer = 0;
@@ -105,12 +194,15 @@ SlotContent readSlot(const std::string &folder)
 }
 
 // Written whole beside and renamed over, so a reader never sees half a text. Callers hold the
-// slot lock. False when the text did not reach the slot.
+// slot lock. False when the text did not reach the slot. The folder is not made again: a slot
+// whose folder was removed is gone, and the writer must learn it.
 bool writeSlot(const std::string &folder, std::string_view text, uint32_t writer)
 {
     const std::string path = slotPath(folder);
     const std::string fresh = path + ".new";
-    const int fd = openMakingFolders(fresh, O_WRONLY | O_CREAT | O_TRUNC);
+    // Whatever a killed writer (or anyone) left there, a FIFO included, is not opened.
+    ::unlink(fresh.c_str());
+    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     std::string bytes = writer ? std::to_string(writer) : std::string();
@@ -128,31 +220,55 @@ void clearSlot(const std::string &folder)
 void signalTaken(const std::string &folder, uint32_t token)
 {
     // Fails (ENXIO) when the writer no longer waits: then nobody needs the signal.
-    const int fd = ::open(takenPath(folder, token).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(takenPath(folder, token).c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
-    const char taken = 1;
-    [[maybe_unused]] const ssize_t written = ::write(fd, &taken, 1);
+    struct stat status;
+    if (::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode)) {
+        const char taken = 1;
+        [[maybe_unused]] const ssize_t written = ::write(fd, &taken, 1);
+    }
     ::close(fd);
 }
 
-// True while the writer with that token still holds its token file, that is, still waits.
+enum class TokenState {
+    Held,      // its writer still waits
+    Abandoned, // nobody holds it, or it is no token file at all: a leftover
+    Unknown,   // could not be looked at (out of descriptors, say): left alone
+};
+
+// Whether a writer holds the token file at that path locked. Only a regular file can be one;
+// nothing else there is opened in a way that could block.
+TokenState tokenState(const std::string &path)
+{
+    // Read-only: closing it must not look like the end of its writer to a watching sender.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ELOOP || errno == ENXIO ? TokenState::Abandoned : TokenState::Unknown;
+    struct stat status;
+    TokenState state = TokenState::Unknown;
+    if (::fstat(fd, &status) == 0) {
+        if (!S_ISREG(status.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            state = TokenState::Abandoned;
+        else if (errno == EWOULDBLOCK)
+            state = TokenState::Held;
+    }
+    ::close(fd);
+    return state;
+}
+
+// True while the writer with that token still waits; the files of one that was killed go.
 bool writerWaits(const std::string &folder, uint32_t token)
 {
     if (token == 0)
         return false;
     const std::string path = tokenPath(folder, token);
-    // Read-only: closing it must not look like the end of its writer to a watching sender.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    if (!held) { // left by a writer that was killed
+    const TokenState state = tokenState(path);
+    if (state == TokenState::Abandoned) {
         ::unlink(path.c_str());
         ::unlink(takenPath(folder, token).c_str());
     }
-    ::close(fd);
-    return held;
+    return state == TokenState::Held;
 }
 
 uint32_t randomToken()
@@ -194,19 +310,20 @@ int removeAbandonedHandOverFiles()
             continue;
         const std::string path = folder + '/' + std::string(name);
         struct stat status;
-        if (::lstat(path.c_str(), &status) != 0 || S_ISLNK(status.st_mode) || S_ISDIR(status.st_mode)
+        if (::lstat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)
             || now - status.st_mtime < kAbandonedAfterSeconds)
             continue;
-        bool abandoned = false;
-        if (name.ends_with(".lock")) {
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd >= 0) {
-                abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-                ::close(fd);
-            }
-        } else if (name.ends_with(".lock.taken")) {
-            abandoned = ::access(path.substr(0, path.size() - kTakenSuffix.size()).c_str(), F_OK) != 0;
-        }
+        // Whatever kind of file stands under these names is a leftover unless a waiting writer
+        // holds the token file it belongs to. A FIFO is judged by its token file's lock, not by
+        // whether that file is still listed, so both go in the same sweep in any order.
+        std::string token;
+        if (name.ends_with(".lock"))
+            token = path;
+        else if (name.ends_with(".lock.taken"))
+            token = path.substr(0, path.size() - kTakenSuffix.size());
+        else
+            continue;
+        const bool abandoned = tokenState(token) == TokenState::Abandoned;
         if (abandoned && ::unlink(path.c_str()) == 0)
             ++removed;
     }
@@ -233,15 +350,27 @@ bool CommandLineWriter::holdToken()
                 continue;
             return false;
         }
-        if (::flock(fd, LOCK_EX) != 0) {
+        // Only a sweep's look can hold a new file's lock, and only for a moment: another token
+        // then, rather than a wait.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const bool busy = errno == EWOULDBLOCK;
             ::unlink(path.c_str());
             ::close(fd);
+            if (busy)
+                continue;
             return false;
         }
-        // Opened for reading without waiting for a writer; a receiver's byte wakes the wait.
+        // Opened for reading without waiting for a writer; a receiver's byte wakes the wait. A
+        // file of this name was left by an earlier writer with the same token.
         const std::string taken = takenPath(m_folder, token);
-        const int takenFd = ::mkfifo(taken.c_str(), 0600) == 0
-            ? ::open(taken.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        ::unlink(taken.c_str());
+        int takenFd = ::mkfifo(taken.c_str(), 0600) == 0
+            ? ::open(taken.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC) : -1;
+        struct stat status;
+        if (takenFd >= 0 && (::fstat(takenFd, &status) != 0 || !S_ISFIFO(status.st_mode))) {
+            ::close(takenFd);
+            takenFd = -1;
+        }
         m_token = token;
         m_tokenFd = fd;
         m_takenFd = takenFd;
@@ -275,6 +404,11 @@ bool CommandLineWriter::put(std::string_view text, int timeoutMs)
     for (;;) {
         {
             SlotLock lock(m_folder);
+            if (!lock.held()) {
+                m_token = 0;
+                releaseToken();
+                return false;
+            }
             const SlotContent slot = readSlot(m_folder);
             if (slot.empty() || !writerWaits(m_folder, slot.writer)) {
                 // A text that could not be written must not be announced: the caller then
@@ -304,6 +438,21 @@ bool CommandLineWriter::put(std::string_view text, int timeoutMs)
     }
 }
 
+bool CommandLineWriter::drainTaken()
+{
+    char drained[16];
+    bool read = false;
+    for (;;) {
+        const ssize_t got = ::read(m_takenFd, drained, sizeof drained);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return read;
+        read = true;
+        m_taken = true;
+    }
+}
+
 bool CommandLineWriter::waitUntilTaken(int timeoutMs)
 {
     if (m_token == 0)
@@ -312,9 +461,23 @@ bool CommandLineWriter::waitUntilTaken(int timeoutMs)
     for (;;) {
         {
             SlotLock lock(m_folder);
-            const SlotContent slot = readSlot(m_folder);
-            if (slot.empty() || slot.writer != m_token)
+            // A receiver empties the slot and signals under this lock: once it is held, a
+            // signal that has not come will not come for this text.
+            if (m_takenFd >= 0)
+                drainTaken();
+            if (m_taken)
                 return true;
+            // The slot cannot be looked at (its folder removed, the lock held for good). Once
+            // this writer lets its token go, the text is stale and no receiver takes it.
+            if (!lock.held())
+                return false;
+            const SlotContent slot = readSlot(m_folder);
+            if (slot.empty() || slot.writer != m_token) {
+                // Gone without a receiver's word: removed with its folder, or emptied by a
+                // receiver that died before it signalled. Only without the FIFO does a slot
+                // that still stands and holds no text of this writer's count as taken.
+                return m_takenFd < 0 && slot.present;
+            }
             if (msSince(start) >= timeoutMs) {
                 clearSlot(m_folder);
                 return false;
@@ -324,15 +487,9 @@ bool CommandLineWriter::waitUntilTaken(int timeoutMs)
         const int sliceMs = std::clamp(timeoutMs - msSince(start), 1, kWaitSliceMs);
         if (m_takenFd >= 0) {
             pollfd taken{m_takenFd, POLLIN, 0};
-            if (::poll(&taken, 1, sliceMs) > 0) {
-                char drained[16];
-                bool signalled = false;
-                while (::read(m_takenFd, drained, sizeof drained) > 0)
-                    signalled = true;
-                // A writer that came and went without a word leaves the FIFO readable for good.
-                if (!signalled)
-                    sleepMs(std::min(sliceMs, 5));
-            }
+            // A writer that came and went without a word leaves the FIFO readable for good.
+            if (::poll(&taken, 1, sliceMs) > 0 && !drainTaken())
+                sleepMs(std::min(sliceMs, 5));
         } else {
             sleepMs(std::min(sliceMs, 5));
         }
@@ -354,8 +511,12 @@ std::optional<std::string> takeCommandLineFor(uint32_t token)
 {
     const std::string folder = lockFolderPath();
     SlotLock lock(folder);
+    if (token == 0 || !lock.held())
+        return std::nullopt;
     SlotContent slot = readSlot(folder);
-    if (token == 0 || slot.empty() || slot.writer != token)
+    // A text whose writer no longer waits was taken back, or its writer was killed: the writer
+    // has shown it itself, or its mail filter was told it failed.
+    if (slot.empty() || slot.writer != token || !writerWaits(folder, token))
         return std::nullopt;
     clearSlot(folder);
     signalTaken(folder, token);
@@ -371,13 +532,15 @@ std::string readCommandLine()
 {
     const std::string folder = lockFolderPath();
     SlotLock lock(folder);
-    return readSlot(folder).text;
+    return lock.held() ? readSlot(folder).text : std::string(kEmptyCommandLine);
 }
 
 std::string takeCommandLine()
 {
     const std::string folder = lockFolderPath();
     SlotLock lock(folder);
+    if (!lock.held())
+        return kEmptyCommandLine;
     const SlotContent slot = readSlot(folder);
     if (!slot.empty()) {
         clearSlot(folder);

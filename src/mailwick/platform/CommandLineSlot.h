@@ -8,8 +8,15 @@
 // Beside the text the slot keeps its writer's token. The writer holds a lock on a file named
 // by the token for as long as it waits, so a text whose writer was killed is known as stale
 // and the next writer overwrites it at once; and the hand-over message carries the token, so
-// a receiver that reacts late opens nothing for a text that was taken back or replaced. A
-// receiver that takes a text wakes its waiting writer through a FIFO beside the token file.
+// a receiver that reacts late opens nothing for a text that was taken back or replaced, or
+// whose writer no longer waits. A receiver that takes a text confirms it to its waiting writer
+// through a FIFO beside the token file; a writer counts its text as taken only on that word.
+//
+// Every wait is bounded. The slot's lock ("mailwick-commandline.lock") is waited for 2 s at
+// most each time: a process that holds it longer makes writers give up (put or waitUntilTaken
+// false, the caller shows the request itself) and receivers find nothing, instead of holding
+// them. The slot's file is never opened through a link or in a way that waits on a FIFO:
+// anything but a regular file at its path is renamed aside with a line on standard error.
 //
 // Texts are UTF-8. Plain C++: a second start hands its request over without loading Qt.
 
@@ -29,23 +36,28 @@ public:
 
     // Waits (bounded) until the slot is empty or holds a text whose writer no longer waits,
     // then writes the text under this writer's token. False when the slot stayed taken for
-    // the whole wait: the caller must not count on the hand-over then.
+    // the whole wait, or its lock past its own bound: the caller must not count on the
+    // hand-over then.
     bool put(std::string_view text, int timeoutMs = 4000);
 
     // Nonzero once put has succeeded; the hand-over message carries it.
     uint32_t token() const { return m_token; }
 
-    // Waits (bounded) until a receiver has taken the text. If it is still there at the end,
-    // it is taken back and false is returned, so the caller can show the request itself.
+    // Waits (bounded) until a receiver has confirmed that it took the text. False in every
+    // other case, so the caller shows the request itself: the text still there at the end (it
+    // is taken back), or gone without the receiver's word (the slot's folder removed, a
+    // receiver that died half-way), or the slot's lock out of reach.
     bool waitUntilTaken(int timeoutMs);
 
 private:
     bool holdToken();
     void releaseToken();
+    bool drainTaken(); // true when it read anything; a receiver's byte sets m_taken
 
     uint32_t m_token = 0;
     int m_tokenFd = -1;
     int m_takenFd = -1; // the read end of the FIFO a receiver signals through
+    bool m_taken = false;
     std::string m_folder;
     std::string m_tokenPath;
 };
@@ -58,9 +70,10 @@ int handOverWaitMs();
 // holds the text of the writer with that token; nothing otherwise.
 std::optional<std::string> takeCommandLineFor(uint32_t token);
 
-// Removes the token files and FIFOs of senders that were killed while they waited: a token
-// file nobody holds locked, and a FIFO without its token file, each untouched for a minute.
-// Returns how many files went.
+// Removes what senders killed while they waited left behind, all in one sweep: every file
+// named as a token file or its FIFO, of whatever kind, unless a waiting writer holds that
+// token file locked. Only files untouched for a minute go, which keeps clear of a writer that
+// has just created its token file and not locked it yet. Returns how many files went.
 int removeAbandonedHandOverFiles();
 
 // The slot's file: "mailwick-commandline" beside the instance lock.
