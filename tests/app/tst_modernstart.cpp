@@ -247,7 +247,8 @@ private slots:
                                             QStringLiteral("150"), QStringLiteral("20")});
         if (!held) {
             QVERIFY2(mailwick.waitForFinished(20000), "the time-out did not run under the pointer");
-            QVERIFY(QDir(messagesFolder()).entryList(QDir::Files).isEmpty());
+            // Nobody read it: the time-out keeps it for the report.
+            QCOMPARE(filesIn(messagesFolder()), QStringList{QStringLiteral("message_1.MSG")});
             return;
         }
         // Twice the time-out and its fade: still there, at its full 40 %.
@@ -257,7 +258,7 @@ private slots:
 
         runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100")});
         QVERIFY2(mailwick.waitForFinished(20000), "the count did not start again");
-        QVERIFY(filesIn(messagesFolder()).isEmpty());
+        QCOMPARE(filesIn(messagesFolder()), QStringList{QStringLiteral("message_1.MSG")});
     }
 };
 

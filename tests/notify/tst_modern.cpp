@@ -220,6 +220,12 @@ private slots:
         QTest::addRow("right screen, its lower right") << QPoint(43065, 28690) << QPoint(40065, 26690) << "seI"
                                                        << QRect(28800, 16200, 19200, 14400);
         QTest::addRow("exactly in the middle counts as right half") << QPoint(9600, 7200) << QPoint(6600, 5200) << "seI" << QRect(0, 0, 19200, 14400);
+        // A work area smaller than the screen (a panel above, a dock on the left): the editor
+        // stays inside it.
+        QTest::addRow("kept below a top panel") << QPoint(14265, 450) << QPoint(11265, 1560) << "neI" << QRect(0, 450, 19200, 13950);
+        QTest::addRow("pushed right of a dock") << QPoint(900, 12000) << QPoint(5835, 10000) << "swI" << QRect(900, 0, 18300, 14400);
+        QTest::addRow("a low work area: moved up into it") << QPoint(100, 1500) << QPoint(5035, 2000) << "nwI" << QRect(0, 0, 19200, 4000);
+        QTest::addRow("a narrow work area: moved left into it") << QPoint(100, 100) << QPoint(4000, 1210) << "nwI" << QRect(0, 0, 7000, 14400);
     }
     void alarmEditorBesideTheDialog()
     {
@@ -494,7 +500,8 @@ private slots:
         QCOMPARE(slika->pixmap().toImage(), QImage(w->facePicturePath).convertToFormat(slika->pixmap().toImage().format()));
     }
 
-    // Every way of closing: the face picture always goes; the message file unless hidden.
+    // Every way of closing: the face picture always goes; the message file only when the user
+    // closes it.
     void closing_data()
     {
         QTest::addColumn<QString>("how");
@@ -504,9 +511,9 @@ private slots:
         QTest::addRow("hide button") << "hideP" << false << true;
         QTest::addRow("Alt+X typed") << "alt+x" << false << false;
         QTest::addRow("Alt+H typed") << "alt+h" << false << true;
-        QTest::addRow("time-out") << "timeout" << false << false;
+        // Nobody read it: a time-out keeps it for the report, as Hide does.
+        QTest::addRow("time-out") << "timeout" << false << true;
         QTest::addRow("closed by the report") << "close()" << false << false;
-        // The user kept the message on purpose: a time-out while away does not throw it away.
         QTest::addRow("kept message: time-out") << "timeout" << true << true;
         QTest::addRow("kept message: close button") << "closeP" << true << false;
         QTest::addRow("kept message: hide button") << "hideP" << true << true;
@@ -746,7 +753,7 @@ private slots:
         for (const char *key : {"alt+r", "alt+o", "F1", "alt+t"})
             pressKey(id, QLatin1String(key));
         QTRY_COMPARE(opened.size(), 4);
-        QCOMPARE(opened, QStringList({"report", "options", "about", "editor message_1.MSG unplaced"}));
+        QCOMPARE(opened, QStringList({"report", "options", "about", "editor message_1.MSG placed"}));
         QVERIFY(editor && editor->isVisible());
         QCOMPARE(windowTag(editor), w->DatPoruka);
         editor->close();

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <algorithm>
 #include <limits>
 
 namespace mailwick {
@@ -112,6 +113,9 @@ EditorPlacement alarmEditorPlacement(int dialogLeft, int dialogTop, int dialogWi
     EditorPlacement p;
     p.left = right ? dialogLeft + dialogWidth : dialogLeft - editorWidth;
     p.top = below ? dialogTop + dialogHeight : dialogTop - editorHeight;
+    // Kept on the screen's work area; an editor larger than it keeps its upper left corner in.
+    p.left = std::max(screen.x(), std::min(p.left, screen.x() + screen.width() - editorWidth));
+    p.top = std::max(screen.y(), std::min(p.top, screen.y() + screen.height() - editorHeight));
     // The arrow sits in the editor's corner nearest the dialog.
     p.arrow = right ? (below ? QStringLiteral("nwI") : QStringLiteral("swI"))
                     : (below ? QStringLiteral("neI") : QStringLiteral("seI"));

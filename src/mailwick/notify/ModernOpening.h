@@ -64,7 +64,7 @@ struct EditorPlacement {
     bool operator==(const EditorPlacement &) const = default;
 };
 // All in the same unit; the editor goes to the side of the dialog that faces the middle of
-// the screen (its geometry, origin included).
+// the screen (its work area, origin included), and stays inside it.
 EditorPlacement alarmEditorPlacement(int dialogLeft, int dialogTop, int dialogWidth,
                                      int dialogHeight, int editorWidth, int editorHeight,
                                      const QRect &screen);

@@ -221,8 +221,9 @@ void transparentF::Timer_Timer()
     if (!m_fade.fadeTimerOn())
         m_Timer->stop();
     if (step.close) {
-        if (alreadyKept)
-            keepMessage = true;
+        // Nobody read it: it stays for the report and the ticker, as Hide keeps it. Only the
+        // user's own close throws a message away.
+        keepMessage = true;
         close();
     }
 }
@@ -298,6 +299,8 @@ void transparentF::openAlarmEditor()
     QWidget *editor = windowOpeners().alarmEditor(DatPoruka, this);
     if (!editor)
         return;
+    // Closed with the message when the report dismisses it.
+    setWindowTag(editor, DatPoruka);
     const QSize size = editor->frameGeometry().size();
     const EditorPlacement place = alarmEditorPlacement(
         leftTwips(), topTwips(), kModernWidthTwips, kModernHeightTwips,
@@ -306,16 +309,6 @@ void transparentF::openAlarmEditor()
     if (QWidget *arrow = editor->findChild<QWidget *>(place.arrow))
         arrow->show();
     editor->show();
-}
-
-void transparentF::openAlarmEditorUnplaced()
-{
-    if (!windowOpeners().alarmEditor)
-        return;
-    if (QWidget *editor = windowOpeners().alarmEditor(DatPoruka, nullptr)) {
-        setWindowTag(editor, DatPoruka);
-        editor->show();
-    }
 }
 
 void transparentF::tintWithRandomColour()
@@ -348,7 +341,7 @@ bool transparentF::handleKey(QKeyEvent *event)
     case Qt::Key_H: hideDialog(); return true;
     case Qt::Key_R: showReport(false); return true;
     case Qt::Key_O: showOptions(); return true;
-    case Qt::Key_T: openAlarmEditorUnplaced(); return true;
+    case Qt::Key_T: openAlarmEditor(); return true;
     default: return false;
     }
 }

@@ -53,9 +53,6 @@ public:
     // The message file this dialog shows, as it was when the dialog took it: closing deletes
     // that file only, never another that has taken its name since.
     std::optional<FileIdentity> messageIdentity;
-    // The message was kept before this dialog opened (re-notified, or an alarm): a time-out
-    // keeps it as a hide would.
-    bool alreadyKept = false;
     qint16 windowStyle = 1;
     qint16 initialPosition = 0;
     qint16 soundNotification = 0;
@@ -93,7 +90,6 @@ public slots:
     void showReport(bool restore);
     void showOptions();
     void openAlarmEditor();
-    void openAlarmEditorUnplaced();
     void tintWithRandomColour();
 
 protected:

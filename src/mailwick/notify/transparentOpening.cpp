@@ -217,7 +217,6 @@ void transparentF::openingAfterShow()
     writeDialogPosition(leftTwips(), topTwips());
 
     // The message file moves into the messages folder; one already there was kept before.
-    alreadyKept = !bTrayPlugin && FileExists(DatPoruka) && isInMessagesFolder(DatPoruka);
     takeOverMessage();
 
     // Which side the companions take.
