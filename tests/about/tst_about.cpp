@@ -60,6 +60,7 @@ private slots:
             if (heads[i].endsWith(QLatin1Char(' ')))
                 QVERIFY2(list[i].size() > heads[i].size() + 5, qPrintable(list[i]));
         }
+        QVERIFY2(list[5].endsWith(QStringLiteral("under the MIT License")), qPrintable(list[5]));
     }
 
     void homePage_data()

@@ -18,7 +18,7 @@ QStringList aboutList(const QString &programFile, const QString &programFolder)
         QStringLiteral("Comments: Mailwick is one of a family of small mail companions for the "
                        "desktop: the notifier, its Facelet face reader and its animated agent."),
         QStringLiteral("EXE Name: ") + QFileInfo(programFile).completeBaseName(),
-        QStringLiteral("Copyright: Copyright (C) 2026 the Mailwick developers"),
+        QStringLiteral("Copyright: Copyright (C) 2026 the Mailwick developers, under the MIT License"),
         QStringLiteral("Warranties: Provided on AS-IS basis."),
         QStringLiteral("Path: ") + programFolder,
         QStringLiteral("Product Name: ") + name,
