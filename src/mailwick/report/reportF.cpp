@@ -1,5 +1,6 @@
 #include "reportF.h"
 
+#include "ReportCommands.h"
 #include "ReportModel.h"
 #include "Resources.h"
 #include "platform/ShiftKeys.h"
@@ -222,18 +223,13 @@ void reportF::load()
     }
     placeTwips(restoredReportRect(stored, m_rect, screen, otherScreens));
 
-    // A column never sized before fits what it shows (the icon and the time need more than
-    // the usual width in the desktop's font); widths stored from then on are kept as they are.
-    // A very long text would push the other columns out of sight: a subject takes at most
-    // 6000 twips, a sender or recipients a quarter of the window, so the subject keeps room.
-    const int textLimit = std::clamp(m_rect.width / 4, 1000, 6000);
+    // A column never sized before fits what it shows; widths stored from then on are kept as
+    // they are.
     for (int column = 0; column < ReportModel::ColumnCount; ++column) {
         if (readSetting(kWidthSettings[size_t(column)]) == kSettingError && m_model->rowCount() > 0) {
             m_Lista->resizeColumnToContents(column);
-            const bool addresses = column == ReportModel::SenderColumn || column == ReportModel::RecipientsColumn;
-            const int fitted = m_Lista->header()->sectionSize(column);
-            m_Lista->header()->resizeSection(
-                column, std::clamp(fitted, twipsToPixels(1000), twipsToPixels(addresses ? textLimit : 6000)));
+            const int fitted = pixelsToTwips(m_Lista->header()->sectionSize(column));
+            m_Lista->header()->resizeSection(column, twipsToPixels(firstOpenWidth(column, fitted, m_rect.width)));
         }
     }
 
@@ -443,9 +439,8 @@ void reportF::relayout()
     fitTopic();
 }
 
-// The subject column gives way: it is as wide as its user made it, or as the room the other
-// columns leave when that is less, and its text is cut to it. Sender, Sent, Recipients and
-// Alarm thus stay in the window whatever the subject.
+// Sender, Sent, Recipients and Alarm stay in the window whatever the subject: its column gives
+// way, and its text is cut to it.
 void reportF::fitTopic()
 {
     if (!m_Lista)
@@ -459,7 +454,7 @@ void reportF::fitTopic()
     const QScrollBar *bar = m_Lista->verticalScrollBar();
     const int room = m_Lista->maximumViewportSize().width()
                      - (bar && bar->isVisible() ? bar->width() : 0) - others;
-    const int width = std::max(std::min(m_topicWanted, room), header->minimumSectionSize());
+    const int width = fittedSubjectPixels(m_topicWanted, room, header->minimumSectionSize());
     if (header->sectionSize(ReportModel::TopicColumn) == width)
         return;
     m_fittingTopic = true;
@@ -696,117 +691,40 @@ void reportF::headerClicked(int column)
 
 bool reportF::handleKey(QKeyEvent *event)
 {
-    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    const bool shift = mods & Qt::ShiftModifier;
-    const bool ctrl = mods & Qt::ControlModifier;
-    const bool alt = mods & Qt::AltModifier;
-    const int key = event->key();
-
-    // Keys of the window.
-    if (!shift && !ctrl && !alt) {
-        switch (key) {
-        case Qt::Key_F6: step(WindowStep::StretchVertically); return true;
-        case Qt::Key_F7: step(WindowStep::StretchHorizontally); return true;
-        case Qt::Key_F1:
-            if (windowOpeners().about)
-                windowOpeners().about();
-            return true;
-        default: break;
-        }
-    }
-    if (shift && !ctrl && !alt) {
-        switch (key) {
-        case Qt::Key_F9: restoreWindow(); return true;
-        case Qt::Key_F11: minimizeWindow(); return true;
-        case Qt::Key_F12: maximizeWindow(); return true;
-        default: break;
-        }
-    }
-    if (ctrl && !alt && !shift && key == Qt::Key_W) {
-        close();
-        return true;
-    }
-    // The header takes no focus: Ctrl with a column's number does what a click on it does.
-    if (ctrl && !alt && !shift && key >= Qt::Key_1 && key < Qt::Key_1 + int(ReportModel::ColumnCount)) {
-        headerClicked(key - Qt::Key_1 + 1);
-        return true;
-    }
-
-    // Keys of the list: only while it holds a row.
-    if (m_model->rowCount() == 0)
+    const std::optional<ReportKey> action = reportKey(event->key(), event->modifiers(), m_model->rowCount() > 0);
+    if (!action)
         return false;
-    if (alt) {
-        static const struct {
-            int key;
-            WindowStep move, grow, shrink;
-        } arrows[] = {
-            {Qt::Key_Left, WindowStep::MoveLeft, WindowStep::GrowWest, WindowStep::ShrinkEastWest},
-            {Qt::Key_Right, WindowStep::MoveRight, WindowStep::GrowEast, WindowStep::ShrinkWestEast},
-            {Qt::Key_Up, WindowStep::MoveUp, WindowStep::GrowNorth, WindowStep::ShrinkSouthNorth},
-            {Qt::Key_Down, WindowStep::MoveDown, WindowStep::GrowSouth, WindowStep::ShrinkNorthSouth},
-        };
-        for (const auto &arrow : arrows) {
-            if (arrow.key == key) {
-                // Shift before Ctrl: Alt + Shift + Ctrl acts as Alt + Shift.
-                step(shift ? arrow.grow : ctrl ? arrow.shrink : arrow.move);
-                return true;
-            }
-        }
-        return false;
-    }
-    // Home, End and the arrows select the row they land on, as a native list does, also when
-    // it was current already (the view would then select nothing, and Delete would do nothing
-    // on a row that looks chosen).
-    if (!shift && !ctrl) {
+    switch (action->command) {
+    case ReportCommand::StretchVertically: step(WindowStep::StretchVertically); break;
+    case ReportCommand::StretchHorizontally: step(WindowStep::StretchHorizontally); break;
+    case ReportCommand::About:
+        if (windowOpeners().about)
+            windowOpeners().about();
+        break;
+    case ReportCommand::Restore: restoreWindow(); break;
+    case ReportCommand::Minimize: minimizeWindow(); break;
+    case ReportCommand::Maximize: maximizeWindow(); break;
+    case ReportCommand::Close: close(); break;
+    case ReportCommand::Sort: headerClicked(action->argument); break;
+    case ReportCommand::Step: step(WindowStep(action->argument)); break;
+    case ReportCommand::SelectRow: {
+        // The row a key lands on is selected, as a native list does, also when it was
+        // current already (the view would then select nothing, and Delete would do nothing on
+        // a row that looks chosen).
         const int current = m_Lista->currentIndex().isValid() ? m_Lista->currentIndex().row() : -1;
-        const int last = m_model->rowCount() - 1;
-        int row = -1;
-        switch (key) {
-        case Qt::Key_Home: row = 0; break;
-        case Qt::Key_End: row = last; break;
-        case Qt::Key_Up: row = current < 0 ? 0 : std::max(0, current - 1); break;
-        case Qt::Key_Down: row = current < 0 ? 0 : std::min(last, current + 1); break;
-        default: break;
-        }
-        if (row >= 0) {
-            const QModelIndex index = m_model->index(row, 0);
-            m_Lista->selectionModel()->setCurrentIndex(
-                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            m_Lista->scrollTo(index);
-            return true;
-        }
+        const QModelIndex index =
+            m_model->index(targetRow(RowTarget(action->argument), current, m_model->rowCount()), 0);
+        m_Lista->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_Lista->scrollTo(index);
+        break;
     }
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (ctrl)
-            return false;
-        if (shift)
-            openMessages();
-        else
-            reNotify();
-        return true;
-    case Qt::Key_D:
-        if (!ctrl || shift)
-            return false;
-        dismiss();
-        return true;
-    case Qt::Key_Delete:
-        if (ctrl || shift)
-            return false;
-        dismiss();
-        return true;
-    case Qt::Key_F5:
-        synchronize();
-        return true;
-    case Qt::Key_A:
-        if (!ctrl || shift)
-            return false;
-        m_Lista->selectAll();
-        return true;
-    default:
-        return false;
+    case ReportCommand::ReNotify: reNotify(); break;
+    case ReportCommand::OpenMessages: openMessages(); break;
+    case ReportCommand::Dismiss: dismiss(); break;
+    case ReportCommand::Synchronize: synchronize(); break;
+    case ReportCommand::SelectAll: m_Lista->selectAll(); break;
     }
+    return true;
 }
 
 void reportF::saveOnClose()

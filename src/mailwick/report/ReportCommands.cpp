@@ -1,0 +1,112 @@
+#include "ReportCommands.h"
+
+#include "ReportModel.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace mailwick {
+
+namespace {
+
+struct Binding {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    bool needsRows;
+    ReportKey action;
+};
+
+constexpr Qt::KeyboardModifiers kNone = Qt::NoModifier;
+constexpr Qt::KeyboardModifiers kShift = Qt::ShiftModifier;
+constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers kAlt = Qt::AltModifier;
+
+std::vector<Binding> makeBindings()
+{
+    using C = ReportCommand;
+    std::vector<Binding> table = {
+        // The window's keys, with or without rows.
+        {Qt::Key_F6, kNone, false, {C::StretchVertically}},
+        {Qt::Key_F7, kNone, false, {C::StretchHorizontally}},
+        {Qt::Key_F1, kNone, false, {C::About}},
+        {Qt::Key_F9, kShift, false, {C::Restore}},
+        {Qt::Key_F11, kShift, false, {C::Minimize}},
+        {Qt::Key_F12, kShift, false, {C::Maximize}},
+        {Qt::Key_W, kCtrl, false, {C::Close}},
+        // The list's keys.
+        {Qt::Key_Home, kNone, true, {C::SelectRow, int(RowTarget::First)}},
+        {Qt::Key_End, kNone, true, {C::SelectRow, int(RowTarget::Last)}},
+        {Qt::Key_Up, kNone, true, {C::SelectRow, int(RowTarget::Previous)}},
+        {Qt::Key_Down, kNone, true, {C::SelectRow, int(RowTarget::Next)}},
+        {Qt::Key_Return, kNone, true, {C::ReNotify}},
+        {Qt::Key_Enter, kNone, true, {C::ReNotify}},
+        {Qt::Key_Return, kShift, true, {C::OpenMessages}},
+        {Qt::Key_Enter, kShift, true, {C::OpenMessages}},
+        {Qt::Key_Delete, kNone, true, {C::Dismiss}},
+        {Qt::Key_D, kCtrl, true, {C::Dismiss}},
+        {Qt::Key_A, kCtrl, true, {C::SelectAll}},
+    };
+    // The header takes no focus: Ctrl with a column's number does what a click on it does.
+    for (int column = 1; column <= ReportModel::ColumnCount; ++column)
+        table.push_back({Qt::Key_1 + column - 1, kCtrl, false, {C::Sort, column}});
+    for (const Qt::KeyboardModifiers m : {kNone, kShift, kCtrl, kShift | kCtrl})
+        table.push_back({Qt::Key_F5, m, true, {C::Synchronize}});
+    // Alt moves, Alt+Shift grows, Alt+Ctrl shrinks; Shift before Ctrl when both are held.
+    const struct {
+        int key;
+        WindowStep move, grow, shrink;
+    } arrows[] = {
+        {Qt::Key_Left, WindowStep::MoveLeft, WindowStep::GrowWest, WindowStep::ShrinkEastWest},
+        {Qt::Key_Right, WindowStep::MoveRight, WindowStep::GrowEast, WindowStep::ShrinkWestEast},
+        {Qt::Key_Up, WindowStep::MoveUp, WindowStep::GrowNorth, WindowStep::ShrinkSouthNorth},
+        {Qt::Key_Down, WindowStep::MoveDown, WindowStep::GrowSouth, WindowStep::ShrinkNorthSouth},
+    };
+    for (const auto &a : arrows) {
+        table.push_back({a.key, kAlt, true, {C::Step, int(a.move)}});
+        table.push_back({a.key, kAlt | kShift, true, {C::Step, int(a.grow)}});
+        table.push_back({a.key, kAlt | kCtrl, true, {C::Step, int(a.shrink)}});
+        table.push_back({a.key, kAlt | kShift | kCtrl, true, {C::Step, int(a.grow)}});
+    }
+    return table;
+}
+
+} // namespace
+
+std::optional<ReportKey> reportKey(int key, Qt::KeyboardModifiers modifiers, bool listHasRows)
+{
+    static const std::vector<Binding> bindings = makeBindings();
+    const Qt::KeyboardModifiers counted = modifiers & (kShift | kCtrl | kAlt);
+    for (const Binding &b : bindings) {
+        if (b.key == key && b.modifiers == counted && (listHasRows || !b.needsRows))
+            return b.action;
+    }
+    return std::nullopt;
+}
+
+int targetRow(RowTarget target, int current, int count)
+{
+    if (count <= 0)
+        return -1;
+    const int last = count - 1;
+    switch (target) {
+    case RowTarget::First: return 0;
+    case RowTarget::Last: return last;
+    case RowTarget::Previous: return current < 0 ? 0 : std::clamp(current - 1, 0, last);
+    case RowTarget::Next: return current < 0 ? 0 : std::clamp(current + 1, 0, last);
+    }
+    return -1;
+}
+
+int firstOpenWidth(int column, int fittedWidth, int windowWidth)
+{
+    const int textLimit = std::clamp(windowWidth / 4, 1000, 6000);
+    const bool addresses = column == ReportModel::SenderColumn || column == ReportModel::RecipientsColumn;
+    return std::clamp(fittedWidth, 1000, addresses ? textLimit : 6000);
+}
+
+int fittedSubjectPixels(int wantedPixels, int roomPixels, int minimumPixels)
+{
+    return std::max(std::min(wantedPixels, roomPixels), minimumPixels);
+}
+
+} // namespace mailwick

@@ -1,0 +1,54 @@
+#pragma once
+
+// The report's rules that need no window: what each key does, and how wide the columns are.
+// reportF carries them out.
+
+#include "WindowSteps.h"
+
+#include <Qt>
+
+#include <optional>
+
+namespace mailwick {
+
+enum class ReportCommand {
+    StretchVertically, StretchHorizontally, About, // F6, F7, F1
+    Restore, Minimize, Maximize,                   // Shift+F9, F11, F12
+    Close,                                         // Ctrl+W
+    Sort,                                          // Ctrl+1..6: a click on that column's header
+    Step,                                          // Alt+arrows: move, Shift grows, Ctrl shrinks
+    SelectRow,                                     // Home, End, Up, Down
+    ReNotify, OpenMessages, Dismiss, Synchronize, SelectAll,
+};
+
+enum class RowTarget { First, Last, Previous, Next };
+
+struct ReportKey {
+    ReportCommand command;
+    // Sort: the column number from 1; Step: a WindowStep; SelectRow: a RowTarget.
+    int argument = 0;
+    bool operator==(const ReportKey &) const = default;
+};
+
+// What a key with these modifiers (Shift, Ctrl and Alt count; others are ignored) does in the
+// report; nothing when the window leaves it to the list (Shift+Up extends the selection
+// there). The keys that act on rows answer only while the list holds a row.
+std::optional<ReportKey> reportKey(int key, Qt::KeyboardModifiers modifiers, bool listHasRows);
+
+// The row a selection key lands on, from the current row (-1: none) in a list of count rows;
+// -1 for an empty list.
+int targetRow(RowTarget target, int current, int count);
+
+// Widths, in twips unless named pixels.
+//
+// A column never sized before fits what it shows (the icon and the time need more than the
+// usual width in the desktop's font), within limits: a subject takes at most 6000 twips, a
+// sender or the recipients a quarter of the window (1000 to 6000), so that one long text
+// cannot push the other columns out of sight.
+int firstOpenWidth(int column, int fittedWidth, int windowWidth);
+
+// The subject column gives way: as wide as its user made it, or as the room the other
+// columns leave when that is less, never below the header's minimum (all in pixels).
+int fittedSubjectPixels(int wantedPixels, int roomPixels, int minimumPixels);
+
+} // namespace mailwick
