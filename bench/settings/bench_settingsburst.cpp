@@ -36,8 +36,9 @@ struct Burst {
     double wholeMs = 0;
 };
 
-// Forks the processes, lets them all go at once and collects how long each one's writes took.
-Burst burst(int processes, const std::function<void(int)> &writes)
+// Forks the processes, lets them all go at once and collects how long each one's writes took;
+// a process whose write failed reports nothing, so its row counts fewer processes.
+Burst burst(int processes, const std::function<bool(int)> &writes)
 {
     int go[2], results[2];
     if (pipe(go) != 0 || pipe(results) != 0)
@@ -51,7 +52,8 @@ Burst burst(int processes, const std::function<void(int)> &writes)
             char byte;
             (void)!read(go[0], &byte, 1); // returns when the parent closes its end
             const auto begin = Clock::now();
-            writes(i);
+            if (!writes(i))
+                _exit(1);
             const double took = ms(Clock::now() - begin);
             (void)!write(results[1], &took, sizeof took);
             _exit(0);
@@ -109,19 +111,23 @@ int main(int argc, char **argv)
                                 : SettingsWriteTurn());
     };
     // A settings file as a user's looks after some use.
-    writeSetting(setting::TimeOut, QStringLiteral("10"));
-    writeSetting(setting::InitialPosition, QStringLiteral("4"));
+    if (!writeSetting(setting::TimeOut, QStringLiteral("10"))
+        || !writeSetting(setting::InitialPosition, QStringLiteral("4"))) {
+        std::fprintf(stderr, "%s\n", qPrintable(settingsWriteProblem()));
+        return 2;
+    }
 
-    const auto top = [](int i) { writeSetting(setting::DialogTop, QString::number(1000 + i)); };
-    const auto place = [](int i) { writeDialogPosition(2000 + i, 1000 + i); };
+    const auto top = [](int i) { return writeSetting(setting::DialogTop, QString::number(1000 + i)); };
+    // The dialog's own write does not answer: it goes on without its place.
+    const auto place = [](int i) { writeDialogPosition(2000 + i, 1000 + i); return true; };
     const auto twoWrites = [](int i) {
-        writeSetting(setting::DialogTop, QString::number(1000 + i));
-        writeSetting(setting::DialogLeft, QString::number(2000 + i));
+        return writeSetting(setting::DialogTop, QString::number(1000 + i))
+            && writeSetting(setting::DialogLeft, QString::number(2000 + i));
     };
     struct Row {
         const char *what;
         bool turns;
-        std::function<void(int)> writes;
+        std::function<bool(int)> writes;
         Burst best;
     };
     std::vector<Row> rows = {

@@ -60,9 +60,9 @@ private slots:
     void messageWithFaceShownHandedOverClosedAndHidden()
     {
         clearSettingsAndData();
-        writeSetting(setting::InitialPosition, QStringLiteral("4"));
-        writeSetting(setting::SubsequentPositions, QStringLiteral("1"));
-        writeSetting(setting::OpacityLevel, QStringLiteral("40"));
+        QVERIFY(writeSetting(setting::InitialPosition, QStringLiteral("4")));
+        QVERIFY(writeSetting(setting::SubsequentPositions, QStringLiteral("1")));
+        QVERIFY(writeSetting(setting::OpacityLevel, QStringLiteral("40")));
         const QString first = writeTestFile(temporaryRoot() + QStringLiteral("/filter/first.eml"),
                                             contentOf(QStringLiteral(MAILWICK_FACE_MESSAGE)));
         const QString second = writeTestFile(temporaryRoot() + QStringLiteral("/filter/second.eml"),
@@ -169,8 +169,8 @@ private slots:
         QFETCH(int, dialogs);
         QFETCH(QPoint, place);
         clearSettingsAndData();
-        writeSetting(setting::InitialPosition, QString::number(initial));
-        writeSetting(setting::SubsequentPositions, QString::number(subsequent));
+        QVERIFY(writeSetting(setting::InitialPosition, QString::number(initial)));
+        QVERIFY(writeSetting(setting::SubsequentPositions, QString::number(subsequent)));
         ManagedDisplay display;
         QVERIFY(display.start(screen));
 
@@ -227,11 +227,11 @@ private slots:
         QFETCH(QString, pauseOnHover);
         QFETCH(bool, held);
         clearSettingsAndData();
-        writeSetting(setting::InitialPosition, QStringLiteral("4"));
-        writeSetting(setting::TimeOut, QStringLiteral("2"));
-        writeSetting(setting::OpacityLevel, QStringLiteral("40")); // fades in and out in 1.7 s
+        QVERIFY(writeSetting(setting::InitialPosition, QStringLiteral("4")));
+        QVERIFY(writeSetting(setting::TimeOut, QStringLiteral("2")));
+        QVERIFY(writeSetting(setting::OpacityLevel, QStringLiteral("40"))); // fades in and out in 1.7 s
         if (!pauseOnHover.isEmpty())
-            writeSetting(setting::PauseOnHover, pauseOnHover);
+            QVERIFY(writeSetting(setting::PauseOnHover, pauseOnHover));
         const QString message = writeTestFile(temporaryRoot() + QStringLiteral("/filter/hover.eml"),
                                               "From: Ann <ann@example.org>\nSubject: Read me slowly\n\n");
         runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100")});

@@ -107,8 +107,8 @@ private slots:
     void aQuietTimeThatRanOutOwesItsSummaryToTheNextMessage()
     {
         // Started long ago for a minute: over, but not yet summed up.
-        writeSetting(setting::QuietSince, QStringLiteral("1000"));
-        writeSetting(setting::QuietUntil, QStringLiteral("1060"));
+        QVERIFY(writeSetting(setting::QuietSince, QStringLiteral("1000")));
+        QVERIFY(writeSetting(setting::QuietUntil, QStringLiteral("1060")));
         writeTestFile(messagesFolder() + QStringLiteral("message_1.MSG"), "Subject: kept meanwhile\n\n");
         QProcess mailwick;
         mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/f=Ann"), QStringLiteral("/s=Now")});

@@ -525,7 +525,7 @@ private slots:
         QFETCH(bool, kept);
         if (how.startsWith(QLatin1String("alt")) && !haveTool(QStringLiteral("xdotool")))
             QSKIP("needs xdotool");
-        writeSetting(setting::TimeOut, QStringLiteral("2"));
+        QVERIFY(writeSetting(setting::TimeOut, QStringLiteral("2")));
         const QString keptPath = messagesFolder() + QStringLiteral("message_1.MSG");
         writeTestFile(alreadyKept ? keptPath : incomingPath(), message(true));
         QPointer<transparentF> w = open({}, [&](transparentF *d) {
@@ -575,7 +575,7 @@ private slots:
         QFETCH(QString, how);
         if (how.startsWith(QLatin1String("alt")) && !haveTool(QStringLiteral("xdotool")))
             QSKIP("needs xdotool");
-        writeSetting(setting::TimeOut, QStringLiteral("2"));
+        QVERIFY(writeSetting(setting::TimeOut, QStringLiteral("2")));
         writeTestFile(incomingPath(), message(false));
         QPointer<transparentF> w = open({});
         const QString path = w->DatPoruka;
@@ -613,13 +613,13 @@ private slots:
     void hideAfterAFailedTakeOver()
     {
         QFETCH(bool, mendedMeanwhile);
-        writeSetting(setting::MessageFileExtension, QString(300, QLatin1Char('x')));
+        QVERIFY(writeSetting(setting::MessageFileExtension, QString(300, QLatin1Char('x'))));
         writeTestFile(incomingPath(), message(false));
         QPointer<transparentF> w = open({});
         QCOMPARE(w->DatPoruka, incomingPath());
         QVERIFY(filesIn(messagesFolder()).isEmpty());
         if (mendedMeanwhile)
-            writeSetting(setting::MessageFileExtension, QStringLiteral("eml"));
+            QVERIFY(writeSetting(setting::MessageFileExtension, QStringLiteral("eml")));
 
         BoxWatcher boxes;
         auto *hideP = w->findChild<QWidget *>(QStringLiteral("hideP"));
@@ -640,7 +640,7 @@ private slots:
 
     void fadeRunsOnTheWindow()
     {
-        writeSetting(setting::OpacityLevel, QStringLiteral("40"));
+        QVERIFY(writeSetting(setting::OpacityLevel, QStringLiteral("40")));
         writeTestFile(incomingPath(), message(false));
         QPointer<transparentF> w = open({});
         QCOMPARE(w->windowOpacity(), 0.0);
@@ -664,9 +664,9 @@ private slots:
     {
         QFETCH(QString, initial);
         QFETCH(bool, dragRemembered);
-        writeSetting(setting::InitialPosition, initial);
-        writeSetting(setting::DialogLeft, QStringLiteral("3000"));
-        writeSetting(setting::DialogTop, QStringLiteral("1500"));
+        QVERIFY(writeSetting(setting::InitialPosition, initial));
+        QVERIFY(writeSetting(setting::DialogLeft, QStringLiteral("3000")));
+        QVERIFY(writeSetting(setting::DialogTop, QStringLiteral("1500")));
         writeTestFile(incomingPath(), message(false));
         QPointer<transparentF> w = open({});
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -694,8 +694,8 @@ private slots:
     {
         if (!haveTool(QStringLiteral("xdotool")))
             QSKIP("needs xdotool");
-        writeSetting(setting::PlayAnimation, QStringLiteral("1"));
-        writeSetting(setting::InitialPosition, QStringLiteral("3"));
+        QVERIFY(writeSetting(setting::PlayAnimation, QStringLiteral("1")));
+        QVERIFY(writeSetting(setting::InitialPosition, QStringLiteral("3")));
         QFile::copy(QStringLiteral(MAILWICK_SAMPLES_DIR "/animation.gif"),
                     (QDir().mkpath(skinsFolder()), skinsFolder() + QStringLiteral("animation.gif")));
         writeTestFile(incomingPath(), message(false));
@@ -774,7 +774,7 @@ private slots:
             }
             return editor;
         };
-        writeSetting(setting::InitialPosition, QStringLiteral("1"));
+        QVERIFY(writeSetting(setting::InitialPosition, QStringLiteral("1")));
         writeTestFile(incomingPath(), message(false));
         QPointer<transparentF> w = open({});
         w->openAlarmEditor();
@@ -833,7 +833,7 @@ private slots:
     {
         QFETCH(qreal, ratio);
         QFETCH(int, style);
-        writeSetting(setting::WindowStyle, QString::number(style));
+        QVERIFY(writeSetting(setting::WindowStyle, QString::number(style)));
         writeTestFile(incomingPath(), message(false));
         QPointer<transparentF> w = open({});
         for (PictureButton *b : w->findChildren<PictureButton *>()) {
@@ -865,7 +865,7 @@ private slots:
 
     void buttonPicturesFollowThePointer()
     {
-        writeSetting(setting::WindowStyle, QStringLiteral("0"));
+        QVERIFY(writeSetting(setting::WindowStyle, QStringLiteral("0")));
         writeTestFile(incomingPath(), message(false));
         QPointer<transparentF> w = open({});
         auto *options = w->findChild<PictureButton *>(QStringLiteral("optionsP"));
@@ -909,8 +909,8 @@ private slots:
 
     void autoSkinPicksTheDomainFolder()
     {
-        writeSetting(setting::AutoSkin, QStringLiteral("2"));
-        writeSetting(setting::SoundNotification, QStringLiteral("1"));
+        QVERIFY(writeSetting(setting::AutoSkin, QStringLiteral("2")));
+        QVERIFY(writeSetting(setting::SoundNotification, QStringLiteral("1")));
         QDir().mkpath(skinsFolder() + QStringLiteral("example.org"));
         QFile::copy(QStringLiteral(":/sounds/AOL.wav"), skinsFolder() + QStringLiteral("sound.wav"));
         QFile::copy(QStringLiteral(":/sounds/AOL.wav"), skinsFolder() + QStringLiteral("example.org/sound.wav"));
@@ -928,7 +928,7 @@ private slots:
 
     void characterAnnouncesTheMessage()
     {
-        writeSetting(setting::PlayAnimation, QStringLiteral("1"));
+        QVERIFY(writeSetting(setting::PlayAnimation, QStringLiteral("1")));
         QDir().mkpath(skinsFolder());
         QFile::copy(QStringLiteral(MAILWICK_SAMPLES_DIR "/character.gif"),
                     skinsFolder() + QStringLiteral("character.acs"));

@@ -220,8 +220,8 @@ private slots:
         QCOMPARE(s.dialogLeft, 0);
         QCOMPARE(s.dialogTop, 0);
 
-        writeSetting(setting::InitialPosition, QStringLiteral("4"));
-        writeSetting(setting::SubsequentPositions, QStringLiteral("1"));
+        QVERIFY(writeSetting(setting::InitialPosition, QStringLiteral("4")));
+        QVERIFY(writeSetting(setting::SubsequentPositions, QStringLiteral("1")));
         writeDialogPosition(14265, 12490);
         QCOMPARE(readSetting(setting::DialogTop), QStringLiteral("12490"));
         QCOMPARE(readSetting(setting::DialogLeft), QStringLiteral("14265"));

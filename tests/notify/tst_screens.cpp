@@ -74,10 +74,10 @@ private slots:
         QFETCH(QPoint, pointer);
         QFETCH(QPoint, first);
         QFETCH(QPoint, second);
-        writeSetting(setting::InitialPosition, QStringLiteral("4"));
-        writeSetting(setting::SubsequentPositions, QStringLiteral("3"));
+        QVERIFY(writeSetting(setting::InitialPosition, QStringLiteral("4")));
+        QVERIFY(writeSetting(setting::SubsequentPositions, QStringLiteral("3")));
         if (!dialogScreen.isEmpty())
-            writeSetting(setting::DialogScreen, dialogScreen);
+            QVERIFY(writeSetting(setting::DialogScreen, dialogScreen));
         QCursor::setPos(pointer);
         QCOMPARE(QCursor::pos(), pointer);
 
@@ -92,7 +92,7 @@ private slots:
 
     void classicDialogCentredOnThePointersScreen()
     {
-        writeSetting(setting::DialogScreen, QStringLiteral("1"));
+        QVERIFY(writeSetting(setting::DialogScreen, QStringLiteral("1")));
         QCursor::setPos(QPoint(2000, 700));
         QPointer<classicF> w = new classicF;
         w->od = QStringLiteral("Ann");

@@ -172,7 +172,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, stored);
         QFETCH(QString, shown);
-        WriteSetting(SettingsRoot::CurrentUser, kMailwickKey, name, stored);
+        QVERIFY(WriteSetting(SettingsRoot::CurrentUser, kMailwickKey, name, stored));
         const QString described = describe(readOptions());
         QVERIFY2(described.contains(shown), qPrintable(described));
     }
@@ -341,8 +341,8 @@ private slots:
     void storedColorSelectsItemAndIsWrittenAsDecimal()
     {
         QFETCH(QString, stored);
-        writeSetting(setting::BackgroundColor, stored);
-        writeSetting(setting::WindowStyle, QStringLiteral("0"));
+        QVERIFY(writeSetting(setting::BackgroundColor, stored));
+        QVERIFY(writeSetting(setting::WindowStyle, QStringLiteral("0")));
         QPointer<optionsF> w = showOptions();
         auto *list = child<QListWidget>(w, "ListColors");
         QCOMPARE(list->currentItem()->text(), QStringLiteral("Red"));
@@ -430,9 +430,9 @@ private slots:
 
     void cancelWritesNothing()
     {
-        writeSetting(setting::OpacityLevel, QStringLiteral("80"));
-        writeSetting(setting::TimeOut, QStringLiteral("20"));
-        writeSetting(setting::BackgroundColor, QStringLiteral("&HC0C0"));
+        QVERIFY(writeSetting(setting::OpacityLevel, QStringLiteral("80")));
+        QVERIFY(writeSetting(setting::TimeOut, QStringLiteral("20")));
+        QVERIFY(writeSetting(setting::BackgroundColor, QStringLiteral("&HC0C0")));
         const QByteArray before = contentOf(settingsFilePath());
         QPointer<optionsF> w = showOptions();
         child<QSlider>(w, "opacityS")->setValue(30);
@@ -575,9 +575,9 @@ private slots:
         if (!ManagedDisplay::available() || !haveTool(QStringLiteral("xdotool")))
             QSKIP("needs Xvfb, openbox and xdotool");
         if (!until.isEmpty()) {
-            writeSetting(setting::QuietSince, QStringLiteral("1000"));
-            writeSetting(setting::QuietUntil, until);
-            writeSetting(setting::QuietReminders, reminders);
+            QVERIFY(writeSetting(setting::QuietSince, QStringLiteral("1000")));
+            QVERIFY(writeSetting(setting::QuietUntil, until));
+            QVERIFY(writeSetting(setting::QuietReminders, reminders));
         }
         writeTestFile(messagesFolder() + QStringLiteral("message_1.MSG"), "Subject: kept while quiet\n\n");
         {

@@ -213,8 +213,8 @@ private slots:
         const QString path = keptMessage();
         setAlarm(path, at(setAt), modePresses, entry);
         // Quiet until resumed, from after the message arrived.
-        writeSetting(setting::QuietSince, QString::number(QDateTime::currentSecsSinceEpoch() + 5));
-        writeSetting(setting::QuietUntil, QStringLiteral("0"));
+        QVERIFY(writeSetting(setting::QuietSince, QString::number(QDateTime::currentSecsSinceEpoch() + 5)));
+        QVERIFY(writeSetting(setting::QuietUntil, QStringLiteral("0")));
 
         m_now = at(setAt);
         reportF *report = reportF::open(false);

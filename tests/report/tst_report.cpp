@@ -117,12 +117,12 @@ private slots:
 
     void placementAndWidthsSurviveARestart()
     {
-        writeSetting(setting::ReportLeft, "1500");
-        writeSetting(setting::ReportTop, "1200");
-        writeSetting(setting::ReportWidth, "9000");
-        writeSetting(setting::ReportHeight, "6000");
-        writeSetting(setting::CTopicW, "2000");
-        writeSetting(setting::CSentW, "wide");
+        QVERIFY(writeSetting(setting::ReportLeft, "1500"));
+        QVERIFY(writeSetting(setting::ReportTop, "1200"));
+        QVERIFY(writeSetting(setting::ReportWidth, "9000"));
+        QVERIFY(writeSetting(setting::ReportHeight, "6000"));
+        QVERIFY(writeSetting(setting::CTopicW, "2000"));
+        QVERIFY(writeSetting(setting::CSentW, "wide"));
         QPointer<reportF> w = reportF::open(false);
         QCOMPARE(w->windowTitle(), QStringLiteral("Bulletin Board"));
         QCOMPARE(w->rectTwips(), (TwipsRect{1500, 1200, 9000, 6000}));
@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(readSetting(setting::CSentW), QStringLiteral("1000"));
 
         // A stored size below 1500 twips only moves the window.
-        writeSetting(setting::ReportWidth, "1400");
+        QVERIFY(writeSetting(setting::ReportWidth, "1400"));
         w = reportF::open(false);
         QCOMPARE(w->rectTwips().left, 1580);
         QCOMPARE(w->rectTwips().width, 9600);
@@ -171,10 +171,10 @@ private slots:
         QFETCH(QString, left);
         QFETCH(QString, top);
         QFETCH(QString, size);
-        writeSetting(setting::ReportLeft, left);
-        writeSetting(setting::ReportTop, top);
-        writeSetting(setting::ReportWidth, size);
-        writeSetting(setting::ReportHeight, size);
+        QVERIFY(writeSetting(setting::ReportLeft, left));
+        QVERIFY(writeSetting(setting::ReportTop, top));
+        QVERIFY(writeSetting(setting::ReportWidth, size));
+        QVERIFY(writeSetting(setting::ReportHeight, size));
         QPointer<reportF> w = reportF::open(true);
         QVERIFY(QTest::qWaitForWindowExposed(w));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -185,7 +185,7 @@ private slots:
 
     void maximizedKeepsPlacementAndStepsNothing()
     {
-        writeSetting(setting::ReportLeft, "1500");
+        QVERIFY(writeSetting(setting::ReportLeft, "1500"));
         put("message_1.MSG", "one");
         QPointer<reportF> w = shown();
         w->maximizeWindow();
@@ -520,9 +520,9 @@ private slots:
     void subjectColumnGivesWay()
     {
         put("message_1.MSG", QByteArray(300, 'W'));
-        writeSetting(setting::ReportWidth, "9000");
-        writeSetting(setting::ReportHeight, "6000");
-        writeSetting(setting::CTopicW, "20000");
+        QVERIFY(writeSetting(setting::ReportWidth, "9000"));
+        QVERIFY(writeSetting(setting::ReportHeight, "6000"));
+        QVERIFY(writeSetting(setting::CTopicW, "20000"));
         QPointer<reportF> w = shown();
         QHeaderView *header = w->list()->header();
         const auto alarmEnd = [&] {

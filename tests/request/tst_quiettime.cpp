@@ -86,8 +86,8 @@ private slots:
         QFETCH(bool, fullScreen);
         QFETCH(bool, reminder);
         if (until >= 0) {
-            writeSetting(setting::QuietSince, QStringLiteral("1000"));
-            writeSetting(setting::QuietUntil, QString::number(until));
+            QVERIFY(writeSetting(setting::QuietSince, QStringLiteral("1000")));
+            QVERIFY(writeSetting(setting::QuietUntil, QString::number(until)));
         }
         const RequestKind kind = reminder ? RequestKind::Reminder : RequestKind::Message;
         QTEST(int(quietKeeping(readQuietTime(), now, fullScreen, kind)), "keeping");
@@ -108,7 +108,7 @@ private slots:
     {
         QFETCH(QString, stored);
         startQuietTime(1000, std::nullopt);
-        writeSetting(setting::QuietReminders, stored);
+        QVERIFY(writeSetting(setting::QuietReminders, stored));
         countQuietReminder();
         QTEST(readQuietTime().reminders, "counted");
     }
@@ -157,7 +157,7 @@ private slots:
     void damagedSettingsAreNoQuietTime()
     {
         QFETCH(QString, until);
-        writeSetting(setting::QuietUntil, until);
+        QVERIFY(writeSetting(setting::QuietUntil, until));
         QVERIFY(!readQuietTime().set);
         QVERIFY(!quietAt(readQuietTime(), 1000));
     }

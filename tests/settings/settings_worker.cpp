@@ -17,7 +17,7 @@ int main(int argc, char **argv)
     setSettingsWriteTurn([] { return std::make_shared<FileLock>(settingsWriteLockPath()); });
     for (int i = 1;; ++i) {
         const QString n = QString::number(i);
-        if (writeSettings({{setting::DialogTop, n}, {setting::DialogLeft, n}}) != kSettingSuccess)
+        if (!writeSettings({{setting::DialogTop, n}, {setting::DialogLeft, n}}))
             return 1;
         std::puts("done");
         std::fflush(stdout);

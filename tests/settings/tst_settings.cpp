@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 using namespace mailwick;
 
@@ -40,13 +41,12 @@ private slots:
 
     void writeThenRead()
     {
-        QCOMPARE(WriteSetting(SettingsRoot::CurrentUser, kMailwickKey, QStringLiteral("TimeOut"),
-                              QStringLiteral("12")),
-                 kSettingSuccess);
+        QVERIFY(WriteSetting(SettingsRoot::CurrentUser, kMailwickKey, QStringLiteral("TimeOut"),
+                             QStringLiteral("12")));
         QCOMPARE(ReadSetting(SettingsRoot::CurrentUser, kMailwickKey, QStringLiteral("TimeOut")),
                  QStringLiteral("12"));
         // The report key is a group of its own; the same name there is another value.
-        writeSetting(setting::CTimeW, QStringLiteral("1500"));
+        QVERIFY(writeSetting(setting::CTimeW, QStringLiteral("1500")));
         QCOMPARE(readSetting(setting::CTimeW), QStringLiteral("1500"));
         QCOMPARE(ReadSetting(SettingsRoot::CurrentUser, kMailwickKey, QStringLiteral("CTimeW")),
                  kSettingError);
@@ -73,7 +73,7 @@ private slots:
     void textsThatNeedQuoting()
     {
         QFETCH(QString, text);
-        writeSetting(kSample, text);
+        QVERIFY(writeSetting(kSample, text));
         QCOMPARE(readSetting(kSample), text);
     }
 
@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(readSetting(setting::TimeOut), QStringLiteral("20"));
         // A write keeps the table's spelling and leaves one value of the name.
         writeConfFile("[General]\ntimeout=10\nTIMEOUT=11\nOpacityLevel=50\n");
-        QCOMPARE(writeSetting(setting::TimeOut, QStringLiteral("30")), kSettingSuccess);
+        QVERIFY(writeSetting(setting::TimeOut, QStringLiteral("30")));
         QCOMPARE(readSetting(setting::TimeOut), QStringLiteral("30"));
         const QByteArray contents = test::contentOf(settingsFilePath());
         QVERIFY2(contents.contains("TimeOut=30") && !contents.contains("timeout")
@@ -133,8 +133,7 @@ private slots:
             QDir().mkpath(settingsFilePath() + QStringLiteral("/inside"));
         else
             writeConfFile(conf);
-        QCOMPARE(writeSetting(kSample, QStringLiteral("/s=x")),
-                 writable ? kSettingSuccess : kSettingError);
+        QCOMPARE(writeSetting(kSample, QStringLiteral("/s=x")), writable);
         if (writable) {
             QCOMPARE(readSetting(kSample), QStringLiteral("/s=x"));
             QCOMPARE(readSetting(setting::TimeOut), QStringLiteral("7"));
@@ -148,23 +147,90 @@ private slots:
     void severalValuesInOneWrite()
     {
         writeConfFile("[General]\ndialogtop=5\nOpacityLevel=50\n[Report]\nCTimeW=1500\n");
-        QCOMPARE(writeSettings({{setting::DialogTop, QStringLiteral("120")},
-                                {setting::DialogLeft, QStringLiteral("a, b")},
-                                {setting::CSentW, QStringLiteral("900")}}),
-                 kSettingSuccess);
+        QVERIFY(writeSettings({{setting::DialogTop, QStringLiteral("120")},
+                               {setting::DialogLeft, QStringLiteral("a, b")},
+                               {setting::CSentW, QStringLiteral("900")}}));
         QCOMPARE(readSetting(setting::DialogTop), QStringLiteral("120"));
         QCOMPARE(readSetting(setting::DialogLeft), QStringLiteral("a, b"));
         QCOMPARE(readSetting(setting::CSentW), QStringLiteral("900"));
         QCOMPARE(readSetting(setting::CTimeW), QStringLiteral("1500"));
         QCOMPARE(readSetting(setting::OpacityLevel), QStringLiteral("50"));
         QVERIFY(!test::contentOf(settingsFilePath()).contains("dialogtop"));
-        QCOMPARE(writeSettings({}), kSettingSuccess);
-        QCOMPARE(WriteSettings(SettingsRoot::CurrentUser, {{kMailwickKey, QString(), QStringLiteral("x")}}),
-                 kSettingError);
+        QVERIFY(writeSettings({}));
+        QVERIFY(!WriteSettings(SettingsRoot::CurrentUser, {{kMailwickKey, QString(), QStringLiteral("x")}}));
         // A settings file that cannot be written fails the whole write.
         QVERIFY(QFile::remove(settingsFilePath()));
         QDir().mkpath(settingsFilePath() + QStringLiteral("/inside"));
-        QCOMPARE(writeSettings({{setting::DialogTop, QStringLiteral("1")}}), kSettingError);
+        QVERIFY(!writeSettings({{setting::DialogTop, QStringLiteral("1")}}));
+    }
+
+    // A write that fails says so, and why, naming the file; what was stored stays.
+    void unwritableSettingsFileIsReported_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("reason");
+        QTest::addRow("a folder in the file's place") << "folder" << "it is a folder";
+        QTest::addRow("the config folder is a file") << "file" << "";
+    }
+    void unwritableSettingsFileIsReported()
+    {
+        QFETCH(QString, how);
+        const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", config); });
+        if (how == QLatin1String("folder")) {
+            QDir().mkpath(settingsFilePath() + QStringLiteral("/inside"));
+        } else {
+            // Root writes past file modes; not below a plain file.
+            const QString plain = test::writeTestFile(test::temporaryRoot() + QStringLiteral("/plain"), "x");
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(plain + QStringLiteral("/config")));
+        }
+        QVERIFY(!writeSetting(setting::TimeOut, QStringLiteral("5")));
+        QVERIFY(!writeSettings({{setting::TimeOut, QStringLiteral("5")}, {setting::DialogTop, QStringLiteral("1")}}));
+        const QString problem = settingsWriteProblem();
+        QVERIFY2(problem.startsWith(QStringLiteral("cannot write the settings file ") + settingsFilePath()),
+                 qPrintable(problem));
+        QFETCH(QString, reason);
+        QVERIFY2(problem.endsWith(reason.isEmpty() ? QStringLiteral("Not a directory") : reason), qPrintable(problem));
+        // Not even this process sees the values, and a later good write does not store them.
+        QCOMPARE(readSetting(setting::TimeOut), kSettingError);
+        restore.dismiss();
+        qputenv("XDG_CONFIG_HOME", config);
+        QDir(settingsFilePath()).removeRecursively();
+        QVERIFY(writeSetting(setting::OpacityLevel, QStringLiteral("50")));
+        QCOMPARE(readSetting(setting::TimeOut), kSettingError);
+        QCOMPARE(readSetting(setting::DialogTop), kSettingError);
+        QVERIFY(!test::contentOf(settingsFilePath()).contains("TimeOut"));
+    }
+
+    // Inside a held turn a read, a decision and the write are one step: the writes of the
+    // same thread do not wait for the turn again (a kernel lock would wait for itself).
+    void writesInsideAHeldTurnTakeItOnce()
+    {
+        int taken = 0;
+        int held = 0;
+        setSettingsWriteTurn([&] {
+            ++taken;
+            ++held;
+            return std::shared_ptr<void>(nullptr, [&](void *) { --held; });
+        });
+        const auto unset = qScopeGuard([] { setSettingsWriteTurn({}); });
+        {
+            const std::shared_ptr<void> turn = holdSettingsWriteTurn();
+            QCOMPARE(held, 1);
+            QVERIFY(writeSetting(setting::TimeOut, QStringLiteral("5")));
+            {
+                const std::shared_ptr<void> inner = holdSettingsWriteTurn();
+                QVERIFY(writeSetting(setting::TimeOut, QStringLiteral("6")));
+            }
+            QCOMPARE(held, 1);
+            QCOMPARE(taken, 1);
+        }
+        QCOMPARE(held, 0);
+        // Outside, each write takes its own turn.
+        QVERIFY(writeSetting(setting::TimeOut, QStringLiteral("7")));
+        QCOMPARE(taken, 2);
+        QCOMPARE(held, 0);
+        QCOMPARE(readSetting(setting::TimeOut), QStringLiteral("7"));
     }
 
     // A process killed at any moment of a write leaves the file whole, with both values of
@@ -207,8 +273,8 @@ private slots:
 
     void emptyingReadsAsMissing()
     {
-        writeSetting(kSample, QStringLiteral("/s=x"));
-        writeSetting(kSample, QString());
+        QVERIFY(writeSetting(kSample, QStringLiteral("/s=x")));
+        QVERIFY(writeSetting(kSample, QString()));
         QCOMPARE(readSetting(kSample), kSettingError);
     }
 
@@ -264,9 +330,9 @@ private slots:
     void messageFileExtensionDefaults()
     {
         QCOMPARE(messageFileExtension(), QStringLiteral("MSG"));
-        writeSetting(setting::MessageFileExtension, QStringLiteral("eml"));
+        QVERIFY(writeSetting(setting::MessageFileExtension, QStringLiteral("eml")));
         QCOMPARE(messageFileExtension(), QStringLiteral("eml"));
-        writeSetting(setting::MessageFileExtension, QStringLiteral("error"));
+        QVERIFY(writeSetting(setting::MessageFileExtension, QStringLiteral("error")));
         QCOMPARE(messageFileExtension(), QStringLiteral("MSG"));
     }
 };

@@ -324,7 +324,7 @@ private slots:
     void builtInChimePlaysWhole()
     {
         requireServer();
-        writeSetting(setting::SoundNotification, QStringLiteral("1"));
+        QVERIFY(writeSetting(setting::SoundNotification, QStringLiteral("1")));
         QVERIFY(!QFileInfo::exists(skinsFolder()));
         Recorder &recorder = *recorder_;
         QVERIFY(recorder.restart());
@@ -347,7 +347,7 @@ private slots:
     void skinSoundPlays()
     {
         requireServer();
-        writeSetting(setting::SoundNotification, QStringLiteral("1"));
+        QVERIFY(writeSetting(setting::SoundNotification, QStringLiteral("1")));
         const QString skins = skinsFolder();
         const QByteArray ownSound = toneWave(660, 0.5);
         QVERIFY(!writeFile(skins + "Ana/sound.wav", ownSound).isEmpty());
@@ -375,7 +375,7 @@ private slots:
     void nothingWhenSettingIsZero()
     {
         requireServer();
-        writeSetting(setting::SoundNotification, QStringLiteral("0"));
+        QVERIFY(writeSetting(setting::SoundNotification, QStringLiteral("0")));
         Recorder &recorder = *recorder_;
         QVERIFY(recorder.restart());
         playSound(chooseSound(readSetting(setting::SoundNotification), {}));

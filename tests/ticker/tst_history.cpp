@@ -273,8 +273,8 @@ private slots:
     // The window: a missing folder leaves the first texts standing still.
     void missingFolderShowsFirstTextsStillAndKeepsPosition()
     {
-        writeSetting(setting::HistoryTop, QStringLiteral("600"));
-        writeSetting(setting::HistoryLeft, QStringLiteral("left"));
+        QVERIFY(writeSetting(setting::HistoryTop, QStringLiteral("600")));
+        QVERIFY(writeSetting(setting::HistoryLeft, QStringLiteral("left")));
         QPointer<scrollF> w = new scrollF;
         const int defaultLeft = w->leftTwips();
         w->folder = temporaryRoot() + QStringLiteral("/no such folder/");
@@ -316,8 +316,8 @@ private slots:
             QSKIP("needs an X server, xdotool and ImageMagick");
         writeTestFile(messagesFolder() + QStringLiteral("message_1.msg"),
                       "From: Ann <ann@x.org>\nSubject: Hello\n\nA body line\n");
-        writeSetting(setting::HistoryTop, QStringLiteral("1500"));
-        writeSetting(setting::HistoryLeft, QStringLiteral("3000"));
+        QVERIFY(writeSetting(setting::HistoryTop, QStringLiteral("1500")));
+        QVERIFY(writeSetting(setting::HistoryLeft, QStringLiteral("3000")));
 
         QProcess mailwick;
         mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Vantor")});

@@ -186,8 +186,10 @@ PlacementInput placementInput(const PlacementSettings &settings, int openWindowC
 
 void writeDialogPosition(int left, int top)
 {
-    // One write: a crowd of dialogs opening at once queues on the settings file's lock.
-    writeSettings({{setting::DialogTop, QString::number(top)}, {setting::DialogLeft, QString::number(left)}});
+    // One write: a crowd of dialogs opening at once queues on the settings file's lock. A place
+    // that cannot be saved only moves the next dialog back to its default.
+    static_cast<void>(writeSettings({{setting::DialogTop, QString::number(top)},
+                                     {setting::DialogLeft, QString::number(left)}}));
 }
 
 } // namespace mailwick

@@ -760,7 +760,8 @@ void reportF::saveSettings()
         writes.append({setting::ReportHeight, QString::number(m_rect.height)});
     }
     writes.append({setting::ReportState, QString::number(state)});
-    writeSettings(writes);
+    // A place and widths that cannot be saved only cost the next window its old layout.
+    static_cast<void>(writeSettings(writes));
 }
 
 void reportF::closeEvent(QCloseEvent *event)

@@ -13,13 +13,13 @@ QString readSetting(const SettingName &setting)
                        QLatin1String(setting.name));
 }
 
-QString writeSetting(const SettingName &setting, const QString &text)
+bool writeSetting(const SettingName &setting, const QString &text)
 {
     return WriteSetting(SettingsRoot::CurrentUser, QLatin1String(setting.keyPath),
                         QLatin1String(setting.name), text);
 }
 
-QString writeSettings(const QList<SettingWrite> &writes)
+bool writeSettings(const QList<SettingWrite> &writes)
 {
     QList<SettingText> values;
     values.reserve(writes.size());

@@ -73,7 +73,8 @@ inline constexpr const char *MessageFileExtension = "MSG";
 } // namespace settingDefault
 
 QString readSetting(const SettingName &setting);
-QString writeSetting(const SettingName &setting, const QString &text);
+// False when the settings file could not be written (settingsWriteProblem() says why).
+[[nodiscard]] bool writeSetting(const SettingName &setting, const QString &text);
 
 // A value of the table and its new text.
 struct SettingWrite {
@@ -81,8 +82,8 @@ struct SettingWrite {
     QString text;
 };
 // Several values in one write of the file (one lock, one flush), as a window that saves its
-// place and size on closing does.
-QString writeSettings(const QList<SettingWrite> &writes);
+// place and size on closing does; all of them or none.
+[[nodiscard]] bool writeSettings(const QList<SettingWrite> &writes);
 
 // Number read behind the AllDigits guard: the default unless every character is a digit.
 // Numbers too large for an int also give the default.

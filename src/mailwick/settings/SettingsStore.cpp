@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
+#include <QStorageInfo>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QVariant>
 
@@ -95,17 +97,67 @@ void removeLeftOverLock()
         QFile::remove(path);
 }
 
+// What keeps the settings file from being written now, or nothing. Asked before a write
+// touches Qt's store: a write that fails there stays pending in the process's cached copy of
+// the file, where the next read sees it and the next good write stores it after all.
+QString whatStopsAWrite(qint64 bytes)
+{
+    const QFileInfo file(settingsFilePath());
+    if (file.isDir())
+        return QStringLiteral("it is a folder");
+    // Qt's writer replaces the file by a new one made beside it: try the same.
+    QDir().mkpath(file.absolutePath());
+    QTemporaryFile probe(file.absoluteFilePath() + QStringLiteral(".XXXXXX"));
+    if (!probe.open())
+        return probe.errorString();
+    const QStorageInfo disk(file.absolutePath());
+    if (disk.isValid() && disk.bytesAvailable() < bytes + (64 << 10))
+        return QStringLiteral("the disk is full");
+    return {};
+}
+
 SettingsWriteTurn &writeTurn()
 {
     static SettingsWriteTurn turn;
     return turn;
 }
 
+// The turns this thread holds: a write inside a held turn must not wait for it again (the
+// lock is the kernel's, and a second wait in the same process would wait for itself).
+thread_local int heldTurns = 0;
+
+struct HeldTurn {
+    std::shared_ptr<void> turn;
+    HeldTurn() { ++heldTurns; }
+    ~HeldTurn() { --heldTurns; }
+    HeldTurn(const HeldTurn &) = delete;
+    HeldTurn &operator=(const HeldTurn &) = delete;
+};
+
 } // namespace
 
 void setSettingsWriteTurn(SettingsWriteTurn turn)
 {
     writeTurn() = std::move(turn);
+}
+
+std::shared_ptr<void> holdSettingsWriteTurn()
+{
+    auto held = std::make_shared<HeldTurn>();
+    if (heldTurns == 1 && writeTurn()) {
+        held->turn = writeTurn()();
+        removeLeftOverLock();
+    }
+    return held;
+}
+
+QString settingsWriteProblem()
+{
+    const QString path = settingsFilePath();
+    QString reason = whatStopsAWrite(0);
+    if (reason.isEmpty())
+        reason = QStringLiteral("the write failed");
+    return QStringLiteral("cannot write the settings file %1: %2").arg(path, reason);
 }
 
 QString settingsFilePath()
@@ -135,24 +187,27 @@ QString ReadSetting(SettingsRoot, const QString &keyPath, const QString &valueNa
     return result.isEmpty() ? kSettingError : result;
 }
 
-QString WriteSetting(SettingsRoot root, const QString &keyPath, const QString &valueName,
-                     const QString &text)
+bool WriteSetting(SettingsRoot root, const QString &keyPath, const QString &valueName,
+                  const QString &text)
 {
     return WriteSettings(root, {{keyPath, valueName, text}});
 }
 
-QString WriteSettings(SettingsRoot, const QList<SettingText> &values)
+bool WriteSettings(SettingsRoot, const QList<SettingText> &values)
 {
     if (values.isEmpty())
-        return kSettingSuccess;
+        return true;
     for (const SettingText &value : values) {
         if (value.valueName.isEmpty())
-            return kSettingError;
+            return false;
     }
-    const std::shared_ptr<void> turn = writeTurn() ? writeTurn()() : nullptr;
-    if (turn)
-        removeLeftOverLock();
+    const std::shared_ptr<void> turn = holdSettingsWriteTurn();
     const QByteArray before = storeBytes();
+    qint64 bytes = before.size();
+    for (const SettingText &value : values)
+        bytes += 4 * (value.keyPath.size() + value.valueName.size() + value.text.size());
+    if (!whatStopsAWrite(bytes).isEmpty())
+        return false;
     QSettings::Status status;
     {
         QSettings store = openStore();
@@ -180,7 +235,7 @@ QString WriteSettings(SettingsRoot, const QList<SettingText> &values)
                 status = QSettings::AccessError;
         }
     }
-    return status == QSettings::NoError ? kSettingSuccess : kSettingError;
+    return status == QSettings::NoError;
 }
 
 } // namespace mailwick

@@ -14,7 +14,6 @@ enum class SettingsRoot { CurrentUser };
 inline const QString kMailwickKey = QStringLiteral("Software\\Mailwick");
 inline const QString kReportKey = QStringLiteral("Software\\Mailwick\\Report");
 inline const QString kSettingError = QStringLiteral("error");
-inline const QString kSettingSuccess = QStringLiteral("Success");
 
 // Returns the stored text, or "error" when the value is missing, empty or not plain text.
 // Nothing is cached: each read sees what any process wrote last. Value names match without
@@ -22,18 +21,22 @@ inline const QString kSettingSuccess = QStringLiteral("Success");
 QString ReadSetting(SettingsRoot root, const QString &keyPath, const QString &valueName);
 
 // Stores the text under the given spelling of the name, replacing a value whose name differs
-// only in letter case, and returns "Success", or "error" when the file could not be written.
-QString WriteSetting(SettingsRoot root, const QString &keyPath, const QString &valueName,
-                     const QString &text);
+// only in letter case. False when the file could not be written: the old value stays.
+[[nodiscard]] bool WriteSetting(SettingsRoot root, const QString &keyPath, const QString &valueName,
+                                const QString &text);
 
 // Several values in one write: the file is locked, flushed and replaced once for all of
-// them, and another process sees all of them or none. "Success" or "error" as WriteSetting.
+// them, and another process sees all of them or none. False as WriteSetting: none changed.
 struct SettingText {
     QString keyPath;
     QString valueName;
     QString text;
 };
-QString WriteSettings(SettingsRoot root, const QList<SettingText> &values);
+[[nodiscard]] bool WriteSettings(SettingsRoot root, const QList<SettingText> &values);
+
+// Why the settings file cannot be written now, for a message to the user: the path and what
+// the system says of it ("... Mailwick.conf: Is a directory").
+QString settingsWriteProblem();
 
 // Where the program's writers take turns before a write. The file's own lock (Qt's lock
 // file) makes a waiter poll in ever longer sleeps, up to seconds, so a crowd of processes
@@ -42,6 +45,11 @@ QString WriteSettings(SettingsRoot root, const QList<SettingText> &values);
 // held while the returned object lives. Unset: the file's own lock alone.
 using SettingsWriteTurn = std::function<std::shared_ptr<void>()>;
 void setSettingsWriteTurn(SettingsWriteTurn turn);
+
+// Holds the turn while the returned object lives, so that a read, what is decided on it and
+// its write are one step for every process (two that end the same quiet time cannot both
+// see it running). Writes of this thread meanwhile go without waiting for the turn again.
+[[nodiscard]] std::shared_ptr<void> holdSettingsWriteTurn();
 
 // The settings file: $XDG_CONFIG_HOME/Mailwick/Mailwick.conf.
 QString settingsFilePath();

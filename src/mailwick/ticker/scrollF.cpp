@@ -219,8 +219,9 @@ void scrollF::setCaptionPressed(bool pressed)
 void scrollF::closeEvent(QCloseEvent *event)
 {
     if (m_loaded) {
-        writeSettings({{setting::HistoryTop, QString::number(topTwips())},
-                       {setting::HistoryLeft, QString::number(leftTwips())}});
+        // A place that cannot be saved only costs the next ticker its old place.
+        static_cast<void>(writeSettings({{setting::HistoryTop, QString::number(topTwips())},
+                                         {setting::HistoryLeft, QString::number(leftTwips())}}));
     }
     for (QTimer *timer : m_timers)
         timer->stop();
