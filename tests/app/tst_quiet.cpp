@@ -11,7 +11,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+
+#include <optional>
 
 using namespace mailwick;
 using namespace mailwick::test;
@@ -36,6 +40,78 @@ QString runToEnd(const QStringList &arguments, int *exitCode = nullptr)
 QStringList kept()
 {
     return filesIn(messagesFolder());
+}
+
+struct Finished {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the program to its end in the environment (the test's own when empty).
+Finished finish(const QStringList &arguments, const QProcessEnvironment &environment = {})
+{
+    QProcess mailwick;
+    if (!environment.isEmpty())
+        mailwick.setProcessEnvironment(environment);
+    mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), arguments);
+    if (!mailwick.waitForFinished(20000)) {
+        mailwick.kill();
+        mailwick.waitForFinished();
+        return {-1, QStringLiteral("<still running>"), {}};
+    }
+    return {mailwick.exitStatus() == QProcess::NormalExit ? mailwick.exitCode() : -1,
+            QString::fromUtf8(mailwick.readAllStandardOutput()),
+            QString::fromUtf8(mailwick.readAllStandardError())};
+}
+
+// The environment of a terminal without a display (a shell over ssh, cron).
+QProcessEnvironment withoutDisplay()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return environment;
+}
+
+// A folder that not even root can change while this lives (chattr +i): file modes do not stop
+// root, who runs the tests. held() is false where the file system does not allow it.
+class FrozenFolder {
+public:
+    explicit FrozenFolder(const QString &path)
+        : m_path(path)
+    {
+        m_held = haveTool(QStringLiteral("chattr"))
+            && QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path}) == 0;
+    }
+    ~FrozenFolder()
+    {
+        if (m_held)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
+    }
+    FrozenFolder(const FrozenFolder &) = delete;
+    FrozenFolder &operator=(const FrozenFolder &) = delete;
+    bool held() const { return m_held; }
+
+private:
+    QString m_path;
+    bool m_held = false;
+};
+
+// A quiet time until resumed that kept three messages, as another process stored it.
+void storeQuietTime()
+{
+    QVERIFY(writeSettings({{setting::QuietSince, QStringLiteral("1000")},
+                           {setting::QuietUntil, QStringLiteral("0")},
+                           {setting::QuietMessages, QStringLiteral("3")}}));
+}
+
+// The number a summary line starts with; 0 for the line that says nothing arrived.
+int summedUp(const QString &line)
+{
+    static const QRegularExpression count(QStringLiteral("^(\\d+) messages? arrived while quiet"));
+    const QRegularExpressionMatch match = count.match(line);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
 } // namespace
@@ -106,9 +182,10 @@ private slots:
 
     void aQuietTimeThatRanOutOwesItsSummaryToTheNextMessage()
     {
-        // Started long ago for a minute: over, but not yet summed up.
+        // Started long ago for a minute, which kept a message: over, but not yet summed up.
         QVERIFY(writeSetting(setting::QuietSince, QStringLiteral("1000")));
         QVERIFY(writeSetting(setting::QuietUntil, QStringLiteral("1060")));
+        QVERIFY(writeSetting(setting::QuietMessages, QStringLiteral("1")));
         writeTestFile(messagesFolder() + QStringLiteral("message_1.MSG"), "Subject: kept meanwhile\n\n");
         QProcess mailwick;
         mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/f=Ann"), QStringLiteral("/s=Now")});
@@ -157,6 +234,146 @@ private slots:
         int exitCode = -1;
         QCOMPARE(runToEnd({QStringLiteral("-Resume")}, &exitCode), QString());
         QCOMPARE(exitCode, 0);
+    }
+
+    // A quiet time that kept nothing and saw no reminder ends with a line on the terminal, not
+    // a window that says "0 messages" and waits to be closed.
+    void resumeAfterNothingSaysSoOnTheTerminal()
+    {
+        QCOMPARE(runToEnd({QStringLiteral("-Quiet")}), QStringLiteral("Quiet until -Resume.\n"));
+        const Finished resumed = finish({QStringLiteral("-Resume")});
+        QCOMPARE(resumed.exitCode, 0);
+        QCOMPARE(resumed.out, QStringLiteral("The quiet time is over; nothing arrived meanwhile.\n"));
+        QVERIFY(windowsTitled(QStringLiteral("Mailwick")).isEmpty());
+        QVERIFY(!readQuietTime().set);
+    }
+
+    // A settings file that cannot be written: -Quiet and -Resume say why and end with status 1;
+    // the quiet time stays as it was, and no summary claims it ended.
+    void writesThatFailAreReported_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("display");
+        QTest::addColumn<bool>("quietBefore");
+        QTest::addColumn<bool>("frozen"); // the settings folder unchangeable, else under a plain file
+        QTest::addRow("-Quiet, no settings folder possible") << QStringList{"-Quiet"} << true << false << false;
+        QTest::addRow("-Quiet 5 over a quiet time") << QStringList{"-Quiet", "5"} << true << true << true;
+        QTest::addRow("-Resume on a terminal") << QStringList{"-Resume"} << false << true << true;
+        QTest::addRow("-Resume on the desktop") << QStringList{"-Resume"} << true << true << true;
+    }
+    void writesThatFailAreReported()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, display);
+        QFETCH(bool, quietBefore);
+        QFETCH(bool, frozen);
+        if (quietBefore)
+            storeQuietTime();
+        QProcessEnvironment environment = display ? QProcessEnvironment::systemEnvironment() : withoutDisplay();
+        if (!frozen) {
+            const QString plain = writeTestFile(temporaryRoot() + QStringLiteral("/plain"), "x");
+            environment.insert(QStringLiteral("XDG_CONFIG_HOME"), plain + QStringLiteral("/config"));
+        }
+        const QString folder = QFileInfo(settingsFilePath()).absolutePath();
+        const QByteArray before = contentOf(settingsFilePath());
+        {
+            std::optional<FrozenFolder> freeze;
+            if (frozen) {
+                freeze.emplace(folder);
+                if (!freeze->held())
+                    QSKIP("needs chattr on a file system that keeps the immutable flag");
+                QVERIFY(!writeSetting(setting::TimeOut, QStringLiteral("5"))); // it really stops root
+            }
+            const Finished failed = finish(arguments, environment);
+            QCOMPARE(failed.exitCode, 1);
+            QCOMPARE(failed.out, QString());
+            QVERIFY2(failed.err.startsWith(QStringLiteral("mailwick: cannot write the settings file ")),
+                     qPrintable(failed.err));
+            QVERIFY2(failed.err.contains(QStringLiteral("/Mailwick/Mailwick.conf")), qPrintable(failed.err));
+            QCOMPARE(failed.err.count(QLatin1Char('\n')), 1);
+            QVERIFY(windowsTitled(QStringLiteral("Mailwick")).isEmpty());
+        }
+        QCOMPARE(contentOf(settingsFilePath()), before);
+        QCOMPARE(readQuietTime().set, quietBefore);
+        if (quietBefore) {
+            QCOMPARE(readQuietTime().until, qint64(0));
+            QCOMPARE(readQuietTime().messages, 3);
+        }
+    }
+
+    // Several -Resume at once end one quiet time: one of them sums it up, the others find none.
+    void racingResumesGiveOneSummary()
+    {
+        storeQuietTime();
+        QVERIFY(writeSetting(setting::QuietReminders, QStringLiteral("1")));
+        QList<QProcess *> resumes;
+        for (int i = 0; i < 8; ++i) {
+            auto *resume = new QProcess(this);
+            resume->setProcessEnvironment(withoutDisplay());
+            resume->start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Resume")});
+            resumes.append(resume);
+        }
+        QStringList said;
+        for (QProcess *resume : resumes) {
+            QVERIFY(resume->waitForFinished(20000));
+            QCOMPARE(resume->exitCode(), 0);
+            const QString out = QString::fromUtf8(resume->readAllStandardOutput());
+            if (!out.isEmpty())
+                said.append(out);
+            delete resume;
+        }
+        QCOMPARE(said, QStringList{QStringLiteral("3 messages arrived while quiet; 1 reminder came due.\n")});
+        QVERIFY(!readQuietTime().set);
+    }
+
+    // Messages from a mail filter arrive while quiet times end and begin, two -Resume at a time:
+    // every message kept without a window is in exactly one summary, however the ends fall.
+    // A request without a file is kept as a message of its own when quiet and shown (keeping
+    // nothing) when not, so the messages folder holds exactly the ones kept quietly.
+    void everyMessageKeptWhileQuietIsSummedUpOnce()
+    {
+        QCOMPARE(runToEnd({QStringLiteral("-Quiet")}), QStringLiteral("Quiet until -Resume.\n"));
+        QList<QProcess *> senders;
+        int summed = 0;
+        const auto resumeTwice = [&] {
+            QProcess first, second;
+            for (QProcess *resume : {&first, &second}) {
+                resume->setProcessEnvironment(withoutDisplay());
+                resume->start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Resume")});
+            }
+            for (QProcess *resume : {&first, &second}) {
+                if (!resume->waitForFinished(20000))
+                    return false;
+                summed += summedUp(QString::fromUtf8(resume->readAllStandardOutput()));
+            }
+            return true;
+        };
+        constexpr int kSenders = 16;
+        for (int i = 0; i < kSenders; ++i) {
+            auto *sender = new QProcess(this);
+            sender->start(QStringLiteral(MAILWICK_EXECUTABLE),
+                          {QStringLiteral("/f=Sender %1").arg(i), QStringLiteral("/s=Burst")});
+            senders.append(sender);
+            if (i % 4 == 1) {
+                QTest::qWait(100); // some of them meet the end
+                QVERIFY(resumeTwice());
+                const QStringList again = i % 8 == 1 ? QStringList{QStringLiteral("-Quiet")}
+                                                     : QStringList{QStringLiteral("-Quiet"), QStringLiteral("1")};
+                QCOMPARE(finish(again, withoutDisplay()).exitCode, 0);
+            }
+        }
+        // The senders still deciding meet the last quiet time; the last end waits for any that
+        // is keeping one, and no message is kept quietly after it.
+        QTest::qWait(1000);
+        QVERIFY(resumeTwice());
+        const int keptQuietly = kept().size();
+        QVERIFY2(keptQuietly > 0, "no message met a quiet time");
+        QCOMPARE(summed, keptQuietly);
+        for (QProcess *sender : senders) {
+            sender->kill();
+            sender->waitForFinished();
+            delete sender;
+        }
     }
 };
 

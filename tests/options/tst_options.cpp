@@ -1,3 +1,4 @@
+#include "BoxWatcher.h"
 #include "ManagedDisplay.h"
 #include "TestEnvironment.h"
 #include "X11Tools.h"
@@ -445,6 +446,42 @@ private slots:
         child<QPushButton>(w, "cancelD")->click();
         QTRY_VERIFY(!w);
         QCOMPARE(contentOf(settingsFilePath()), before);
+    }
+
+    // Apply with a settings file that cannot be written: a message names the file, the window
+    // stays with the user's choices in it, nothing is written; once it can be, apply saves.
+    void applyThatCannotSaveSaysSoAndStays_data()
+    {
+        QTest::addColumn<bool>("quietNow");
+        QTest::addRow("settings") << false;
+        QTest::addRow("settings and a quiet time") << true;
+    }
+    void applyThatCannotSaveSaysSoAndStays()
+    {
+        QFETCH(bool, quietNow);
+        QVERIFY(QDir().mkpath(settingsFilePath() + QStringLiteral("/inside"))); // stops root too
+        QPointer<optionsF> w = showOptions();
+        child<QSlider>(w, "opacityS")->setValue(30);
+        child<QCheckBox>(w, "quietNowC")->setChecked(quietNow);
+        {
+            BoxWatcher boxes;
+            w->apply();
+            QCOMPARE(boxes.seen.size(), 1);
+            QCOMPARE(boxes.seen.first().icon, QMessageBox::Warning);
+            QVERIFY2(boxes.firstText().contains(settingsFilePath()), qPrintable(boxes.firstText()));
+        }
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QCOMPARE(child<QSlider>(w, "opacityS")->value(), 30);
+        QCOMPARE(child<QCheckBox>(w, "quietNowC")->isChecked(), quietNow);
+        QCOMPARE(readSetting(setting::OpacityLevel), kSettingError);
+        QVERIFY(!readQuietTime().set);
+
+        QVERIFY(QDir(settingsFilePath()).removeRecursively());
+        w->apply();
+        QTRY_VERIFY(!w);
+        QCOMPARE(readSetting(setting::OpacityLevel), QStringLiteral("30"));
+        QCOMPARE(readQuietTime().set, quietNow);
     }
 
     // A user at a desktop: the program started with -Options, driven by keys typed into the

@@ -220,15 +220,25 @@ private slots:
         reportF *report = reportF::open(false);
         finishScan(report);
         for (int i = 0; i < scans.size(); ++i) {
+            const ReportRow *row = report->model()->findKey(path);
+            const ListedAlarm listed{path, row->alarmMode, row->alarmText, row->alarmInterval, {}, {}, {}, {}};
             scanAt(report, scans[i]);
             QTRY_COMPARE(readQuietTime().reminders, i + 1);
+            QCOMPARE(notifications().size(), 0);
+            // The reminder service in another process fires the same row in the same minute:
+            // the reminder came due once.
+            AlarmFiring service([this] { return m_now; });
+            service.check(listed, {});
+            QCOMPARE(readQuietTime().reminders, i + 1);
             QCOMPARE(notifications().size(), 0);
         }
         QFETCH(qint16, modeAfter);
         QTRY_COMPARE(report->model()->findKey(path)->alarmMode, modeAfter);
         QCOMPARE(contentOf(path).endsWith(kMessage), true);
 
-        QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(resumeFromQuiet());
+        const Resumed resumed = resumeFromQuiet();
+        QVERIFY(resumed.written);
+        QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(resumed.summary);
         QVERIFY(box);
         QTEST(box->text(), "summary");
         QCOMPARE(readQuietTime().set, false);

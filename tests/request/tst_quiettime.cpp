@@ -5,7 +5,6 @@
 #include "settings/Settings.h"
 
 #include <QDateTime>
-#include <QFile>
 
 using namespace mailwick;
 using namespace mailwick::test;
@@ -32,7 +31,7 @@ private slots:
     {
         QFETCH(qint64, minutes);
         QFETCH(qint64, now);
-        startQuietTime(1000, minutes < 0 ? std::nullopt : std::optional<qint64>(minutes));
+        QVERIFY(startQuietTime(1000, minutes < 0 ? std::nullopt : std::optional<qint64>(minutes)));
         const QuietTime quiet = readQuietTime();
         QVERIFY(quiet.set);
         QCOMPARE(quiet.since, qint64(1000));
@@ -42,19 +41,22 @@ private slots:
 
     void lengtheningKeepsTheStartAndResumeEndsIt()
     {
-        startQuietTime(1000, 10);
-        startQuietTime(1300, 60); // while still quiet
+        QVERIFY(startQuietTime(1000, 10));
+        QVERIFY(startQuietTime(1300, 60)); // while still quiet
         QuietTime quiet = readQuietTime();
         QCOMPARE(quiet.since, qint64(1000));
         QCOMPARE(quiet.until, qint64(1300 + 3600));
         // One that ran out is a new quiet time.
-        startQuietTime(9000, 5);
+        QVERIFY(startQuietTime(9000, 5));
         QCOMPARE(readQuietTime().since, qint64(9000));
-        const std::optional<QuietTime> ended = endQuietTime();
-        QVERIFY(ended);
-        QCOMPARE(ended->since, qint64(9000));
+        const QuietEnd end = endQuietTime();
+        QVERIFY(end.written);
+        QVERIFY(end.ended);
+        QCOMPARE(end.ended->since, qint64(9000));
         QVERIFY(!readQuietTime().set);
-        QVERIFY(!endQuietTime());
+        const QuietEnd again = endQuietTime();
+        QVERIFY(again.written);
+        QVERIFY(!again.ended);
         QVERIFY(!quietAt(readQuietTime(), 9001));
     }
 
@@ -93,41 +95,111 @@ private slots:
         QTEST(int(quietKeeping(readQuietTime(), now, fullScreen, kind)), "keeping");
     }
 
-    // The count as stored before one more reminder came due, and after.
-    void remindersAreCounted_data()
+    // Each firing counted once, by its message file and the minute it came due, whichever
+    // processes fire it; an hour later its mark is gone.
+    void reminderFiringsAreCountedOnce_data()
     {
-        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QList<int>>("firings"); // the message (0 or 1) of each, then its minute
         QTest::addColumn<int>("counted");
-        QTest::addRow("none yet") << "" << 1;
-        QTest::addRow("one") << "1" << 2;
-        QTest::addRow("damaged") << "lots" << 1;
-        QTest::addRow("negative") << "-3" << 1;
-        QTest::addRow("the largest") << "2147483647" << 2147483647;
+        QTest::addRow("one firing") << QList<int>{0, 0} << 1;
+        QTest::addRow("seen by two processes") << QList<int>{0, 0, 0, 0} << 1;
+        QTest::addRow("by three, two messages") << QList<int>{0, 0, 1, 0, 0, 0, 1, 0, 1, 0} << 2;
+        QTest::addRow("a repeat 15 minutes on") << QList<int>{0, 0, 0, 15, 0, 15} << 2;
+        QTest::addRow("the next day, same minute") << QList<int>{0, 0, 0, 1440} << 2;
     }
-    void remindersAreCounted()
+    void reminderFiringsAreCountedOnce()
     {
-        QFETCH(QString, stored);
-        startQuietTime(1000, std::nullopt);
-        QVERIFY(writeSetting(setting::QuietReminders, stored));
-        countQuietReminder();
-        QTEST(readQuietTime().reminders, "counted");
+        QFETCH(QList<int>, firings);
+        const QString first = writeTestFile(messagesFolder() + QStringLiteral("message_1.MSG"), "Subject: a\n\n");
+        const QString second = writeTestFile(messagesFolder() + QStringLiteral("message_2.MSG"), "Subject: b\n\n");
+        QuietTime quiet;
+        quiet.set = true;
+        for (qsizetype i = 0; i + 1 < firings.size(); i += 2) {
+            const qint64 due = 600000 + 60 * firings[i + 1];
+            countReminderFiring(quiet, reminderFiringMark(firings[i] ? second : first, due), due);
+        }
+        QTEST(quiet.reminders, "counted");
+        // An hour on, the old marks are dropped as a new one is counted.
+        countReminderFiring(quiet, reminderFiringMark(first, 600000 + 60 * 2000), 600000 + 60 * 2000);
+        QCOMPARE(quiet.reminderMarks.size(), 1);
     }
 
-    void remindersLastAsLongAsTheirQuietTime()
+    // One step under the settings write turn decides, keeps and counts: for a stored state,
+    // a request, the full-screen check and whether the keeping works.
+    void keepIfQuietCountsWhatItKeeps_data()
     {
-        startQuietTime(1000, 10);
-        countQuietReminder();
-        startQuietTime(1300, 60); // lengthened: the same quiet time
-        countQuietReminder();
-        const std::optional<QuietTime> ended = endQuietTime();
-        QVERIFY(ended);
-        QCOMPARE(ended->reminders, 2);
+        QTest::addColumn<QString>("until");    // stored QuietUntil, since 1000; empty: none
+        QTest::addColumn<int>("messages");     // stored count
+        QTest::addColumn<bool>("fullScreen");
+        QTest::addColumn<bool>("reminder");
+        QTest::addColumn<bool>("keeps");       // the keeping succeeds
+        QTest::addColumn<bool>("asked");       // the keeping was tried
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<int>("messagesAfter");
+        QTest::addColumn<int>("remindersAfter");
+        QTest::addColumn<QString>("untilAfter");
+        QTest::addColumn<int>("ranOutMessages"); // -1: no quiet time ended here
+        QTest::addRow("until resumed: kept, counted") << "0" << 2 << false << false << true << true << true << 3 << 0 << "0" << -1;
+        QTest::addRow("until resumed: a reminder") << "0" << 2 << false << true << true << false << true << 2 << 1 << "0" << -1;
+        QTest::addRow("until resumed, not keepable: shown, uncounted") << "0" << 2 << false << false << false << true << false << 2 << 0 << "0" << -1;
+        QTest::addRow("no quiet time: shown") << "" << 0 << false << false << true << false << false << 0 << 0 << "error" << -1;
+        QTest::addRow("full screen: a moment of quiet") << "" << 0 << true << false << true << true << true << 1 << 0 << "5000" << -1;
+        QTest::addRow("ran out: shown, ended here") << "1060" << 4 << false << false << true << false << false << 0 << 0 << "error" << 4;
+        QTest::addRow("ran out, full screen: counted into it") << "1060" << 4 << true << false << true << true << true << 5 << 0 << "1060" << -1;
+    }
+    void keepIfQuietCountsWhatItKeeps()
+    {
+        QFETCH(QString, until);
+        QFETCH(int, messages);
+        QFETCH(bool, fullScreen);
+        QFETCH(bool, reminder);
+        QFETCH(bool, keeps);
+        if (!until.isEmpty()) {
+            QVERIFY(writeSetting(setting::QuietSince, QStringLiteral("1000")));
+            QVERIFY(writeSetting(setting::QuietUntil, until));
+            QVERIFY(writeSetting(setting::QuietMessages, QString::number(messages)));
+        }
+        const QString path = writeTestFile(messagesFolder() + QStringLiteral("message_1.MSG"), "Subject: a\n\n");
+        int keepings = 0;
+        const QuietOutcome outcome = keepIfQuiet(
+            {5000, reminder ? RequestKind::Reminder : RequestKind::Message, path, 4980},
+            [&] { return fullScreen; }, [&] { ++keepings; return keeps; });
+        QTEST(outcome.kept, "kept");
+        QTEST(keepings == 1, "asked");
+        QTEST(readQuietTime().messages, "messagesAfter");
+        QTEST(readQuietTime().reminders, "remindersAfter");
+        QTEST(readSetting(setting::QuietUntil), "untilAfter");
+        QFETCH(int, ranOutMessages);
+        QCOMPARE(outcome.ranOut ? outcome.ranOut->messages : -1, ranOutMessages);
+    }
+
+    // A quiet time lengthened is the same one: what it counted stays; one that ran out is not
+    // the next one's.
+    void countsLastAsLongAsTheirQuietTime()
+    {
+        const QString path = writeTestFile(messagesFolder() + QStringLiteral("message_1.MSG"), "Subject: a\n\n");
+        const auto keep = [] { return true; };
+        QVERIFY(startQuietTime(1000, 10));
+        QVERIFY(keepIfQuiet({1100, RequestKind::Reminder, path, 1080}, {}, keep).kept);
+        QVERIFY(keepIfQuiet({1100, RequestKind::Message, {}, 0}, {}, keep).kept);
+        QVERIFY(startQuietTime(1300, 60)); // lengthened: the same quiet time
+        QVERIFY(keepIfQuiet({1400, RequestKind::Reminder, path, 1380}, {}, keep).kept);
+        const QuietEnd end = endQuietTime();
+        QVERIFY(end.written && end.ended);
+        QCOMPARE(end.ended->reminders, 2);
+        QCOMPARE(end.ended->messages, 1);
+        QCOMPARE(readQuietTime().reminders, 0);
+        QCOMPARE(readQuietTime().messages, 0);
+        // The same firing seen again by a new quiet time right after is not counted twice.
+        QVERIFY(startQuietTime(1410, std::nullopt));
+        QVERIFY(keepIfQuiet({1420, RequestKind::Reminder, path, 1380}, {}, keep).kept);
         QCOMPARE(readQuietTime().reminders, 0);
         // A count left by a quiet time that ran out is not the next one's.
-        startQuietTime(2000, 1);
-        countQuietReminder();
-        startQuietTime(9000, std::nullopt);
-        QCOMPARE(readQuietTime().reminders, 0);
+        QVERIFY(startQuietTime(2000, 1));
+        QVERIFY(keepIfQuiet({2010, RequestKind::Message, {}, 0}, {}, keep).kept);
+        QVERIFY(startQuietTime(9000, std::nullopt));
+        QCOMPARE(readQuietTime().messages, 0);
+        QCOMPARE(readQuietTime().since, qint64(9000));
     }
 
     void summaryText_data()
@@ -138,6 +210,7 @@ private slots:
         QTest::addRow("no reminder") << 3 << 0 << "3 messages arrived while quiet.";
         QTest::addRow("one of each") << 1 << 1 << "1 message arrived while quiet; 1 reminder came due.";
         QTest::addRow("reminders only") << 0 << 2 << "0 messages arrived while quiet; 2 reminders came due.";
+        QTest::addRow("one message") << 1 << 0 << "1 message arrived while quiet.";
         QTest::addRow("many") << 2 << 12 << "2 messages arrived while quiet; 12 reminders came due.";
     }
     void summaryText()
@@ -188,23 +261,6 @@ private slots:
         fields.datum = QStringLiteral("today");
         fields.SadrzajPoruke = text;
         QTEST(keptRequestText(fields), "kept");
-    }
-
-    void summaryCountsWhatArrivedSinceTheStart()
-    {
-        // Kept an hour before the quiet time began: its modification time says so.
-        writeTestFile(messagesFolder() + QStringLiteral("message_1.MSG"), "Subject: old\n\n");
-        QFile old(messagesFolder() + QStringLiteral("message_1.MSG"));
-        QVERIFY(old.open(QIODevice::ReadWrite));
-        QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
-        old.close();
-        const qint64 since = QDateTime::currentSecsSinceEpoch();
-        writeTestFile(messagesFolder() + QStringLiteral("message_2.MSG"), "Subject: new\n\n");
-        writeTestFile(messagesFolder() + QStringLiteral("message_3.msg"), "Subject: newer\n\n");
-        writeTestFile(messagesFolder() + QStringLiteral("notes.txt"), "not a message");
-        QCOMPARE(messagesArrivedSince(since), 2);
-        QCOMPARE(quietSummaryText(2), QStringLiteral("2 messages arrived while quiet."));
-        QCOMPARE(quietSummaryText(1), QStringLiteral("1 message arrived while quiet."));
     }
 };
 

@@ -107,6 +107,7 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
         return *usable;
     };
     NotificationSwitches switches;
+    std::optional<QuietTime> resumed; // a quiet time ended, whose summary wants a window
     switch (action) {
     case StartAction::Nothing:
         return 0;
@@ -114,23 +115,39 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
         // Kept in the settings: it outlasts this process, which ends at once.
         const std::optional<qint64> minutes = quietMinutes(argumentText);
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        startQuietTime(now, minutes);
-        const QuietTime quiet = readQuietTime();
-        if (quiet.until == 0)
+        if (!startQuietTime(now, minutes)) {
+            std::fprintf(stderr, "mailwick: %s; no quiet time was started or changed.\n",
+                         qPrintable(settingsWriteProblem()));
+            return 1;
+        }
+        if (!minutes)
             std::printf("Quiet until -Resume.\n");
         else
             std::printf("Quiet until %s.\n",
-                        qPrintable(QDateTime::fromSecsSinceEpoch(quiet.until).toString(Qt::ISODate)));
+                        qPrintable(QDateTime::fromSecsSinceEpoch(now + *minutes * 60).toString(Qt::ISODate)));
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    case StartAction::Resume:
-        if (!displayThere()) {
-            // No window to show the summary in: it goes to the terminal.
-            if (const std::optional<QuietEnding> ended = endQuietTimeCounted())
-                std::printf("%s\n", qPrintable(quietSummaryText(ended->count, ended->reminders)));
-            return std::fflush(stdout) == 0 ? 0 : 1;
+    case StartAction::Resume: {
+        // Ended here, before any window: of several -Resume at once one gets the quiet time.
+        const QuietEnd end = endQuietTime();
+        if (!end.written) {
+            std::fprintf(stderr, "mailwick: %s; the quiet time goes on.\n", qPrintable(settingsWriteProblem()));
+            return 1;
         }
-        break;
+        if (!end.ended)
+            return 0;
+        if (quietTimeBroughtSomething(*end.ended) && displayThere()) {
+            resumed = end.ended;
+            break;
+        }
+        // A summary of nothing would only be closed: a line says it is over. Without a window
+        // to show the summary in, it goes to the terminal.
+        const QString line = quietTimeBroughtSomething(*end.ended)
+            ? quietSummaryText(end.ended->messages, end.ended->reminders)
+            : quietNothingText();
+        std::printf("%s\n", qPrintable(line));
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     case StartAction::Notification:
         switches = parseSwitches(argumentText, SwitchReading::StartUp);
         if (switches.type != 1)
@@ -171,7 +188,7 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
     QApplication::setQuitOnLastWindowClosed(false);
     setLastWindowGoneHandler([] { QApplication::quit(); });
     windowOpeners().report = [] { reportF::open(true); };
-    windowOpeners().resume = [] { resumeFromQuiet(); };
+    windowOpeners().resume = [] { return resumeFromQuiet().written; };
     setHandOverHandler([](uint32_t token) { ClassNewMail::receiveHandOver(token); });
 
     switch (action) {
@@ -199,8 +216,7 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
         showOptions();
         return app.exec();
     case StartAction::Resume:
-        if (!resumeFromQuiet())
-            return 0;
+        showQuietSummary(resumed->messages, resumed->reminders);
         return app.exec();
     case StartAction::Quiet:
         return 0;

@@ -118,9 +118,9 @@ QList<SettingWrite> optionsWrites(const OptionsValues &v)
     };
 }
 
-void writeOptions(const OptionsValues &values)
+bool writeOptions(const OptionsValues &values)
 {
-    writeSettings(optionsWrites(values));
+    return writeSettings(optionsWrites(values));
 }
 
 int colorItemIndex(const QString &stored)

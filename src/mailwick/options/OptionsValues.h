@@ -62,7 +62,8 @@ OptionsValues readOptions();
 
 // What apply writes, in the order it writes it.
 QList<SettingWrite> optionsWrites(const OptionsValues &values);
-void writeOptions(const OptionsValues &values);
+// All of them in one write; false when the settings file could not be written (none changed).
+[[nodiscard]] bool writeOptions(const OptionsValues &values);
 
 // The row of the colour list that a stored colour selects: the item whose number it equals,
 // else the first.

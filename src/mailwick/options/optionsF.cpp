@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -307,18 +308,37 @@ OptionsValues optionsF::values() const
 void optionsF::apply()
 {
     const OptionsValues v = values();
-    writeOptions(v);
+    if (!writeOptions(v)) {
+        saveFailed(QStringLiteral("The options could not be saved"));
+        return;
+    }
     if (v.quietNow && !m_quietAtLoad) {
-        startQuietTime(QDateTime::currentSecsSinceEpoch(), std::nullopt);
+        if (!startQuietTime(QDateTime::currentSecsSinceEpoch(), std::nullopt)) {
+            saveFailed(QStringLiteral("The options were saved, but the quiet time could not be started"));
+            return;
+        }
     } else if (!v.quietNow && m_quietAtLoad) {
         // The summary window lives above this layer; without it the quiet time still ends,
         // and what arrived stays in the report.
-        if (windowOpeners().resume)
-            windowOpeners().resume();
-        else
-            endQuietTime();
+        const bool ended = windowOpeners().resume ? windowOpeners().resume() : endQuietTime().written;
+        if (!ended) {
+            saveFailed(QStringLiteral("The options were saved, but the quiet time could not be ended"));
+            return;
+        }
     }
     close();
+}
+
+void optionsF::saveFailed(const QString &what)
+{
+    // The window stays with the user's choices in it, to apply again or cancel.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Options"),
+                    QStringLiteral("%1: %2.\n\nThe window stays open with your choices.")
+                        .arg(what, settingsWriteProblem()),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("saveFailed"));
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
 }
 
 void optionsF::cancel()

@@ -28,7 +28,7 @@ public:
     // The values the controls show now.
     OptionsValues values() const;
 
-    void apply();  // writes the settings, then closes
+    void apply();  // writes the settings, then closes; says so and stays when they cannot be written
     void cancel(); // closes without writing
 
     // Alt+arrow moves the window by 40 twips a press; kept in twips so that moves add up.
@@ -45,6 +45,7 @@ private:
     void load();
     bool windowKey(QKeyEvent *event);
     void placeAtTwips(int left, int top);
+    void saveFailed(const QString &what);
 
     // Handlers, run by the user's choices and by the load alike.
     void colorChosen(int row);

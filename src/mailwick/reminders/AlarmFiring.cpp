@@ -32,12 +32,16 @@ AlarmFiring::AlarmFiring(Clock clock, Notify notify)
 
 void AlarmFiring::check(const ListedAlarm &row, const Update &update)
 {
-    if (isFiring(row.key) || !alarmDue(row.tag, row.alarm, m_clock().time()))
+    const QDateTime now = m_clock();
+    if (isFiring(row.key) || !alarmDue(row.tag, row.alarm, now.time()))
         return;
     m_firing->insert(row.key);
     const std::weak_ptr<QSet<QString>> firing = m_firing;
     const RowAlarm armed{row.tag, row.alarm};
-    m_notify(row, [firing, clock = m_clock, update, key = row.key, armed, interval = row.interval] {
+    // Every process that scans sees the same minute: a quiet time counts the firing once.
+    ListedAlarm fired = row;
+    fired.due = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())).toSecsSinceEpoch();
+    m_notify(fired, [firing, clock = m_clock, update, key = row.key, armed, interval = row.interval] {
         if (const auto set = firing.lock())
             set->remove(key);
         // The time at which the notification closed.
@@ -54,7 +58,7 @@ bool AlarmFiring::isFiring(const QString &key) const
 void AlarmFiring::notifyThroughRequest(const ListedAlarm &row, std::function<void()> closed)
 {
     ClassNewMail::open(QString(), row.sender, row.subject, row.recipients, row.sent, row.key,
-                       OptionArguments, QString(), std::move(closed), RequestKind::Reminder);
+                       OptionArguments, QString(), std::move(closed), RequestKind::Reminder, row.due);
 }
 
 } // namespace mailwick

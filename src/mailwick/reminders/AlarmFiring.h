@@ -25,6 +25,7 @@ struct ListedAlarm {
     QString subject;
     QString recipients;
     QString sent;       // the Sent column
+    qint64 due = 0;     // set by the check: the minute the alarm came due, seconds since 1970
 };
 
 // The row's tag and Alarm column.

@@ -63,28 +63,15 @@ bool keepQuietly(const RequestFields &fields, qint32 opcija)
 
 // Whether this request is kept without a window. A quiet time that ran out owes its summary,
 // shown before the request's own window.
-bool keptForQuiet(const RequestFields &fields, qint32 opcija, RequestKind kind)
+bool keptForQuiet(const RequestFields &fields, qint32 opcija, RequestKind kind, qint64 reminderDue)
 {
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const QuietTime quiet = readQuietTime();
-    const bool fullScreen = !quietAt(quiet, now)
-        && quietWhenFullScreen()
-        && activeWindowFullScreen();
-    const QuietKeeping keeping = quietKeeping(quiet, now, fullScreen, kind);
-    // A reminder's message is kept already: it is only counted.
-    if (keeping == QuietKeeping::KeepAndCountReminder || (keeping == QuietKeeping::Keep && keepQuietly(fields, opcija))) {
-        if (fullScreen && !quiet.set)
-            startQuietMoment(now); // the first request after the full screen sums it up
-        if (keeping == QuietKeeping::KeepAndCountReminder)
-            countQuietReminder();
-        return true;
-    }
-    if (quietTimeRanOut(quiet, now)) {
-        const std::optional<QuietEnding> ended = endQuietTimeCounted();
-        if (ended && (ended->count > 0 || ended->reminders > 0))
-            showQuietSummary(ended->count, ended->reminders);
-    }
-    return false;
+    const QuietRequest request{QDateTime::currentSecsSinceEpoch(), kind, fields.DatPoruka, reminderDue};
+    const QuietOutcome outcome = keepIfQuiet(
+        request, [] { return quietWhenFullScreen() && activeWindowFullScreen(); },
+        [&] { return keepQuietly(fields, opcija); });
+    if (outcome.ranOut && quietTimeBroughtSomething(*outcome.ranOut))
+        showQuietSummary(outcome.ranOut->messages, outcome.ranOut->reminders);
+    return outcome.kept;
 }
 
 } // namespace
@@ -114,11 +101,11 @@ QWidget *ClassNewMail::open(const QString &SadrzajPoruke, const QString &strOd,
                             const QString &strPredmet, const QString &strZa,
                             const QString &strDatum, const QString &DatPoruka, qint32 opcija,
                             const QString &CustomSkin, std::function<void()> onClosed,
-                            RequestKind kind)
+                            RequestKind kind, qint64 reminderDue)
 {
     const RequestFields whole = gather(
         {SadrzajPoruke, strOd, strPredmet, strZa, strDatum, DatPoruka, CustomSkin}, opcija);
-    if (keptForQuiet(whole, opcija, kind)) {
+    if (keptForQuiet(whole, opcija, kind, reminderDue)) {
         if (onClosed)
             QTimer::singleShot(0, std::move(onClosed));
         return nullptr;

@@ -22,12 +22,13 @@ public:
 
     // The same request without waiting: onClosed runs when the window has gone.
     // Used where the caller must not block (requests from other programs). A reminder kept
-    // while quiet is counted for the summary.
+    // while quiet is counted for the summary, once for the minute it came due (reminderDue,
+    // seconds since 1970), however many processes fire it.
     static QWidget *open(const QString &SadrzajPoruke, const QString &strOd,
                          const QString &strPredmet, const QString &strZa,
                          const QString &strDatum, const QString &DatPoruka, qint32 opcija,
                          const QString &CustomSkin, std::function<void()> onClosed = {},
-                         RequestKind kind = RequestKind::Message);
+                         RequestKind kind = RequestKind::Message, qint64 reminderDue = 0);
 
     // A hand-over message: opens the request whose text the slot still holds for that token,
     // without waiting; nothing when the sender took it back or another text replaced it.

@@ -32,12 +32,14 @@ QWidget *showQuietSummary(int count, int reminders)
     return box;
 }
 
-QWidget *resumeFromQuiet()
+Resumed resumeFromQuiet()
 {
-    const std::optional<QuietEnding> ended = endQuietTimeCounted();
-    if (!ended)
-        return nullptr;
-    return showQuietSummary(ended->count, ended->reminders);
+    const QuietEnd end = endQuietTime();
+    if (!end.written)
+        return {false, nullptr};
+    if (!end.ended || !quietTimeBroughtSomething(*end.ended))
+        return {};
+    return {true, showQuietSummary(end.ended->messages, end.ended->reminders)};
 }
 
 } // namespace mailwick

@@ -9,7 +9,11 @@ namespace mailwick {
 // closes on either button.
 QWidget *showQuietSummary(int count, int reminders = 0);
 
-// Ends the quiet time as -Resume does, with its summary; null when there was none.
-QWidget *resumeFromQuiet();
+// Ends the quiet time as -Resume does, with its summary when it brought something.
+struct Resumed {
+    bool written = true;        // false: the settings could not be written; the quiet time goes on
+    QWidget *summary = nullptr; // none when there was no quiet time or it brought nothing
+};
+[[nodiscard]] Resumed resumeFromQuiet();
 
 } // namespace mailwick

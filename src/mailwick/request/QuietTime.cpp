@@ -1,10 +1,8 @@
 #include "QuietTime.h"
 
-#include "records/ArrivalTime.h"
-#include "records/Folders.h"
-#include "settings/Settings.h"
+#include "settings/SettingsStore.h"
 
-#include <QDir>
+#include <QDebug>
 
 namespace mailwick {
 
@@ -30,29 +28,6 @@ QByteArray keptRequestText(const RequestFields &fields)
     return text;
 }
 
-int messagesArrivedSince(qint64 since)
-{
-    int count = 0;
-    const QString folder = messagesFolder();
-    const QString pattern = QStringLiteral("*.") + messageFileExtension();
-    const QFileInfoList files =
-        QDir(folder).entryInfoList({pattern}, QDir::Files);
-    for (const QFileInfo &file : files) {
-        const QDateTime arrived = fileCreationTime(file.filePath());
-        if (arrived.isValid() && arrived.toSecsSinceEpoch() >= since)
-            ++count;
-    }
-    return count;
-}
-
-std::optional<QuietEnding> endQuietTimeCounted()
-{
-    const std::optional<QuietTime> ended = endQuietTime();
-    if (!ended)
-        return std::nullopt;
-    return QuietEnding{messagesArrivedSince(ended->since), ended->reminders};
-}
-
 QString quietSummaryText(int count, int reminders)
 {
     QString text = count == 1 ? QStringLiteral("1 message arrived while quiet")
@@ -64,6 +39,11 @@ QString quietSummaryText(int count, int reminders)
     return text + QLatin1Char('.');
 }
 
+QString quietNothingText()
+{
+    return QStringLiteral("The quiet time is over; nothing arrived meanwhile.");
+}
+
 QuietKeeping quietKeeping(const QuietTime &quiet, qint64 now, bool fullScreenQuiet,
                           RequestKind kind)
 {
@@ -71,6 +51,47 @@ QuietKeeping quietKeeping(const QuietTime &quiet, qint64 now, bool fullScreenQui
         return QuietKeeping::Show;
     // A reminder's message is kept already; only its coming due must not be lost.
     return kind == RequestKind::Reminder ? QuietKeeping::KeepAndCountReminder : QuietKeeping::Keep;
+}
+
+QuietOutcome keepIfQuiet(const QuietRequest &request, const std::function<bool()> &fullScreen,
+                         const std::function<bool()> &keep)
+{
+    const std::shared_ptr<void> turn = holdSettingsWriteTurn();
+    QuietTime quiet = readQuietTime();
+    const bool fullScreenQuiet = !quietAt(quiet, request.now) && fullScreen && fullScreen();
+    const QuietKeeping keeping = quietKeeping(quiet, request.now, fullScreenQuiet, request.kind);
+    // Kept for a full screen with no quiet time stored: a quiet time of a moment, which the
+    // next request that is shown ends, summing up what it kept.
+    QuietTime counted = quiet;
+    if (fullScreenQuiet && !counted.set) {
+        counted.set = true;
+        counted.since = counted.until = request.now;
+        counted.messages = counted.reminders = 0;
+    }
+    if (keeping == QuietKeeping::KeepAndCountReminder) {
+        // The reminder's message is kept already. Its coming due must not be lost: when it
+        // cannot be counted its window opens after all.
+        const qint64 due = request.reminderDue > 0 ? request.reminderDue : request.now - request.now % 60;
+        countReminderFiring(counted, reminderFiringMark(request.messagePath, due), due);
+        if (writeQuietTime(counted))
+            return {true, std::nullopt};
+        qWarning().noquote() << QStringLiteral("mailwick: %1; the reminder is shown").arg(settingsWriteProblem());
+    } else if (keeping == QuietKeeping::Keep && keep && keep()) {
+        countKeptMessage(counted);
+        // Kept all the same: the report lists it; only the summary misses it.
+        if (!writeQuietTime(counted))
+            qWarning().noquote() << QStringLiteral("mailwick: %1; a message kept while quiet is not counted")
+                                        .arg(settingsWriteProblem());
+        return {true, std::nullopt};
+    }
+    QuietOutcome outcome;
+    if (quietTimeRanOut(quiet, request.now)) {
+        QuietTime none;
+        none.reminderMarks = quiet.reminderMarks;
+        if (writeQuietTime(none))
+            outcome.ranOut = quiet;
+    }
+    return outcome;
 }
 
 } // namespace mailwick

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace mailwick {
@@ -18,24 +19,33 @@ namespace mailwick {
 // an empty line and the message text.
 QByteArray keptRequestText(const RequestFields &fields);
 
-// How many kept messages arrived at or after since.
-int messagesArrivedSince(qint64 since);
-// What a quiet time that ended brought: the messages kept since its start and the reminders
-// that came due.
-struct QuietEnding {
-    int count = 0;
-    int reminders = 0;
-};
-// Ends the quiet time and counts what it brought; nothing when none was set.
-std::optional<QuietEnding> endQuietTimeCounted();
-
 // "1 message arrived while quiet." and so on; reminders that came due are added after a
 // semicolon: "2 messages arrived while quiet; 1 reminder came due."
 QString quietSummaryText(int count, int reminders = 0);
+// What ending a quiet time that brought nothing says, on the terminal only.
+QString quietNothingText();
 
 // Whether a request is kept without a window: a new message, or the reminder of a kept one.
 enum class QuietKeeping { Show, Keep, KeepAndCountReminder };
 QuietKeeping quietKeeping(const QuietTime &quiet, qint64 now, bool fullScreenQuiet,
                           RequestKind kind);
+
+struct QuietRequest {
+    qint64 now = 0;
+    RequestKind kind = RequestKind::Message;
+    QString messagePath;    // a reminder's message
+    qint64 reminderDue = 0; // the minute a reminder came due; 0: now's
+};
+struct QuietOutcome {
+    bool kept = false; // no window: the message was kept, or the reminder counted
+    // A quiet time that had run out, ended here: its summary is this process's to show.
+    std::optional<QuietTime> ranOut;
+};
+// What the quiet time does with one request, in one step under the settings write turn: it is
+// decided quiet (or kept for a full screen, which fullScreen tells), kept (keep: false when it
+// could not be) and counted into the quiet time it was kept in, so that an end of it meanwhile
+// cannot miss or double it. A request not kept, past a quiet time that ran out, ends that.
+QuietOutcome keepIfQuiet(const QuietRequest &request, const std::function<bool()> &fullScreen,
+                         const std::function<bool()> &keep);
 
 } // namespace mailwick

@@ -1,6 +1,7 @@
 #include "QuietState.h"
 
 #include "Settings.h"
+#include "records/FileIdentity.h"
 
 #include <limits>
 
@@ -18,20 +19,59 @@ std::optional<qint64> storedSeconds(const SettingName &name)
     return value;
 }
 
+// A damaged count or one too large for an int reads as none.
+int storedCount(const SettingName &name)
+{
+    return guardedNumber(readSetting(name), 0);
+}
+
+QString countText(int count)
+{
+    return count > 0 ? QString::number(count) : QString(); // an empty value reads as missing
+}
+
+int oneMore(int count)
+{
+    return count < std::numeric_limits<int>::max() ? count + 1 : count;
+}
+
+// The minute a mark names; none for a damaged one.
+std::optional<qint64> markedDue(const QString &mark)
+{
+    const qsizetype at = mark.lastIndexOf(QLatin1Char('@'));
+    bool ok = false;
+    const qint64 due = at >= 0 ? mark.mid(at + 1).toLongLong(&ok) : 0;
+    return ok ? std::optional<qint64>(due) : std::nullopt;
+}
+
 } // namespace
 
 QuietTime readQuietTime()
 {
     QuietTime quiet;
+    const QString marks = readSetting(setting::QuietReminderMarks);
+    if (marks != kSettingError)
+        quiet.reminderMarks = marks.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const std::optional<qint64> until = storedSeconds(setting::QuietUntil);
     if (!until)
         return quiet;
     quiet.set = true;
     quiet.until = *until;
     quiet.since = storedSeconds(setting::QuietSince).value_or(0);
-    // A damaged count or one too large for an int reads as none.
-    quiet.reminders = guardedNumber(readSetting(setting::QuietReminders), 0);
+    quiet.messages = storedCount(setting::QuietMessages);
+    quiet.reminders = storedCount(setting::QuietReminders);
     return quiet;
+}
+
+bool writeQuietTime(const QuietTime &quiet)
+{
+    const auto seconds = [&](qint64 value) { return quiet.set ? QString::number(value) : QString(); };
+    // One write, so no reader sees a start without its end or a count of another quiet time.
+    return writeSettings({{setting::QuietSince, seconds(quiet.since)},
+                          {setting::QuietUntil, seconds(quiet.until)},
+                          {setting::QuietMessages, quiet.set ? countText(quiet.messages) : QString()},
+                          {setting::QuietReminders, quiet.set ? countText(quiet.reminders) : QString()},
+                          {setting::QuietReminderMarks, quiet.reminderMarks.join(QLatin1Char(' '))}});
 }
 
 bool quietAt(const QuietTime &quiet, qint64 now)
@@ -44,44 +84,68 @@ bool quietTimeRanOut(const QuietTime &quiet, qint64 now)
     return quiet.set && quiet.until != 0 && now >= quiet.until;
 }
 
-void startQuietTime(qint64 now, std::optional<qint64> minutes)
+bool quietTimeBroughtSomething(const QuietTime &quiet)
 {
-    const QuietTime running = readQuietTime();
-    const bool goesOn = quietAt(running, now);
-    const qint64 since = goesOn ? running.since : now;
-    const qint64 until = minutes && *minutes > 0 ? now + *minutes * 60 : 0;
-    // One write, so no reader sees a start without its end.
-    QList<SettingWrite> writes{{setting::QuietSince, QString::number(since)},
-                               {setting::QuietUntil, QString::number(until)}};
-    if (!goesOn)
-        writes.append({setting::QuietReminders, QString()}); // those of an earlier one are summed up
-    writeSettings(writes);
+    return quiet.messages > 0 || quiet.reminders > 0;
 }
 
-void startQuietMoment(qint64 now)
+void countKeptMessage(QuietTime &quiet)
 {
-    writeSettings({{setting::QuietSince, QString::number(now)},
-                   {setting::QuietUntil, QString::number(now)},
-                   {setting::QuietReminders, QString()}});
+    quiet.messages = oneMore(quiet.messages);
 }
 
-std::optional<QuietTime> endQuietTime()
+bool startQuietTime(qint64 now, std::optional<qint64> minutes)
 {
+    const std::shared_ptr<void> turn = holdSettingsWriteTurn();
+    QuietTime quiet = readQuietTime();
+    if (!quietAt(quiet, now)) {
+        // A new one; what one that ran out counted is not this one's.
+        const QStringList marks = quiet.reminderMarks;
+        quiet = QuietTime{};
+        quiet.set = true;
+        quiet.since = now;
+        quiet.reminderMarks = marks;
+    }
+    quiet.until = minutes && *minutes > 0 ? now + *minutes * 60 : 0;
+    return writeQuietTime(quiet);
+}
+
+QuietEnd endQuietTime()
+{
+    const std::shared_ptr<void> turn = holdSettingsWriteTurn();
     const QuietTime quiet = readQuietTime();
-    // An empty value reads as missing.
-    writeSettings({{setting::QuietUntil, QString()},
-                   {setting::QuietSince, QString()},
-                   {setting::QuietReminders, QString()}});
     if (!quiet.set)
-        return std::nullopt;
-    return quiet;
+        return {};
+    QuietTime none;
+    none.reminderMarks = quiet.reminderMarks;
+    if (!writeQuietTime(none))
+        return {false, std::nullopt};
+    return {true, quiet};
 }
 
-void countQuietReminder()
+QString reminderFiringMark(const QString &messagePath, qint64 due)
 {
-    const int count = guardedNumber(readSetting(setting::QuietReminders), 0);
-    if (count < std::numeric_limits<int>::max())
-        writeSetting(setting::QuietReminders, QString::number(count + 1));
+    // Blank-free, as the marks are stored blank-separated.
+    const std::optional<FileIdentity> file = fileIdentity(messagePath);
+    const QString which = file ? QStringLiteral("%1:%2").arg(file->device).arg(file->inode)
+                               : QString::fromLatin1(messagePath.toUtf8().toHex());
+    return which + QLatin1Char('@') + QString::number(due);
+}
+
+bool countReminderFiring(QuietTime &quiet, const QString &mark, qint64 due)
+{
+    QStringList kept;
+    for (const QString &earlier : std::as_const(quiet.reminderMarks)) {
+        const std::optional<qint64> when = markedDue(earlier);
+        if (when && *when >= due - 3600)
+            kept.append(earlier);
+    }
+    quiet.reminderMarks = kept;
+    if (quiet.reminderMarks.contains(mark))
+        return false;
+    quiet.reminderMarks.append(mark);
+    quiet.reminders = oneMore(quiet.reminders);
+    return true;
 }
 
 } // namespace mailwick

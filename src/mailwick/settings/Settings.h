@@ -42,8 +42,11 @@ inline constexpr SettingName PauseOnHover{"Software\\Mailwick", "PauseOnHover"};
 // there is none.
 inline constexpr SettingName QuietUntil{"Software\\Mailwick", "QuietUntil"};
 inline constexpr SettingName QuietSince{"Software\\Mailwick", "QuietSince"};
-// How many reminders came due while quiet; missing when none did.
+// How many messages were kept and reminders came due while quiet; missing when none.
+inline constexpr SettingName QuietMessages{"Software\\Mailwick", "QuietMessages"};
 inline constexpr SettingName QuietReminders{"Software\\Mailwick", "QuietReminders"};
+// The reminders counted lately, blank-separated marks, so that each is counted once.
+inline constexpr SettingName QuietReminderMarks{"Software\\Mailwick", "QuietReminderMarks"};
 // "1": the dialogs open on the screen that holds the pointer; else on the primary one.
 inline constexpr SettingName DialogScreen{"Software\\Mailwick", "DialogScreen"};
 // "1": quiet while the active window fills the screen.

@@ -16,7 +16,9 @@ struct WindowOpeners {
     std::function<void()> report;  // show the report window, loading it when needed
     std::function<void()> options; // a new options dialog
     std::function<void()> about;   // a new about window
-    std::function<void()> resume;  // end the quiet time with its summary, as -Resume does
+    // End the quiet time with its summary, as -Resume does; false when the end could not be
+    // stored (the quiet time goes on).
+    std::function<bool()> resume;
     // A new alarm editor for the message file; `dialog` is the window it opens beside, or
     // null to open it unplaced. Returns the editor.
     std::function<QWidget *(const QString &messagePath, QWidget *dialog)> alarmEditor;
