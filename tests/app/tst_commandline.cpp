@@ -32,18 +32,26 @@ private slots:
         QTest::addRow("switches") << "/f=a" << StartAction::Notification << true;
         QTest::addRow("quiet") << "-Quiet" << StartAction::Quiet << false;
         QTest::addRow("quiet for minutes") << "-quiet 30" << StartAction::Quiet << false;
-        QTest::addRow("quiet for a year") << "-Quiet 527040" << StartAction::Quiet << false;
-        QTest::addRow("quiet past a year") << "-Quiet 527041" << StartAction::Nothing << false;
-        QTest::addRow("quiet for no number") << "-Quiet soon" << StartAction::Nothing << false;
-        QTest::addRow("quiet for minus minutes") << "-Quiet -5" << StartAction::Nothing << false;
+        QTest::addRow("quiet for a minute") << "-Quiet 1" << StartAction::Quiet << false;
+        QTest::addRow("quiet for a year") << "-Quiet 525600" << StartAction::Quiet << false;
         QTest::addRow("quiet with a switch") << "-Quiet /m=x" << StartAction::Notification << true;
         QTest::addRow("resume") << "-RESUME" << StartAction::Resume << false;
+        // Whatever else follows the two is refused aloud, by the windows part.
+        const char *const refused[] = {
+            "-Quiet 0", "-Quiet -5", "-Quiet abc", "-Quiet 1.5", "-Quiet +5", "-Quiet 5 5",
+            "-Quiet 99999999999999999999", "-Quiet 600000", "-Quiet 525601", "-Quiet 527040",
+            "-Resume now", "-Quiet ", "-Resume ", "-Quietly", "-quiet5", "-Quiet 5\n", "-Quiet\t5",
+            "-Quiet 0x10", "-Quiet 1e3"};
+        for (const char *text : refused) {
+            const QByteArray name = QByteArray(text).replace("\n", "\\n").replace("\t", "\\t");
+            QTest::addRow("refused: %s", name.constData()) << text << StartAction::QuietUsage << false;
+        }
+        QTest::addRow("refused: Arabic-Indic digit") << QStringLiteral("-Quiet \u0665") << StartAction::QuietUsage << false;
         // Letters beyond ASCII fold to a switch's own, and "$" matches before a last line feed:
         // the light start leaves such texts to the windows part.
         QTest::addRow("long s folds to s") << QStringLiteral("-\u017Fchedule") << StartAction::Schedule << false;
         QTest::addRow("accented word") << QStringLiteral("h\u00E9llo") << StartAction::Nothing << false;
         QTest::addRow("one accented letter") << QStringLiteral("\u00E9") << StartAction::Help << false;
-        QTest::addRow("quiet before a line feed") << "-Quiet 5\n" << StartAction::Quiet << false;
         QTest::addRow("accented switches") << QStringLiteral("/s=\u00E9t\u00E9") << StartAction::Notification << true;
     }
 
@@ -53,8 +61,14 @@ private slots:
         QTest::addColumn<qint64>("minutes"); // -1: none
         QTest::addRow("alone: until resumed") << "-Quiet" << qint64(-1);
         QTest::addRow("minutes") << "-Quiet 45" << qint64(45);
+        QTest::addRow("any case") << "-qUIET 45" << qint64(45);
         QTest::addRow("several blanks") << "-Quiet   5" << qint64(5);
-        QTest::addRow("zero: until resumed") << "-Quiet 0" << qint64(0);
+        QTest::addRow("leading zeros") << "-Quiet 0007" << qint64(7);
+        QTest::addRow("a year") << "-Quiet 525600" << qint64(525600);
+        QTest::addRow("zero is refused, not unlimited") << "-Quiet 0" << qint64(-1);
+        QTest::addRow("a minute past a year") << "-Quiet 525601" << qint64(-1);
+        QTest::addRow("a digit of another script") << QStringLiteral("-Quiet \u0665") << qint64(-1);
+        QTest::addRow("with a switch") << "-Quiet 5 /m=x" << qint64(-1);
     }
     void quietMinutesOfTheSwitch()
     {
@@ -189,10 +203,10 @@ private slots:
         QCOMPARE(s.subject, QStringLiteral("x"));
     }
 
-    void helpHasNineLines()
+    void helpHasTheDialogsAndTheQuietTime()
     {
         const QStringList lines = helpText().split(QLatin1Char('\n'));
-        QCOMPARE(lines.size(), 9);
+        QCOMPARE(lines.size(), 12);
         QCOMPARE(lines[0], QStringLiteral("Classic Dialog:"));
         QCOMPARE(lines[1], QStringLiteral("/f=[sender] /t=[recipients] /s=[subject] /d=[date]"));
         QVERIFY(lines[3].contains(QStringLiteral("/s=hi!")));
@@ -205,6 +219,13 @@ private slots:
             parseSwitches(lines[8].section(QLatin1Char(' '), 1), SwitchReading::StartUp);
         QVERIFY(modern.messagePath.contains(QStringLiteral("/messages/")));
         QCOMPARE(modern.sender, QStringLiteral("ann@example.org "));
+        QVERIFY(lines[9].isEmpty());
+        QCOMPARE(lines[10], QStringLiteral("Quiet Time:"));
+        QCOMPARE(lines[11], QStringLiteral("-Quiet [minutes, a whole number from 1 to 525600] | -Resume"));
+        // The usage line that refuses a wrong one says the same bounds.
+        QVERIFY(quietUsageLine().contains(QStringLiteral("-Quiet [MINUTES] | -Resume")));
+        QVERIFY(quietUsageLine().contains(QStringLiteral("from 1 to 525600")));
+        QVERIFY(!quietUsageLine().contains(QLatin1Char('\n')));
     }
 };
 

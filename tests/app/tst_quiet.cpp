@@ -248,6 +248,33 @@ private slots:
         QVERIFY(!readQuietTime().set);
     }
 
+    // Whatever else follows -Quiet or -Resume is refused with one line and status 2, before
+    // anything is written.
+    void wrongArgumentsAreRefused_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        const QList<QStringList> rows{
+            {"-Quiet", "0"}, {"-Quiet", "-5"}, {"-Quiet", "abc"}, {"-Quiet", "1.5"}, {"-Quiet", "+5"},
+            {"-Quiet", "5", "5"}, {"-Quiet", "99999999999999999999"}, {"-Quiet", "600000"},
+            {"-Quiet", "525601"}, {"-Resume", "now"}, {"-Quiet", ""}, {"-quiet5"}};
+        for (const QStringList &row : rows)
+            QTest::addRow("%s", qPrintable(row.join(QLatin1Char(' ')))) << row;
+    }
+    void wrongArgumentsAreRefused()
+    {
+        QFETCH(QStringList, arguments);
+        storeQuietTime();
+        const QByteArray before = contentOf(settingsFilePath());
+        const Finished refused = finish(arguments);
+        QCOMPARE(refused.exitCode, 2);
+        QCOMPARE(refused.out, QString());
+        QCOMPARE(refused.err.count(QLatin1Char('\n')), 1);
+        QVERIFY2(refused.err.startsWith(QStringLiteral("Usage: mailwick -Quiet [MINUTES] | -Resume")),
+                 qPrintable(refused.err));
+        QCOMPARE(contentOf(settingsFilePath()), before);
+        QVERIFY(windowsTitled(QStringLiteral("Mailwick")).isEmpty());
+    }
+
     // A settings file that cannot be written: -Quiet and -Resume say why and end with status 1;
     // the quiet time stays as it was, and no summary claims it ended.
     void writesThatFailAreReported_data()

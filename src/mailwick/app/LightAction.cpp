@@ -20,14 +20,15 @@ LightAction lightAction(std::string_view argumentText)
             && std::equal(form.begin(), form.end(), argumentText.begin(),
                           [&](char f, char t) { return f == lower(t); });
     };
-    // "-quiet" also stands for "-Quiet minutes".
-    static constexpr std::array<std::string_view, 8> kSwitches{
-        "-embedding", "-notify", "-about", "-options", "-report", "-schedule", "-vantor", "-resume"};
+    static constexpr std::array<std::string_view, 7> kSwitches{
+        "-embedding", "-notify", "-about", "-options", "-report", "-schedule", "-vantor"};
     for (const std::string_view form : kSwitches) {
         if (argumentText.size() == form.size() && startsWith(form))
             return LightAction::Other;
     }
-    return startsWith("-quiet") ? LightAction::Other : LightAction::Nothing;
+    // Whatever follows them, the windows part reads the quiet time's switches: it takes their
+    // minutes or refuses them aloud.
+    return startsWith("-quiet") || startsWith("-resume") ? LightAction::Other : LightAction::Nothing;
 }
 
 } // namespace mailwick

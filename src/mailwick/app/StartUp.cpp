@@ -111,6 +111,9 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
     switch (action) {
     case StartAction::Nothing:
         return 0;
+    case StartAction::QuietUsage:
+        std::fprintf(stderr, "%s\n", qPrintable(quietUsageLine()));
+        return 2;
     case StartAction::Quiet: {
         // Kept in the settings: it outlasts this process, which ends at once.
         const std::optional<qint64> minutes = quietMinutes(argumentText);
@@ -220,6 +223,8 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
         return app.exec();
     case StartAction::Quiet:
         return 0;
+    case StartAction::QuietUsage:
+        return 2;
     case StartAction::Nothing:
         // These windows come later; until then the process ends without one.
         return 0;
