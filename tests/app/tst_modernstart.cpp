@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 using namespace mailwick;
 using namespace mailwick::test;
@@ -153,11 +154,18 @@ private slots:
         QTest::addColumn<int>("subsequent");
         QTest::addColumn<int>("dialogs");
         QTest::addColumn<QPoint>("place"); // of the last dialog, in pixels
-        QTest::addRow("upper left at 0, 0") << "1024x768x24" << 1 << 0 << 1 << QPoint(0, 0);
+        QTest::addColumn<QString>("panel"); // the screen edge a real panel (trayer) takes
+        QTest::addRow("upper left at 0, 0") << "1024x768x24" << 1 << 0 << 1 << QPoint(0, 0) << "";
         // 57600 - 4935 twips across, 16200 - 1110 - 800 down.
-        QTest::addRow("lower right of a 3840 wide screen") << "3840x1080x24" << 4 << 0 << 1 << QPoint(3511, 953);
+        QTest::addRow("lower right of a 3840 wide screen") << "3840x1080x24" << 4 << 0 << 1 << QPoint(3511, 953) << "";
         // The second dialog 150 twips in from the first, far past 16 bits of twips.
-        QTest::addRow("cascade on a 7680 wide screen") << "7680x1080x24" << 4 << 3 << 2 << QPoint(7341, 943);
+        QTest::addRow("cascade on a 7680 wide screen") << "7680x1080x24" << 4 << 3 << 2 << QPoint(7341, 943) << "";
+        // Nothing stored: the dialogs line up under each other from the upper right corner.
+        QTest::addRow("five with nothing stored") << "1024x768x24" << -1 << -1 << 5 << QPoint(695, 296) << "";
+        // Panels are left free: below a top panel 40 pixels high, above a bottom one
+        // ((768 - 40) * 15 - 1110 - 800 twips down).
+        QTest::addRow("nothing stored, a top panel") << "1024x768x24" << -1 << -1 << 2 << QPoint(695, 114) << "top";
+        QTest::addRow("lower right, a bottom panel") << "1024x768x24" << 4 << 0 << 1 << QPoint(695, 601) << "bottom";
     }
     void placedOnWideScreensUnderAWindowManager()
     {
@@ -168,11 +176,34 @@ private slots:
         QFETCH(int, subsequent);
         QFETCH(int, dialogs);
         QFETCH(QPoint, place);
+        QFETCH(QString, panel);
+        if (!panel.isEmpty() && !haveTool(QStringLiteral("trayer")))
+            QSKIP("needs trayer");
         clearSettingsAndData();
-        QVERIFY(writeSetting(setting::InitialPosition, QString::number(initial)));
-        QVERIFY(writeSetting(setting::SubsequentPositions, QString::number(subsequent)));
+        if (initial >= 0)
+            QVERIFY(writeSetting(setting::InitialPosition, QString::number(initial)));
+        if (subsequent >= 0)
+            QVERIFY(writeSetting(setting::SubsequentPositions, QString::number(subsequent)));
         ManagedDisplay display;
         QVERIFY(display.start(screen));
+        QProcess tray;
+        if (!panel.isEmpty()) {
+            tray.setProcessEnvironment(display.environment);
+            tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), panel, QStringLiteral("--height"), QStringLiteral("40"),
+                                                  QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"),
+                                                  QStringLiteral("120"), QStringLiteral("--SetDockType"), QStringLiteral("true"),
+                                                  QStringLiteral("--SetPartialStrut"), QStringLiteral("true")});
+            QVERIFY(tray.waitForStarted());
+            // The window manager has made room for it.
+            QTRY_VERIFY_WITH_TIMEOUT(!runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")},
+                                              display.environment)
+                                          .contains(QStringLiteral("= 0, 0, 1024, 768")),
+                                     10000);
+        }
+        const auto stopTray = qScopeGuard([&] {
+            tray.kill();
+            tray.waitForFinished();
+        });
 
         QProcess mailwick;
         mailwick.setProcessEnvironment(display.environment);

@@ -211,6 +211,33 @@ private slots:
         QTEST(storedPlacementPosition(text), "value");
     }
 
+    // A settings file that does not name the placement lines dialogs up under each other
+    // from the upper right corner; a stored choice is kept as it is.
+    void placementDefaults_data()
+    {
+        QTest::addColumn<QString>("initial");    // empty: not in the file
+        QTest::addColumn<QString>("subsequent");
+        QTest::addColumn<int>("initialRead");
+        QTest::addColumn<int>("subsequentRead");
+        QTest::addRow("not in the file") << "" << "" << 5 << 2;
+        QTest::addRow("over the previous window, stored") << "0" << "0" << 0 << 0;
+        QTest::addRow("lower right, stored") << "4" << "1" << 4 << 1;
+        QTest::addRow("unreadable") << "abc" << "-1" << 5 << 2;
+    }
+    void placementDefaults()
+    {
+        QFETCH(QString, initial);
+        QFETCH(QString, subsequent);
+        test::clearSettingsAndData();
+        if (!initial.isEmpty())
+            QVERIFY(writeSetting(setting::InitialPosition, initial));
+        if (!subsequent.isEmpty())
+            QVERIFY(writeSetting(setting::SubsequentPositions, subsequent));
+        const PlacementSettings s = readPlacementSettings();
+        QTEST(int(s.initialPosition), "initialRead");
+        QTEST(int(s.subsequentPositions), "subsequentRead");
+    }
+
     // What one dialog writes is what the next one reads; a dialog dragged off the left edge
     // leaves a position that reads as 0, one far down a tall screen reads as it was.
     void positionThroughSettings()

@@ -157,9 +157,9 @@ private slots:
         QTest::addRow("border") << "WindowBorder" << "1" << "border=1 ";
         QTest::addRow("border two") << "WindowBorder" << "2" << "border=0 ";
         QTest::addRow("upper right") << "InitialPosition" << "5" << "initial=5 ";
-        QTest::addRow("initial past the list") << "InitialPosition" << "6" << "initial=0 ";
+        QTest::addRow("initial past the list") << "InitialPosition" << "6" << "initial=5 ";
         QTest::addRow("cascade") << "SubsequentPositions" << "3" << "subsequent=3 ";
-        QTest::addRow("subsequent past the list") << "SubsequentPositions" << "4" << "subsequent=0 ";
+        QTest::addRow("subsequent past the list") << "SubsequentPositions" << "4" << "subsequent=2 ";
         QTest::addRow("opacity with a leading zero") << "OpacityLevel" << "050" << "opacity=50 ";
         QTest::addRow("opacity with a per-cent sign") << "OpacityLevel" << "50%" << "opacity=100 ";
         QTest::addRow("opacity above the slider") << "OpacityLevel" << "250" << "opacity=100 ";
@@ -229,8 +229,8 @@ private slots:
         // Everything off.
         QCOMPARE(writtenLines(optionsWrites(OptionsValues())),
                  QStringList({"SoundNotification=0", "PlayAnimation=0", "BackgroundColor=2147483672",
-                              "TimeOut=0", "MessageFileExtension=MSG", "InitialPosition=0",
-                              "SubsequentPositions=0", "WindowStyle=1", "WindowBorder=0",
+                              "TimeOut=0", "MessageFileExtension=MSG", "InitialPosition=5",
+                              "SubsequentPositions=2", "WindowStyle=1", "WindowBorder=0",
                               "OpacityLevel=100", "AutoSkin=-1", "PauseOnHover=1",
                               "QuietWhenFullScreen=0", "DialogScreen=0"}));
     }
@@ -300,9 +300,9 @@ private slots:
         QVERIFY(!child<QLabel>(w, "bojaP")->isEnabled());
         QCOMPARE(child<QListWidget>(w, "ListColors")->currentItem()->text(), QStringLiteral("<Default>"));
         QVERIFY(!child<QCheckBox>(w, "WindowBorderC")->isChecked());
-        QCOMPARE(child<QComboBox>(w, "InitialPositionC")->currentText(), QStringLiteral("Over Previous Window"));
-        QCOMPARE(child<QComboBox>(w, "SubsequentPositionsC")->currentText(), QStringLiteral("Over Previous Window"));
-        QVERIFY(!child<QComboBox>(w, "SubsequentPositionsC")->isEnabled());
+        QCOMPARE(child<QComboBox>(w, "InitialPositionC")->currentText(), QStringLiteral("Upper Right Corner"));
+        QCOMPARE(child<QComboBox>(w, "SubsequentPositionsC")->currentText(), QStringLiteral("Spread Vertically"));
+        QVERIFY(child<QComboBox>(w, "SubsequentPositionsC")->isEnabled());
         QCOMPARE(child<QSlider>(w, "opacityS")->value(), 100);
         QCOMPARE(child<QLabel>(w, "opacityL")->text(), QStringLiteral("&Opacity: 100%"));
         QCOMPARE(w->windowOpacity(), 1.0);
@@ -534,8 +534,8 @@ private slots:
         QVERIFY(keys(QStringLiteral("alt+p alt+q alt+f")));                      // no pause, quiet, pointer's screen
         QVERIFY(keys(QStringLiteral("alt+d Up")));                               // flat
         QVERIFY(keys(QStringLiteral("alt+w Tab Down Down")));                    // border, blue
-        QVERIFY(keys(QStringLiteral("alt+i Down Down Down Down")));              // lower right
-        QVERIFY(keys(QStringLiteral("alt+s Down Down Down")));                   // cascade
+        QVERIFY(keys(QStringLiteral("alt+i Up")));                               // lower right
+        QVERIFY(keys(QStringLiteral("alt+s Down")));                             // cascade
         // The slider has the focus: Alt+arrows move the window, not the slider.
         QVERIFY(keys(QStringLiteral("Tab alt+Left alt+Left alt+Left alt+Up alt+Up")));
         QVERIFY(keys(QStringLiteral("Next Next Next Next Next Next")));          // opacity 40

@@ -144,10 +144,10 @@ DialogPosition placeDialog(const PlacementInput &in)
     return p;
 }
 
-qint16 storedPlacementNumber(const QString &text)
+qint16 storedPlacementNumber(const QString &text, qint16 fallback)
 {
-    const int value = guardedNumber(text, 0);
-    return value <= std::numeric_limits<qint16>::max() ? qint16(value) : 0;
+    const int value = guardedNumber(text, fallback);
+    return value <= std::numeric_limits<qint16>::max() ? qint16(value) : fallback;
 }
 
 int storedPlacementPosition(const QString &text)
@@ -159,8 +159,10 @@ int storedPlacementPosition(const QString &text)
 PlacementSettings readPlacementSettings()
 {
     PlacementSettings s;
-    s.initialPosition = storedPlacementNumber(readSetting(setting::InitialPosition));
-    s.subsequentPositions = storedPlacementNumber(readSetting(setting::SubsequentPositions));
+    s.initialPosition = storedPlacementNumber(readSetting(setting::InitialPosition),
+                                              settingDefault::InitialPosition);
+    s.subsequentPositions = storedPlacementNumber(readSetting(setting::SubsequentPositions),
+                                                  settingDefault::SubsequentPositions);
     s.dialogTop = storedPlacementPosition(readSetting(setting::DialogTop));
     s.dialogLeft = storedPlacementPosition(readSetting(setting::DialogLeft));
     return s;

@@ -52,9 +52,10 @@ struct DialogPosition {
 
 DialogPosition placeDialog(const PlacementInput &input);
 
-// A stored choice as the placement reads it: all digits and at most 32767, else 0. Used for
-// InitialPosition and SubsequentPositions.
-qint16 storedPlacementNumber(const QString &text);
+// A stored choice as the placement reads it: all digits and at most 32767, else the fallback.
+// Used for InitialPosition and SubsequentPositions, whose fallbacks (a missing or unreadable
+// value) line the dialogs up under each other from the upper right corner.
+qint16 storedPlacementNumber(const QString &text, qint16 fallback = 0);
 
 // A stored position: all digits and at most kMaxStoredPosition, else 0. Used for DialogTop
 // and DialogLeft, so a place far right on a wide screen reads back as it was written.

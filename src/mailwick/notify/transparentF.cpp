@@ -163,10 +163,10 @@ void transparentF::setVisible(bool visible)
 
 QRect transparentF::screenTwips() const
 {
-    // The screen chosen at opening; corners, spreading, cascading and the companions' sides
-    // all work on its geometry.
+    // The work area of the screen chosen at opening (panels and docks left free): corners,
+    // spreading, cascading, the companions' sides and the alarm editor all work on it.
     const QScreen *screen = m_screen ? m_screen.data() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1280, 960);
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 960);
     return pixelsRectToTwips(area);
 }
 

@@ -65,8 +65,10 @@ namespace settingDefault {
 inline constexpr int OpacityLevel = 100;
 inline constexpr int WindowStyle = 1;
 inline constexpr int WindowBorder = 0;
-inline constexpr int InitialPosition = 0;
-inline constexpr int SubsequentPositions = 0;
+// "Upper Right Corner" and "Spread Vertically": dialogs line up under each other and never
+// hide one another, as notification bubbles do.
+inline constexpr int InitialPosition = 5;
+inline constexpr int SubsequentPositions = 2;
 inline constexpr int DialogTop = 0;
 inline constexpr int DialogLeft = 0;
 inline constexpr int PauseOnHover = 1;
