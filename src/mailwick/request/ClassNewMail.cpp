@@ -1,5 +1,6 @@
 #include "ClassNewMail.h"
 
+#include "KeptRequest.h"
 #include "OpenWindowCount.h"
 #include "QuietSummary.h"
 #include "QuietTime.h"
@@ -8,7 +9,6 @@
 #include "platform/CommandLineSlot.h"
 #include "platform/FullScreen.h"
 #include "records/FileTests.h"
-#include "records/MessageFiles.h"
 #include "settings/Settings.h"
 
 #include <QDateTime>
@@ -50,17 +50,6 @@ QWidget *createModern(const RequestFields &fields, qint32 opcija)
     return window;
 }
 
-// While quiet the message is kept as hide keeps it: its file moves into the messages folder;
-// a request without a file keeps its fields in a message of its own. False when it could not
-// be kept: then its window opens after all, so it is not left unseen.
-bool keepQuietly(const RequestFields &fields, qint32 opcija)
-{
-    const QString extension = messageFileExtension();
-    if (opcija != OptionTrayPlugin && FileExists(fields.DatPoruka))
-        return isInMessagesFolder(takeOverMessageFile(fields.DatPoruka, extension));
-    return !keepMessageText(keptRequestText(fields), extension).isEmpty();
-}
-
 // Whether this request is kept without a window. A quiet time that ran out owes its summary,
 // shown before the request's own window.
 bool keptForQuiet(const RequestFields &fields, qint32 opcija, RequestKind kind, qint64 reminderDue)
@@ -68,7 +57,9 @@ bool keptForQuiet(const RequestFields &fields, qint32 opcija, RequestKind kind, 
     const QuietRequest request{QDateTime::currentSecsSinceEpoch(), kind, fields.DatPoruka, reminderDue};
     const QuietOutcome outcome = keepIfQuiet(
         request, [] { return quietWhenFullScreen() && activeWindowFullScreen(); },
-        [&] { return keepQuietly(fields, opcija); });
+        // Kept as Hide keeps it; when it cannot be kept its window opens after all, so it is
+        // not left unseen.
+        [&] { return !keepRequest(fields, opcija != OptionTrayPlugin).isEmpty(); });
     if (outcome.ranOut && quietTimeBroughtSomething(*outcome.ranOut))
         showQuietSummary(outcome.ranOut->messages, outcome.ranOut->reminders);
     return outcome.kept;
