@@ -22,13 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 "an argument decoded to more characters than bytes, or to nothing");
 
     mailwick::RequestFields fields;
-    fields.SadrzajPoruke = text;
+    fields.messageText = text;
     mailwick::applyMessageText(fields);
-    for (const QString *value : {&fields.od, &fields.predmet, &fields.za, &fields.datum})
+    for (const QString *value : {&fields.sender, &fields.subject, &fields.recipients, &fields.date})
         fuzz::check(value->size() <= text.size() && !value->contains(QLatin1Char('\n')),
                     "a field that is not part of one line");
     mailwick::shortenFields(fields);
-    for (const QString *value : {&fields.od, &fields.predmet, &fields.za, &fields.datum})
+    for (const QString *value : {&fields.sender, &fields.subject, &fields.recipients, &fields.date})
         fuzz::check(value->size() <= 43, "a shortened field longer than 43 characters");
 
     // The cut loses nothing: its pieces joined by "/" are the text again.

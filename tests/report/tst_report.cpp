@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Bulletin Board"));
         QCOMPARE(w->rectTwips(), (TwipsRect{1500, 1200, 9000, 6000}));
         QCOMPARE(w->geometry(), QRect(100, 80, 600, 400));
-        QCOMPARE(w->list()->header()->sectionSize(ReportModel::TopicColumn), twipsToPixels(2000));
+        QCOMPARE(w->list()->header()->sectionSize(ReportModel::SubjectColumn), twipsToPixels(2000));
         QCOMPARE(w->list()->header()->sectionSize(ReportModel::SentColumn), twipsToPixels(1000));
         QCOMPARE(w->timer()->interval(), 59000);
         QVERIFY(w->timer()->isActive());
@@ -465,7 +465,7 @@ private slots:
         click(ReportModel::AlarmColumn); // no sort, only the toggle
         QCOMPARE(subjects(*w), QStringList({"a", "b", "c"}));
         click(ReportModel::AlarmColumn);
-        click(ReportModel::TopicColumn); // five inversions from true: descending
+        click(ReportModel::SubjectColumn); // five inversions from true: descending
         QCOMPARE(subjects(*w), QStringList({"c", "b", "a"}));
         closeAndWait(w);
     }
@@ -484,7 +484,7 @@ private slots:
         type(w, "ctrl+4");
         QTRY_COMPARE(subjects(*w), QStringList({"a", "b", "c"}));
         type(w, "ctrl+2"); // Topic
-        QTRY_COMPARE(w->list()->header()->sortIndicatorSection(), int(ReportModel::TopicColumn));
+        QTRY_COMPARE(w->list()->header()->sortIndicatorSection(), int(ReportModel::SubjectColumn));
         QCOMPARE(subjects(*w), QStringList({"c", "b", "a"}));
         closeAndWait(w);
     }
@@ -529,10 +529,10 @@ private slots:
             return header->sectionViewportPosition(ReportModel::AlarmColumn) + header->sectionSize(ReportModel::AlarmColumn);
         };
         QTRY_VERIFY(alarmEnd() <= w->list()->viewport()->width());
-        QVERIFY(header->sectionSize(ReportModel::TopicColumn) < twipsToPixels(20000));
-        const int before = header->sectionSize(ReportModel::TopicColumn);
+        QVERIFY(header->sectionSize(ReportModel::SubjectColumn) < twipsToPixels(20000));
+        const int before = header->sectionSize(ReportModel::SubjectColumn);
         type(w, "alt+shift+Right"); // grow east
-        QTRY_VERIFY(header->sectionSize(ReportModel::TopicColumn) > before);
+        QTRY_VERIFY(header->sectionSize(ReportModel::SubjectColumn) > before);
         QVERIFY(alarmEnd() <= w->list()->viewport()->width());
         closeAndWait(w);
         QCOMPARE(readSetting(setting::CTopicW), QStringLiteral("20000"));
@@ -550,7 +550,7 @@ private slots:
         QTRY_VERIFY(header->sectionViewportPosition(ReportModel::AlarmColumn)
                         + header->sectionSize(ReportModel::AlarmColumn)
                     <= w->list()->viewport()->width());
-        QVERIFY(header->sectionSize(ReportModel::TopicColumn) > header->minimumSectionSize());
+        QVERIFY(header->sectionSize(ReportModel::SubjectColumn) > header->minimumSectionSize());
         closeAndWait(w);
     }
 

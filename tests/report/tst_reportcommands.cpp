@@ -102,7 +102,7 @@ private slots:
         QTest::addColumn<int>("window");
         QTest::addColumn<int>("width");
         QTest::addRow("a narrow time column widens to 1000") << int(ReportModel::TimeColumn) << 600 << 9600 << 1000;
-        QTest::addRow("a long subject stops at 6000") << int(ReportModel::TopicColumn) << 20000 << 9600 << 6000;
+        QTest::addRow("a long subject stops at 6000") << int(ReportModel::SubjectColumn) << 20000 << 9600 << 6000;
         QTest::addRow("a long sender stops at a quarter") << int(ReportModel::SenderColumn) << 20000 << 9600 << 2400;
         QTest::addRow("recipients in a wide window: 6000") << int(ReportModel::RecipientsColumn) << 20000 << 40000 << 6000;
         QTest::addRow("a narrow window still gives 1000") << int(ReportModel::SenderColumn) << 3000 << 2000 << 1000;

@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(model.shownText(*first, ReportModel::AlarmColumn), QStringLiteral("14:30"));
         QCOMPARE(model.shownText(*first, ReportModel::SentColumn), reportTimeText(QTime(14, 5, 33)));
         QVERIFY(!model.shownText(*first, ReportModel::TimeColumn).isEmpty());
-        const QModelIndex cell = model.index(first->position, ReportModel::TopicColumn);
+        const QModelIndex cell = model.index(first->position, ReportModel::SubjectColumn);
         QCOMPARE(model.data(cell, Qt::ToolTipRole).toString(),
                  QStringLiteral("Date Sent: Tue, 14 Dec 2004 14:05:33 +0100"));
         QVERIFY(model.data(cell, Qt::FontRole).value<QFont>().bold());
@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(second->alarmMode, qint16(0));
         QCOMPARE(model.shownText(*second, ReportModel::AlarmColumn), QStringLiteral("--"));
         QCOMPARE(model.shownText(*second, ReportModel::SentColumn), QStringLiteral("No Date"));
-        QCOMPARE(model.shownText(*second, ReportModel::TopicColumn), QString::fromUtf8("Über"));
+        QCOMPARE(model.shownText(*second, ReportModel::SubjectColumn), QString::fromUtf8("Über"));
         QCOMPARE(second->fieldAsRead(ReportRow::Subject), QStringLiteral("=?UTF-8?B?w5xiZXI=?=")); // kept raw
     }
 
@@ -399,7 +399,7 @@ private slots:
             seen << QFileInfo(row.key).fileName();
             if (row.key.endsWith("message_3.MSG")) {
                 QCOMPARE(row.subject, QStringLiteral("C"));
-                row.list->sortBy(ReportModel::TopicColumn, true);
+                row.list->sortBy(ReportModel::SubjectColumn, true);
                 row.list->removeKeys({messagesFolder() + "message_1.MSG"});
                 QVERIFY(row.list->setAlarmMode(row.key, 0));
                 QVERIFY(row.list->setAlarmText(row.key, "10:15"));
@@ -435,9 +435,9 @@ private slots:
                                                         << QStringList{"c", "e", "a", "b", "d"};
         QTest::addRow("arrival ascending") << int(ReportModel::TimeColumn) << true
                                            << QStringList{"b", "a", "e", "d", "c"};
-        QTest::addRow("text ascending, case and accents aside") << int(ReportModel::TopicColumn) << true
+        QTest::addRow("text ascending, case and accents aside") << int(ReportModel::SubjectColumn) << true
                                                                 << QStringList{"b", "a", "d", "e", "c"};
-        QTest::addRow("text descending") << int(ReportModel::TopicColumn) << false
+        QTest::addRow("text descending") << int(ReportModel::SubjectColumn) << false
                                          << QStringList{"c", "e", "d", "a", "b"};
     }
     void sortOrder()
@@ -467,7 +467,7 @@ private slots:
     {
         QTest::addColumn<int>("column");
         QTest::addColumn<QStringList>("order");
-        QTest::addRow("subject") << int(ReportModel::TopicColumn)
+        QTest::addRow("subject") << int(ReportModel::SubjectColumn)
                                  << QStringList{"m4.MSG", "m3.MSG", "m2.MSG", "m1.MSG"};
         QTest::addRow("sender") << int(ReportModel::SenderColumn)
                                 << QStringList{"m4.MSG", "m3.MSG", "m2.MSG", "m1.MSG"};
@@ -493,7 +493,7 @@ private slots:
 
         const auto texts = [&](const char *name) {
             const ReportRow &row = *model.findName(name);
-            return QStringList{model.shownText(row, ReportModel::TopicColumn),
+            return QStringList{model.shownText(row, ReportModel::SubjectColumn),
                                model.shownText(row, ReportModel::SenderColumn),
                                model.shownText(row, ReportModel::RecipientsColumn),
                                row.fieldAsRead(ReportRow::Subject), row.fieldAsRead(ReportRow::Sender),

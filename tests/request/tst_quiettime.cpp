@@ -255,11 +255,11 @@ private slots:
         QFETCH(QString, predmet);
         QFETCH(QString, text);
         RequestFields fields;
-        fields.od = od;
-        fields.predmet = predmet;
-        fields.za = QStringLiteral("bob@example.org");
-        fields.datum = QStringLiteral("today");
-        fields.SadrzajPoruke = text;
+        fields.sender = od;
+        fields.subject = predmet;
+        fields.recipients = QStringLiteral("bob@example.org");
+        fields.date = QStringLiteral("today");
+        fields.messageText = text;
         QTEST(keptRequestText(fields), "kept");
     }
 };

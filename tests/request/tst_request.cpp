@@ -50,16 +50,16 @@ private slots:
     {
         RequestFields fields;
         QFETCH(QString, text);
-        fields.SadrzajPoruke = text;
-        fields.od = QStringLiteral("args from");
-        fields.predmet = QStringLiteral("args subject");
-        fields.za = QStringLiteral("args to");
-        fields.datum = QStringLiteral("args date");
+        fields.messageText = text;
+        fields.sender = QStringLiteral("args from");
+        fields.subject = QStringLiteral("args subject");
+        fields.recipients = QStringLiteral("args to");
+        fields.date = QStringLiteral("args date");
         applyMessageText(fields);
-        QTEST(fields.od, "sender");
-        QTEST(fields.predmet, "subject");
-        QTEST(fields.za, "recipients");
-        QTEST(fields.datum, "date");
+        QTEST(fields.sender, "sender");
+        QTEST(fields.subject, "subject");
+        QTEST(fields.recipients, "recipients");
+        QTEST(fields.date, "date");
     }
 
     void shortening_data()
@@ -111,17 +111,17 @@ private slots:
         CommandLineWriter writer;
         QVERIFY(writer.put("/f=Ann /s=Second /skin=Dark /type=2"));
         const RequestFields first = ClassNewMail::prepare({}, OptionHandOver);
-        QCOMPARE(first.od, QStringLiteral("Ann "));
-        QCOMPARE(first.predmet, QStringLiteral("Second "));
-        QCOMPARE(first.CustomSkin, QStringLiteral("Dark "));
+        QCOMPARE(first.sender, QStringLiteral("Ann "));
+        QCOMPARE(first.subject, QStringLiteral("Second "));
+        QCOMPARE(first.skin, QStringLiteral("Dark "));
         QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
         QVERIFY(writer.waitUntilTaken(0));
         // A second hand-over message with nothing written gives empty fields.
         RequestFields stale;
-        stale.od = QStringLiteral("argument");
+        stale.sender = QStringLiteral("argument");
         const RequestFields second = ClassNewMail::prepare(stale, OptionHandOver);
-        QVERIFY(second.od.isEmpty());
-        QVERIFY(second.predmet.isEmpty());
+        QVERIFY(second.sender.isEmpty());
+        QVERIFY(second.subject.isEmpty());
     }
 
     void messagePathLosesTrailingBlanksOnEntry_data()
@@ -145,19 +145,19 @@ private slots:
         if (option == OptionHandOver)
             QVERIFY(writer.put(("/m=" + path + QStringLiteral("/s=Hi")).toStdString()));
         else
-            fields.DatPoruka = path;
-        QTEST(ClassNewMail::prepare(fields, option).DatPoruka, "expected");
+            fields.messagePath = path;
+        QTEST(ClassNewMail::prepare(fields, option).messagePath, "expected");
     }
 
     void prepareShortensAfterReading()
     {
         RequestFields fields;
-        fields.SadrzajPoruke = QStringLiteral("Subject: ") + QString(45, QLatin1Char('s'));
+        fields.messageText = QStringLiteral("Subject: ") + QString(45, QLatin1Char('s'));
         const RequestFields result = ClassNewMail::prepare(fields, OptionMessageText2);
-        QCOMPARE(result.predmet.size(), 43);
-        QVERIFY(result.predmet.endsWith(QStringLiteral("...")));
+        QCOMPARE(result.subject.size(), 43);
+        QVERIFY(result.subject.endsWith(QStringLiteral("...")));
         // The message text itself is passed on whole.
-        QCOMPARE(result.SadrzajPoruke, fields.SadrzajPoruke);
+        QCOMPARE(result.messageText, fields.messageText);
     }
 
     void countFollowsOpenWindows()

@@ -23,11 +23,11 @@ namespace {
 void keepForTheReport(const NotificationSwitches &switches, const QString &path)
 {
     RequestFields fields;
-    fields.od = switches.sender;
-    fields.za = switches.recipients;
-    fields.predmet = switches.subject;
-    fields.datum = switches.date;
-    fields.DatPoruka = path;
+    fields.sender = switches.sender;
+    fields.recipients = switches.recipients;
+    fields.subject = switches.subject;
+    fields.date = switches.date;
+    fields.messagePath = path;
     const QString kept = keepRequest(fields);
     if (!kept.isEmpty())
         std::fprintf(stderr, "mailwick: the message is kept for the report as %s\n",

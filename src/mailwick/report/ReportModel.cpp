@@ -209,7 +209,7 @@ QString ReportModel::shownText(const ReportRow &row, int column) const
 {
     switch (column) {
     case TimeColumn: return row.arrival.isValid() ? reportTimeText(row.arrival) : QString();
-    case TopicColumn: return row.subject();
+    case SubjectColumn: return row.subject();
     case SenderColumn: return row.sender();
     case SentColumn: return row.sent.isValid() ? reportTimeText(row.sent) : kNoDate;
     case RecipientsColumn: return row.recipients();
@@ -262,7 +262,7 @@ bool ReportModel::lessThan(const ReportRow &a, const ReportRow &b) const
     if (m_sortColumn == SentColumn)
         return timeKey(a.sent) < timeKey(b.sent);
     switch (m_sortColumn) {
-    case TopicColumn: return compareField(a, b, ReportRow::Subject, m_collator) < 0;
+    case SubjectColumn: return compareField(a, b, ReportRow::Subject, m_collator) < 0;
     case SenderColumn: return compareField(a, b, ReportRow::Sender, m_collator) < 0;
     case RecipientsColumn: return compareField(a, b, ReportRow::Recipients, m_collator) < 0;
     default: return compareText(a.alarmText, b.alarmText, m_collator) < 0;

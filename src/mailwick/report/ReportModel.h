@@ -62,7 +62,7 @@ struct ReportRow {
 class ReportModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { TimeColumn, TopicColumn, SenderColumn, SentColumn, RecipientsColumn, AlarmColumn, ColumnCount };
+    enum Column { TimeColumn, SubjectColumn, SenderColumn, SentColumn, RecipientsColumn, AlarmColumn, ColumnCount };
 
     explicit ReportModel(QString folder, QObject *parent = nullptr);
     ~ReportModel() override;
@@ -137,7 +137,7 @@ private:
     std::vector<std::unique_ptr<ReportRow>> m_rows;
     // Keys view the rows' own file names.
     std::unordered_map<std::string_view, ReportRow *> m_byName;
-    int m_sortColumn = TopicColumn;
+    int m_sortColumn = SubjectColumn;
     bool m_ascending = false;
     QIcon m_icon;
     QCollator m_collator; // the language of the sort that is in force

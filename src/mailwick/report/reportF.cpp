@@ -191,20 +191,20 @@ void reportF::load()
         m_Lista->header()->resizeSection(column, twipsToPixels(m_columnTwips[size_t(column)]));
     }
     m_Lista->setTextElideMode(Qt::ElideRight);
-    m_topicWanted = m_Lista->header()->sectionSize(ReportModel::TopicColumn);
+    m_subjectWanted = m_Lista->header()->sectionSize(ReportModel::SubjectColumn);
     connect(m_Lista->header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
-        if (m_fittingTopic)
+        if (m_fittingSubject)
             return;
-        if (column == ReportModel::TopicColumn)
-            m_topicWanted = size;
-        fitTopic();
+        if (column == ReportModel::SubjectColumn)
+            m_subjectWanted = size;
+        fitSubject();
     });
 
     m_scan = new ReportScan(m_model, messageFileExtension(), this);
     m_sortAscending = true;
     // The list opens sorted by subject from Z to A; rows that come later take their places.
-    m_model->sortBy(ReportModel::TopicColumn, false);
-    m_Lista->header()->setSortIndicator(ReportModel::TopicColumn, Qt::DescendingOrder);
+    m_model->sortBy(ReportModel::SubjectColumn, false);
+    m_Lista->header()->setSortIndicator(ReportModel::SubjectColumn, Qt::DescendingOrder);
     m_scan->scan();
 
     // Placement: a stored size below 1500 twips only moves the window; a size or place from
@@ -436,30 +436,30 @@ void reportF::relayout()
     m_borders[0]->setGeometry(0, 0, line, h);
     m_borders[1]->setGeometry(w - line, 0, line, h);
     m_borders[2]->setGeometry(0, h - line, w, line);
-    fitTopic();
+    fitSubject();
 }
 
 // Sender, Sent, Recipients and Alarm stay in the window whatever the subject: its column gives
 // way, and its text is cut to it.
-void reportF::fitTopic()
+void reportF::fitSubject()
 {
     if (!m_Lista)
         return;
     QHeaderView *header = m_Lista->header();
     int others = 0;
     for (int column = 0; column < ReportModel::ColumnCount; ++column)
-        if (column != ReportModel::TopicColumn)
+        if (column != ReportModel::SubjectColumn)
             others += header->sectionSize(column);
     // Taken from the list's own size: the viewport follows it only once shown.
     const QScrollBar *bar = m_Lista->verticalScrollBar();
     const int room = m_Lista->maximumViewportSize().width()
                      - (bar && bar->isVisible() ? bar->width() : 0) - others;
-    const int width = fittedSubjectPixels(m_topicWanted, room, header->minimumSectionSize());
-    if (header->sectionSize(ReportModel::TopicColumn) == width)
+    const int width = fittedSubjectPixels(m_subjectWanted, room, header->minimumSectionSize());
+    if (header->sectionSize(ReportModel::SubjectColumn) == width)
         return;
-    m_fittingTopic = true;
-    header->resizeSection(ReportModel::TopicColumn, width);
-    m_fittingTopic = false;
+    m_fittingSubject = true;
+    header->resizeSection(ReportModel::SubjectColumn, width);
+    m_fittingSubject = false;
 }
 
 void reportF::paintCaption(bool pressed)
@@ -744,7 +744,7 @@ void reportF::saveSettings()
     QList<SettingWrite> writes;
     for (int column = 0; column < ReportModel::ColumnCount; ++column) {
         // The subject keeps the width its user gave it, not the one it gave way to.
-        const int pixels = column == ReportModel::TopicColumn ? m_topicWanted
+        const int pixels = column == ReportModel::SubjectColumn ? m_subjectWanted
                                                               : m_Lista->header()->sectionSize(column);
         int &twips = m_columnTwips[size_t(column)];
         if (twipsToPixels(twips) != pixels)

@@ -80,7 +80,7 @@ private:
     void setStepButtonsEnabled(bool enabled);
     void paintCaption(bool pressed);
     void makeReachable();
-    void fitTopic();
+    void fitSubject();
     void stepButton(WindowStep grow, WindowStep shrink);
     QStringList selectedKeys() const;
     void saveOnClose();
@@ -102,8 +102,8 @@ private:
 
     TwipsRect m_rect;
     std::array<int, 6> m_columnTwips{};
-    int m_topicWanted = 0; // pixels
-    bool m_fittingTopic = false;
+    int m_subjectWanted = 0; // pixels
+    bool m_fittingSubject = false;
     int m_state = 0;
     bool m_sortAscending = true; // one toggle for every column
     QPoint m_dragFrom;

@@ -24,11 +24,11 @@ namespace {
 QWidget *createClassic(const RequestFields &fields)
 {
     auto *window = new classicF;
-    window->SadrzajPoruke = fields.SadrzajPoruke;
-    window->od = fields.od;
-    window->predmet = fields.predmet;
-    window->za = fields.za;
-    window->datum = fields.datum;
+    window->SadrzajPoruke = fields.messageText;
+    window->od = fields.sender;
+    window->predmet = fields.subject;
+    window->za = fields.recipients;
+    window->datum = fields.date;
     return window;
 }
 
@@ -38,14 +38,14 @@ QWidget *createModern(const RequestFields &fields, qint32 opcija)
     if (opcija == OptionTrayPlugin) {
         window->bTrayPlugin = true;
     } else {
-        window->DatPoruka = fields.DatPoruka;
-        window->CustomSkin = fields.CustomSkin;
+        window->DatPoruka = fields.messagePath;
+        window->CustomSkin = fields.skin;
     }
-    window->SadrzajPoruke = fields.SadrzajPoruke;
-    window->od = fields.od;
-    window->predmet = fields.predmet;
-    window->za = fields.za;
-    window->datum = fields.datum;
+    window->SadrzajPoruke = fields.messageText;
+    window->od = fields.sender;
+    window->predmet = fields.subject;
+    window->za = fields.recipients;
+    window->datum = fields.date;
     window->openWindowCount = OpenWindowCount::value();
     return window;
 }
@@ -54,7 +54,7 @@ QWidget *createModern(const RequestFields &fields, qint32 opcija)
 // shown before the request's own window.
 bool keptForQuiet(const RequestFields &fields, qint32 opcija, RequestKind kind, qint64 reminderDue)
 {
-    const QuietRequest request{QDateTime::currentSecsSinceEpoch(), kind, fields.DatPoruka, reminderDue};
+    const QuietRequest request{QDateTime::currentSecsSinceEpoch(), kind, fields.messagePath, reminderDue};
     const QuietOutcome outcome = keepIfQuiet(
         request, [] { return quietWhenFullScreen() && activeWindowFullScreen(); },
         // Kept as Hide keeps it; when it cannot be kept its window opens after all, so it is
@@ -84,7 +84,7 @@ RequestFields ClassNewMail::gather(RequestFields fields, qint32 opcija)
     }
     // The cut command line leaves the blank that stood before the next switch; file functions
     // ignore it. Trimmed once here, so no reader, rewrite, take-over or window tag sees it.
-    fields.DatPoruka = fileSystemPath(fields.DatPoruka);
+    fields.messagePath = fileSystemPath(fields.messagePath);
     return fields;
 }
 
@@ -105,7 +105,7 @@ QWidget *ClassNewMail::open(const QString &SadrzajPoruke, const QString &strOd,
     RequestFields fields = whole;
     shortenFields(fields);
 
-    QWidget *window = chooseDialog(fields.DatPoruka, opcija) == DialogKind::Modern
+    QWidget *window = chooseDialog(fields.messagePath, opcija) == DialogKind::Modern
                           ? createModern(fields, opcija)
                           : createClassic(fields);
     QObject::connect(window, &QObject::destroyed, [onClosed = std::move(onClosed)] {
@@ -125,8 +125,8 @@ QWidget *ClassNewMail::receiveHandOver(uint32_t token)
     // The same request as option 3 makes, with the text already taken out of the slot.
     RequestFields fields;
     applyHandOverText(fields, QString::fromStdString(*text));
-    return open({}, fields.od, fields.predmet, fields.za, fields.datum, fields.DatPoruka,
-                 OptionArguments, fields.CustomSkin);
+    return open({}, fields.sender, fields.subject, fields.recipients, fields.date, fields.messagePath,
+                 OptionArguments, fields.skin);
 }
 
 int ClassNewMail::NovaPoruka(const QString &SadrzajPoruke, const QString &strOd,

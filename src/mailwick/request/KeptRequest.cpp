@@ -10,8 +10,8 @@ namespace mailwick {
 QString keepRequest(const RequestFields &fields, bool withFile)
 {
     const QString extension = messageFileExtension();
-    if (withFile && FileExists(fields.DatPoruka)) {
-        const QString kept = takeOverMessageFile(fields.DatPoruka, extension);
+    if (withFile && FileExists(fields.messagePath)) {
+        const QString kept = takeOverMessageFile(fields.messagePath, extension);
         return isInMessagesFolder(kept) ? kept : QString(); // moved there, or there already
     }
     return keepMessageText(keptRequestText(fields), extension);

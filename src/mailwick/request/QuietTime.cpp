@@ -15,16 +15,16 @@ QByteArray keptRequestText(const RequestFields &fields)
         return QByteArray(name) + ": " + text.toUtf8() + '\n';
     };
     QByteArray text;
-    if (!fields.od.isEmpty())
-        text += line("From", fields.od);
-    if (!fields.za.isEmpty())
-        text += line("To", fields.za);
-    if (!fields.predmet.isEmpty())
-        text += line("Subject", fields.predmet);
-    if (!fields.datum.isEmpty())
-        text += line("Date", fields.datum);
+    if (!fields.sender.isEmpty())
+        text += line("From", fields.sender);
+    if (!fields.recipients.isEmpty())
+        text += line("To", fields.recipients);
+    if (!fields.subject.isEmpty())
+        text += line("Subject", fields.subject);
+    if (!fields.date.isEmpty())
+        text += line("Date", fields.date);
     text += '\n';
-    text += fields.SadrzajPoruke.toUtf8();
+    text += fields.messageText.toUtf8();
     return text;
 }
 

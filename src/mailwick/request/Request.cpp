@@ -10,12 +10,12 @@ namespace mailwick {
 void applyHandOverText(RequestFields &fields, const QString &commandLine)
 {
     const NotificationSwitches switches = parseSwitches(commandLine, SwitchReading::HandOver);
-    fields.DatPoruka = switches.messagePath;
-    fields.od = switches.sender;
-    fields.za = switches.recipients;
-    fields.predmet = switches.subject;
-    fields.datum = switches.date;
-    fields.CustomSkin = switches.skin;
+    fields.messagePath = switches.messagePath;
+    fields.sender = switches.sender;
+    fields.recipients = switches.recipients;
+    fields.subject = switches.subject;
+    fields.date = switches.date;
+    fields.skin = switches.skin;
 }
 
 void applyMessageText(RequestFields &fields)
@@ -26,12 +26,12 @@ void applyMessageText(RequestFields &fields)
         QString RequestFields::*field;
     };
     const Rule rules[] = {
-        {QLatin1String("From:"), 6, &RequestFields::od},
-        {QLatin1String("Subject:"), 9, &RequestFields::predmet},
-        {QLatin1String("To:"), 4, &RequestFields::za},
-        {QLatin1String("Date:"), 6, &RequestFields::datum},
+        {QLatin1String("From:"), 6, &RequestFields::sender},
+        {QLatin1String("Subject:"), 9, &RequestFields::subject},
+        {QLatin1String("To:"), 4, &RequestFields::recipients},
+        {QLatin1String("Date:"), 6, &RequestFields::date},
     };
-    QStringList lines = fields.SadrzajPoruke.split(QLatin1Char('\n'));
+    QStringList lines = fields.messageText.split(QLatin1Char('\n'));
     for (QString &line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
@@ -61,10 +61,10 @@ QString shortenField(const QString &text)
 
 void shortenFields(RequestFields &fields)
 {
-    fields.od = shortenField(fields.od);
-    fields.predmet = shortenField(fields.predmet);
-    fields.za = shortenField(fields.za);
-    fields.datum = shortenField(fields.datum);
+    fields.sender = shortenField(fields.sender);
+    fields.subject = shortenField(fields.subject);
+    fields.recipients = shortenField(fields.recipients);
+    fields.date = shortenField(fields.date);
 }
 
 DialogKind chooseDialog(const QString &messagePath, qint32 option)

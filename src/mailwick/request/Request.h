@@ -19,14 +19,16 @@ enum RequestOption : qint32 {
 // that is kept already.
 enum class RequestKind { Message, Reminder };
 
+// The fields of one request, whichever road brought them (NovaPoruka's SadrzajPoruke, strOd,
+// strPredmet, strZa, strDatum, DatPoruka and CustomSkin).
 struct RequestFields {
-    QString SadrzajPoruke; // message text
-    QString od;            // sender
-    QString predmet;       // subject
-    QString za;            // recipients
-    QString datum;         // date
-    QString DatPoruka;     // message file path
-    QString CustomSkin;    // skin name
+    QString messageText;
+    QString sender;
+    QString subject;
+    QString recipients;
+    QString date;
+    QString messagePath;
+    QString skin;
 };
 
 enum class DialogKind { Modern, Classic };
