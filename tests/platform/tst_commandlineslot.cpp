@@ -1,8 +1,6 @@
 #include "TestEnvironment.h"
-#include "app/Embedding.h"
 #include "platform/CommandLineSlot.h"
 #include "platform/PreviousInstance.h"
-#include "settings/SettingsStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -101,7 +99,7 @@ private slots:
         QCOMPARE(takeCommandLineFor(0), std::nullopt);
         QCOMPARE(QString::fromStdString(readCommandLine()), QStringLiteral("/s=mine"));
         QCOMPARE(takeCommandLineFor(writer.token()), std::optional<std::string>("/s=mine"));
-        QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
+        QCOMPARE(readCommandLine(), std::string(kEmptyCommandLine));
         QVERIFY(writer.waitUntilTaken(30));
         // A second message for the same text finds it gone.
         QCOMPARE(takeCommandLineFor(writer.token()), std::nullopt);
@@ -112,7 +110,7 @@ private slots:
         CommandLineWriter writer;
         QVERIFY(writer.put("/s=nobody reads me"));
         QVERIFY(!writer.waitUntilTaken(30));
-        QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
+        QCOMPARE(readCommandLine(), std::string(kEmptyCommandLine));
         // A receiver that reacts only now opens nothing.
         QCOMPARE(takeCommandLineFor(writer.token()), std::nullopt);
     }
@@ -173,7 +171,7 @@ private slots:
         else
             QVERIFY(::mkfifo(fifo.constData(), 0600) == 0 && ::symlink(fifo.constData(), path.constData()) == 0);
 
-        QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
+        QCOMPARE(readCommandLine(), std::string(kEmptyCommandLine));
         CommandLineWriter writer;
         QVERIFY(writer.put("/s=new", 0));
         QCOMPARE(QString::fromStdString(readCommandLine()), QStringLiteral("/s=new"));
@@ -242,19 +240,8 @@ private slots:
         CommandLineWriter writer;
         QVERIFY(writer.put("/s=any"));
         QCOMPARE(QString::fromStdString(takeCommandLine()), QStringLiteral("/s=any"));
-        QCOMPARE(QString::fromStdString(takeCommandLine()), kSettingError);
+        QCOMPARE(takeCommandLine(), std::string(kEmptyCommandLine));
         QVERIFY(writer.waitUntilTaken(30));
-    }
-
-    void idleCountdown()
-    {
-        IdleCountdown countdown(3);
-        QVERIFY(!countdown.tick(false));
-        QVERIFY(!countdown.tick(false));
-        QVERIFY(!countdown.tick(true)); // a call or a window starts the grace time again
-        QVERIFY(!countdown.tick(false));
-        QVERIFY(!countdown.tick(false));
-        QVERIFY(countdown.tick(false));
     }
 
     void previousInstanceSeesOtherProcesses()

@@ -3,7 +3,6 @@
 // code plays.
 #include "Resources.h"
 #include "TestEnvironment.h"
-#include "notify/SkinLookup.h"
 #include "records/Folders.h"
 #include "settings/Settings.h"
 #include "sound/SoundChoice.h"
@@ -211,6 +210,16 @@ private:
     QVector<float> samples_;
 };
 
+// The sounds a dialog asks for, in the order its skin lookup gives them (tests/notify/tst_skins
+// holds the lookup to that order): the automatic skin "Ana", the request's skin "work", the
+// default.
+QStringList skinSoundCandidates()
+{
+    const QString skins = skinsFolder();
+    return {skins + QStringLiteral("Ana/sound.wav"), skins + QStringLiteral("work/sound.wav"),
+            skins + QStringLiteral("sound.wav")};
+}
+
 } // namespace
 
 class SoundTest : public QObject {
@@ -328,9 +337,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(skinsFolder()));
         Recorder &recorder = *recorder_;
         QVERIFY(recorder.restart());
-        const SkinNames names{QStringLiteral("work"), QStringLiteral("Ana"), true};
-        playSound(chooseSound(readSetting(setting::SoundNotification),
-                              skinFileCandidates(SkinFile::Sound, names)));
+        playSound(chooseSound(readSetting(setting::SoundNotification), skinSoundCandidates()));
         const QVector<float> recorded = recorder.finish();
 
         const Wave chime = parseWave(builtInWave());
@@ -355,9 +362,7 @@ private slots:
         QVERIFY(!writeFile(skins + "sound.wav", toneWave(440, 0.5)).isEmpty());
         Recorder &recorder = *recorder_;
         QVERIFY(recorder.restart());
-        const SkinNames names{QStringLiteral("work"), QStringLiteral("Ana"), true};
-        playSound(chooseSound(readSetting(setting::SoundNotification),
-                              skinFileCandidates(SkinFile::Sound, names)));
+        playSound(chooseSound(readSetting(setting::SoundNotification), skinSoundCandidates()));
         const QVector<float> recorded = recorder.finish();
 
         const Wave wave = parseWave(ownSound);
