@@ -366,11 +366,6 @@ void transparentF::closeEvent(QCloseEvent *event)
         QFile::remove(facePicturePath);
     if (!keepMessage && !bTrayPlugin && messageIdentity)
         (void)removeMessageFile(DatPoruka, *messageIdentity);
-    od.clear();
-    za.clear();
-    datum.clear();
-    predmet.clear();
-    SadrzajPoruke.clear();
     event->accept();
 }
 

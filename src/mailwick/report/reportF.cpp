@@ -28,7 +28,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
@@ -135,17 +134,6 @@ void reportF::load()
     // The title first: a hand-over finds the window by it, hidden or shown.
     setWindowTitle(QStringLiteral("Bulletin Board"));
     InstallHook(this);
-
-    // Controls kept for their names; the list is read from the folder directly.
-    auto *porukeFLB = new QListWidget(this);
-    porukeFLB->setObjectName(QStringLiteral("porukeFLB"));
-    porukeFLB->hide();
-    auto *informacijeL = new QLabel(this);
-    informacijeL->setObjectName(QStringLiteral("informacijeL"));
-    informacijeL->hide();
-    auto *slikaI = new QLabel(this);
-    slikaI->setObjectName(QStringLiteral("slikaI"));
-    slikaI->hide();
 
     m_model = new ReportModel(messagesFolder(), this);
     m_model->setRowIcon(QIcon(QStringLiteral(":/pictures/report/message.png")));

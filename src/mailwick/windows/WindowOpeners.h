@@ -19,8 +19,8 @@ struct WindowOpeners {
     // End the quiet time with its summary, as -Resume does; false when the end could not be
     // stored (the quiet time goes on).
     std::function<bool()> resume;
-    // A new alarm editor for the message file; `dialog` is the window it opens beside, or
-    // null to open it unplaced. Returns the editor.
+    // A new alarm editor for the message file; `dialog` is the window it opens beside (the
+    // dialog places and shows it). Returns the editor.
     std::function<QWidget *(const QString &messagePath, QWidget *dialog)> alarmEditor;
 };
 
