@@ -177,6 +177,8 @@ private slots:
                                                       << QStringLiteral("été /s=é");
         QTest::addRow("a byte order mark at the start dropped")
             << QByteArray("\xef\xbb\xbf/s=x") << QStringLiteral("/s=x");
+        QTest::addRow("a second byte order mark kept")
+            << QByteArray("\xef\xbb\xbf\xef\xbb\xbf/s=x") << QStringLiteral("\uFEFF/s=x");
         QTest::addRow("an overlong slash is Latin-1") << QByteArray("/s=\xc0\xaf") << QStringLiteral("/s=\u00C0\u00AF");
         QTest::addRow("an encoded surrogate is Latin-1")
             << QByteArray("/s=\xed\xa0\x80") << QStringLiteral("/s=\u00ED\u00A0\u0080");
@@ -192,6 +194,31 @@ private slots:
         QTEST(decodeArgument(bytes), "text");
         // The decoding agrees with Qt's own UTF-8 decoder, piece by piece.
         QCOMPARE(decodeArgument(bytes), test::decodedByQt(bytes));
+    }
+
+    // The windows part takes the text the light start read: the arguments, each decoded, joined.
+    void windowsPartTakesTheLightStartsText_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("arguments");
+        QTest::addRow("a second byte order mark") << QList<QByteArray>{"\xef\xbb\xbf\xef\xbb\xbf/s=x"};
+        QTest::addRow("Latin-1 beside UTF-8") << QList<QByteArray>{"/s=M\xfc""nchen", "/m=/home/j\xc3\xbcrgen/a.msg"};
+        QTest::addRow("a byte order mark opening the second")
+            << QList<QByteArray>{"/s=x", "\xef\xbb\xbf/f=y"};
+        QTest::addRow("a character cut between two") << QList<QByteArray>{"/s=\xc3", "\xa9"};
+        QTest::addRow("empty ones") << QList<QByteArray>{"", "", "/s=x"};
+    }
+    void windowsPartTakesTheLightStartsText()
+    {
+        QFETCH(QList<QByteArray>, arguments);
+        QList<QByteArray> storage = arguments;
+        std::vector<char *> argv{const_cast<char *>("mailwick")};
+        QStringList decoded;
+        for (QByteArray &argument : storage) {
+            argv.push_back(argument.data());
+            decoded.append(decodeArgument(argument));
+        }
+        const std::string text = argumentText(int(argv.size()), argv.data());
+        QCOMPARE(fromArgumentText(text), joinArguments(decoded));
     }
 
     void handOverReadingKeepsSkinAndIgnoresType()

@@ -76,10 +76,16 @@ bool handOver(std::string_view argumentText)
     return slot.waitUntilTaken(told ? handOverWaitMs() : 0);
 }
 
-LightStartResult lightStart(int argc, char **argv)
+StartText readStartText(int argc, char **argv)
 {
-    const std::string text = argumentText(argc, argv);
-    switch (lightAction(text)) {
+    StartText start{argumentText(argc, argv)};
+    start.type = notificationType(start.text);
+    return start;
+}
+
+LightStartResult lightStart(const StartText &start)
+{
+    switch (lightAction(start.text)) {
     case LightAction::Nothing:
         return LightStartResult::Done;
     case LightAction::Other:
@@ -87,7 +93,7 @@ LightStartResult lightStart(int argc, char **argv)
     case LightAction::Notification:
         break;
     }
-    if (notificationType(text) != 1)
+    if (start.type != 1)
         return LightStartResult::Done;
     // Alone, or without a display (the session's service shows it over the bus), the windows
     // part takes it. The hand-over's own connection is the look at the display: a failed one
@@ -95,7 +101,7 @@ LightStartResult lightStart(int argc, char **argv)
     const char *display = std::getenv("DISPLAY");
     if (!anotherInstanceRuns() || !display || !*display)
         return LightStartResult::NeedsWindows;
-    return handOver(text) ? LightStartResult::Done : LightStartResult::NeedsWindows;
+    return handOver(start.text) ? LightStartResult::Done : LightStartResult::NeedsWindows;
 }
 
 } // namespace mailwick

@@ -4,7 +4,9 @@
 // switches, the command line, and the hand-over of a notification to the running process.
 // Plain C++ and xcb, so the most frequent start (a second notification) loads no Qt library.
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace mailwick {
@@ -18,9 +20,16 @@ enum class LightStartResult {
     NeedsWindows, // the windows part of the program takes it from here
 };
 
+// What the start's arguments say, read once: the windows part takes it as it is.
+struct StartText {
+    std::string text; // the arguments, each decoded, joined with single blanks (UTF-8)
+    int16_t type = 1; // the notification type it asks for
+};
+StartText readStartText(int argc, char **argv);
+
 // A notification while another process of the program runs and the display answers goes to
 // that process; anything else needs the windows part.
-LightStartResult lightStart(int argc, char **argv);
+LightStartResult lightStart(const StartText &start);
 
 // Hands the request (UTF-8) to the running process: the slot, then the message to one of its
 // windows. True only when the receiver confirmed that it took the text; false otherwise (nobody

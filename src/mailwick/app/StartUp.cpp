@@ -90,9 +90,9 @@ int serveReport(QApplication &app, bool shown)
 
 } // namespace
 
-int startUp(int &argc, char **argv, void (*displayOpened)())
+int startUp(char *programName, std::string_view argumentTextUtf8, int16_t type, void (*displayOpened)())
 {
-    const QString argumentText = joinArguments(programArguments(argc, argv));
+    const QString argumentText = fromArgumentText(argumentTextUtf8);
     const StartAction action = classifyArguments(argumentText);
     if (action != StartAction::Nothing)
         preferX11(); // before the display is looked at
@@ -152,9 +152,9 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     case StartAction::Notification:
-        switches = parseSwitches(argumentText, SwitchReading::StartUp);
-        if (switches.type != 1)
+        if (type != 1)
             return 0;
+        switches = parseSwitches(argumentText, SwitchReading::StartUp);
         // A mail filter outside the desktop session: the session's service shows it.
         if (!displayThere())
             return notifyThroughSession(switches);
@@ -170,9 +170,9 @@ int startUp(int &argc, char **argv, void (*displayOpened)())
     // Qt sees the program's name alone: every other word is the filter's message text, never
     // a Qt option ("-display", "-platform", "-style", "-reverse" ...). The display and the
     // platform come from the environment.
-    static char programName[] = "mailwick";
+    static char defaultName[] = "mailwick";
     static int qtArgc = 1;
-    static char *qtArgv[] = {argc > 0 && argv[0] ? argv[0] : programName, nullptr};
+    static char *qtArgv[] = {programName ? programName : defaultName, nullptr};
     QApplication app(qtArgc, qtArgv);
     if (displayOpened)
         displayOpened();

@@ -31,7 +31,8 @@ int main(int argc, char **argv)
     using namespace mailwick;
     if (const std::optional<int> status = printInformation(argc, argv))
         return *status;
-    if (lightStart(argc, argv) == LightStartResult::Done)
+    const StartText start = readStartText(argc, argv);
+    if (lightStart(start) == LightStartResult::Done)
         return 0;
 
     if (const char *display = std::getenv("DISPLAY"); display && *display)
@@ -39,11 +40,14 @@ int main(int argc, char **argv)
 
     const std::string path = programLibraryPath(MAILWICK_WINDOWS_LIBRARY);
     void *windows = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-    using Start = int (*)(int, char **, void (*)());
-    const auto start = windows ? reinterpret_cast<Start>(::dlsym(windows, "mailwick_start_windows")) : nullptr;
-    if (!start) {
+    // The windows part takes the text and type read above, not the arguments again.
+    using StartWindows = int (*)(char *, const char *, size_t, int, void (*)());
+    const auto startWindows =
+        windows ? reinterpret_cast<StartWindows>(::dlsym(windows, "mailwick_start_windows")) : nullptr;
+    if (!startWindows) {
         std::fprintf(stderr, "mailwick: the windows part cannot be loaded: %s\n", ::dlerror());
         return 1;
     }
-    return start(argc, argv, &releaseDisplay);
+    return startWindows(argc > 0 ? argv[0] : nullptr, start.text.data(), start.text.size(), start.type,
+                        &releaseDisplay);
 }

@@ -29,6 +29,11 @@ QString joinArguments(const QStringList &arguments)
     return arguments.join(QLatin1Char(' '));
 }
 
+QString fromArgumentText(std::string_view argumentText)
+{
+    return fromUtf8Whole(argumentText);
+}
+
 QStringList cutSwitches(const QString &argumentText)
 {
     const std::string text = argumentText.toStdString();

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string_view>
+
 namespace mailwick {
 
 struct NotificationSwitches {
@@ -26,6 +28,10 @@ QString decodeArgument(QByteArrayView bytes);
 
 // argv[1..] joined with single blanks.
 QString joinArguments(const QStringList &arguments);
+
+// The argument text as the light start read it (SwitchText.h's argumentText, UTF-8), every
+// character kept: the same text as the decoded arguments joined.
+QString fromArgumentText(std::string_view argumentText);
 
 // Cuts before every "/" that is immediately followed by a switch prefix; the text before the
 // first such "/" is a piece of its own. Every other "/" belongs to a value.
