@@ -4,7 +4,7 @@
 // its message again, and once that notification has closed the row is re-armed (every N
 // minutes) or disarmed (the others). Only the row changes: the file keeps its alarm fields.
 
-#include "Clock.h"
+#include "records/Clock.h"
 
 #include <QSet>
 #include <QString>

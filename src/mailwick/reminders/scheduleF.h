@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AlarmEditing.h"
-#include "Clock.h"
+#include "records/Clock.h"
 
 #include <QLineEdit>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-// "Now" for the reminders: windows and checks ask a clock instead of the system, so tests set
-// the time.
+// "Now": windows and checks that depend on the time ask a clock instead of the system, so
+// tests set the time.
 
 #include <QDateTime>
 
