@@ -2,13 +2,16 @@
 #include "notify/classicF.h"
 #include "notify/transparentF.h"
 #include "platform/CommandLineSlot.h"
+#include "records/ArrivalTime.h"
 #include "records/Folders.h"
 #include "request/ClassNewMail.h"
 #include "request/OpenWindowCount.h"
+#include "settings/QuietState.h"
 #include "settings/Settings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 
@@ -205,6 +208,49 @@ private slots:
         b->close();
         QTRY_VERIFY(!a && !b);
         QCOMPARE(OpenWindowCount::value(), qint16(0));
+    }
+
+    // The request asks its own clock whether a quiet time holds it: one that began on a day
+    // long past holds a message only while that clock says it still runs.
+    void quietTimeAtTheRequestsClock_data()
+    {
+        QTest::addColumn<int>("minutesIn");
+        QTest::addColumn<bool>("kept");
+        QTest::addRow("within it") << 9 << true;
+        QTest::addRow("past its end") << 11 << false;
+    }
+    void quietTimeAtTheRequestsClock()
+    {
+        QFETCH(int, minutesIn);
+        QFETCH(bool, kept);
+        const QDateTime start(QDate(2019, 3, 14), QTime(9, 0));
+        QVERIFY(startQuietTime(start.toSecsSinceEpoch(), 10));
+        const QDateTime now = start.addSecs(minutesIn * 60);
+        QPointer<QWidget> window = ClassNewMail::open({}, QStringLiteral("Ann"), QStringLiteral("Hi"), {}, {}, {}, 0,
+                                                      {}, {}, RequestKind::Message, 0, [now] { return now; });
+        QCOMPARE(window.isNull(), kept);
+        QCOMPARE(test::filesIn(messagesFolder()).size(), kept ? 1 : 0);
+        if (window) {
+            window->close();
+            QTRY_VERIFY(!window);
+        }
+    }
+
+    // The dialog tells the message's arrival by the request's clock.
+    void dialogArrivalAtTheRequestsClock()
+    {
+        const QString path = test::writeTestFile(test::temporaryRoot() + QStringLiteral("/in/m.eml"),
+                                                 "Subject: at a set time\n\n");
+        const QDateTime arrival(QDate(2019, 3, 14), QTime(9, 26, 53));
+        QPointer<QWidget> window = ClassNewMail::open({}, QStringLiteral("Ann"), {}, {}, {}, path, 0, {}, {},
+                                                      RequestKind::Message, 0, [arrival] { return arrival; });
+        QVERIFY(qobject_cast<transparentF *>(window));
+        const QString tip = window->findChild<QLabel *>(QStringLiteral("slikaI"))->toolTip();
+        const QLocale locale = QLocale::system();
+        QCOMPARE(tip, QStringLiteral("Arrival Time: ") + locale.toString(arrival.date(), QLocale::ShortFormat)
+                          + QLatin1Char(' ') + locale.toString(arrival.time(), longTimeFormatWithoutZone()));
+        window->close();
+        QTRY_VERIFY(!window);
     }
 
     void countStopsAt32767()

@@ -12,6 +12,7 @@
 #include "platform/PreviousInstance.h"
 #include "platform/WindowHook.h"
 #include "records/AbandonedFiles.h"
+#include "records/Clock.h"
 #include "records/Folders.h"
 #include "reminders/Reminders.h"
 #include "report/reportF.h"
@@ -117,7 +118,7 @@ int startUp(char *programName, std::string_view argumentTextUtf8, int16_t type, 
     case StartAction::Quiet: {
         // Kept in the settings: it outlasts this process, which ends at once.
         const std::optional<qint64> minutes = quietMinutes(argumentText);
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const qint64 now = systemClock()().toSecsSinceEpoch();
         if (!startQuietTime(now, minutes)) {
             std::fprintf(stderr, "mailwick: %s; no quiet time was started or changed.\n",
                          qPrintable(settingsWriteProblem()));

@@ -4,6 +4,7 @@
 #include "ModernOpening.h"
 #include "PictureButton.h"
 #include "sound/SoundChoice.h"
+#include "records/Clock.h"
 #include "records/FileIdentity.h"
 #include "windows/TwipsPlace.h"
 
@@ -43,6 +44,8 @@ public:
     bool bTrayPlugin = false;
     // The count of open notification windows when the request was made: 1 marks the first.
     int openWindowCount = 1;
+    // "Now" for the arrival time.
+    Clock clock = systemClock();
 
     // The dialog's own state.
     QString faceText;

@@ -258,7 +258,7 @@ void transparentF::openingAfterShow()
     // Tool tips of the moment.
     m_subjectL->setToolTip(m_subjectCut ? QStringLiteral("You've got mail!\n") + predmet
                                         : QStringLiteral("You've got mail!"));
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = clock();
     const QLocale locale = QLocale::system();
     m_slikaI->setToolTip(QStringLiteral("Arrival Time: ")
                          + locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')

@@ -11,7 +11,6 @@
 #include "records/FileTests.h"
 #include "settings/Settings.h"
 
-#include <QDateTime>
 #include <QTimer>
 
 #include <QEventLoop>
@@ -32,9 +31,10 @@ QWidget *createClassic(const RequestFields &fields)
     return window;
 }
 
-QWidget *createModern(const RequestFields &fields, qint32 opcija)
+QWidget *createModern(const RequestFields &fields, qint32 opcija, const Clock &clock)
 {
     auto *window = new transparentF;
+    window->clock = clock;
     if (opcija == OptionTrayPlugin) {
         window->bTrayPlugin = true;
     } else {
@@ -52,9 +52,10 @@ QWidget *createModern(const RequestFields &fields, qint32 opcija)
 
 // Whether this request is kept without a window. A quiet time that ran out owes its summary,
 // shown before the request's own window.
-bool keptForQuiet(const RequestFields &fields, qint32 opcija, RequestKind kind, qint64 reminderDue)
+bool keptForQuiet(const RequestFields &fields, qint32 opcija, RequestKind kind, qint64 reminderDue,
+                  const Clock &clock)
 {
-    const QuietRequest request{QDateTime::currentSecsSinceEpoch(), kind, fields.messagePath, reminderDue};
+    const QuietRequest request{clock().toSecsSinceEpoch(), kind, fields.messagePath, reminderDue};
     const QuietOutcome outcome = keepIfQuiet(
         request, [] { return quietWhenFullScreen() && activeWindowFullScreen(); },
         // Kept as Hide keeps it; when it cannot be kept its window opens after all, so it is
@@ -92,11 +93,11 @@ QWidget *ClassNewMail::open(const QString &SadrzajPoruke, const QString &strOd,
                             const QString &strPredmet, const QString &strZa,
                             const QString &strDatum, const QString &DatPoruka, qint32 opcija,
                             const QString &CustomSkin, std::function<void()> onClosed,
-                            RequestKind kind, qint64 reminderDue)
+                            RequestKind kind, qint64 reminderDue, const Clock &clock)
 {
     const RequestFields whole = gather(
         {SadrzajPoruke, strOd, strPredmet, strZa, strDatum, DatPoruka, CustomSkin}, opcija);
-    if (keptForQuiet(whole, opcija, kind, reminderDue)) {
+    if (keptForQuiet(whole, opcija, kind, reminderDue, clock)) {
         if (onClosed)
             QTimer::singleShot(0, std::move(onClosed));
         return nullptr;
@@ -106,7 +107,7 @@ QWidget *ClassNewMail::open(const QString &SadrzajPoruke, const QString &strOd,
     shortenFields(fields);
 
     QWidget *window = chooseDialog(fields.messagePath, opcija) == DialogKind::Modern
-                          ? createModern(fields, opcija)
+                          ? createModern(fields, opcija, clock)
                           : createClassic(fields);
     QObject::connect(window, &QObject::destroyed, [onClosed = std::move(onClosed)] {
         OpenWindowCount::lower();

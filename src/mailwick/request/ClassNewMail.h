@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Request.h"
+#include "records/Clock.h"
 
 #include <QPointer>
 #include <QString>
@@ -23,12 +24,14 @@ public:
     // The same request without waiting: onClosed runs when the window has gone.
     // Used where the caller must not block (requests from other programs). A reminder kept
     // while quiet is counted for the summary, once for the minute it came due (reminderDue,
-    // seconds since 1970), however many processes fire it.
+    // seconds since 1970), however many processes fire it. The clock says whether a quiet
+    // time holds the request, and the dialog's arrival time.
     static QWidget *open(const QString &SadrzajPoruke, const QString &strOd,
                          const QString &strPredmet, const QString &strZa,
                          const QString &strDatum, const QString &DatPoruka, qint32 opcija,
                          const QString &CustomSkin, std::function<void()> onClosed = {},
-                         RequestKind kind = RequestKind::Message, qint64 reminderDue = 0);
+                         RequestKind kind = RequestKind::Message, qint64 reminderDue = 0,
+                         const Clock &clock = systemClock());
 
     // A hand-over message: opens the request whose text the slot still holds for that token,
     // without waiting; nothing when the sender took it back or another text replaced it.

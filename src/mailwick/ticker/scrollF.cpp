@@ -142,7 +142,7 @@ void scrollF::load()
 {
     m_loaded = true;
     if (!openedAt.isValid())
-        openedAt = QDateTime::currentDateTime();
+        openedAt = clock();
     // Restored even without a messages folder, so closing never writes over the place the
     // user chose with the default one.
     const std::optional<int> top = storedEdge(readSetting(setting::HistoryTop));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HistoryTicker.h"
+#include "records/Clock.h"
 #include "windows/TwipsPlace.h"
 
 #include <QDateTime>
@@ -20,8 +21,10 @@ public:
     explicit scrollF(QWidget *parent = nullptr);
 
     // Where the summaries come from and when the ticker opened; set before the first show.
+    // Unset, openedAt is the clock's time at the first show.
     QString folder;
     QDateTime openedAt;
+    Clock clock = systemClock();
 
     void setVisible(bool visible) override;
 
