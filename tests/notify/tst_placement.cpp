@@ -187,7 +187,9 @@ private slots:
     void storedNumber()
     {
         QFETCH(QString, text);
-        QTEST(int(storedPlacementNumber(text)), "value");
+        // A choice whose missing value reads as 0.
+        const GuardedSetting choice{{"Software\\Mailwick", "Sample"}, 0};
+        QTEST(int(storedPlacementNumber(choice, text)), "value");
     }
 
     // Positions read back as they were written, however wide the screen.
@@ -208,7 +210,7 @@ private slots:
     void storedPosition()
     {
         QFETCH(QString, text);
-        QTEST(storedPlacementPosition(text), "value");
+        QTEST(storedPlacementPosition(setting::DialogTop, text), "value");
     }
 
     // A settings file that does not name the placement lines dialogs up under each other

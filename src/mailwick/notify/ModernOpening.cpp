@@ -16,7 +16,7 @@ namespace mailwick {
 
 qint16 alphaLimit(const QString &opacityLevelText)
 {
-    const qint64 percent = guardedNumber(opacityLevelText, 100);
+    const qint64 percent = guardedNumber(setting::OpacityLevel, opacityLevelText);
     // 255 / 100 x percent with halves to even: work in hundredths to stay exact.
     const qint64 product = 255 * percent;
     qint64 alpha = product / 100;
@@ -44,21 +44,18 @@ AutoSkin autoSkin(const QString &autoSkinText, const QString &od, const QString 
 {
     AutoSkin skin;
     QString candidate;
-    if (!autoSkinText.isEmpty() && AllDigits(autoSkinText)) {
-        bool ok = false;
-        const int criterion = autoSkinText.toInt(&ok);
-        skin.criterion = ok && criterion <= std::numeric_limits<qint16>::max() ? qint16(criterion)
-                                                                                : qint16(-1);
-        switch (skin.criterion) {
-        case 0: candidate = DisplayName(od); break;
-        case 1: candidate = EmailAddress(od); break;
-        case 2: candidate = EmailDomain(od); break;
-        case 3: candidate = trimBlanks(predmet); break;
-        case 4: candidate = DisplayName(za); break;
-        case 5: candidate = EmailAddress(za); break;
-        case 6: candidate = EmailDomain(za); break;
-        default: break;
-        }
+    const int criterion = guardedNumber(setting::AutoSkin, autoSkinText);
+    skin.criterion = criterion <= std::numeric_limits<qint16>::max() ? qint16(criterion)
+                                                                     : qint16(setting::AutoSkin.fallback);
+    switch (skin.criterion) {
+    case 0: candidate = DisplayName(od); break;
+    case 1: candidate = EmailAddress(od); break;
+    case 2: candidate = EmailDomain(od); break;
+    case 3: candidate = trimBlanks(predmet); break;
+    case 4: candidate = DisplayName(za); break;
+    case 5: candidate = EmailAddress(za); break;
+    case 6: candidate = EmailDomain(za); break;
+    default: break;
     }
     skin.name = trimBlanks(candidate).isEmpty() ? QStringLiteral("-") : candidate;
     return skin;
@@ -76,13 +73,13 @@ QString shownField(const QString &text, const QString &placeholder)
 
 bool borderVisible(const QString &windowBorderText)
 {
-    return guardedNumber(windowBorderText, 0) != 0;
+    return guardedNumber(setting::WindowBorder, windowBorderText) != 0;
 }
 
 qint16 windowStyle(const QString &windowStyleText)
 {
-    const int style = guardedNumber(windowStyleText, 1);
-    return style <= std::numeric_limits<qint16>::max() ? qint16(style) : qint16(1);
+    const int style = guardedNumber(setting::WindowStyle, windowStyleText);
+    return style <= std::numeric_limits<qint16>::max() ? qint16(style) : qint16(setting::WindowStyle.fallback);
 }
 
 std::optional<QColor> backgroundColor(const QString &text)

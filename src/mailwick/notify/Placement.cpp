@@ -144,27 +144,26 @@ DialogPosition placeDialog(const PlacementInput &in)
     return p;
 }
 
-qint16 storedPlacementNumber(const QString &text, qint16 fallback)
+qint16 storedPlacementNumber(const GuardedSetting &setting, const QString &text)
 {
-    const int value = guardedNumber(text, fallback);
-    return value <= std::numeric_limits<qint16>::max() ? qint16(value) : fallback;
+    const int value = guardedNumber(setting, text);
+    return value <= std::numeric_limits<qint16>::max() ? qint16(value) : qint16(setting.fallback);
 }
 
-int storedPlacementPosition(const QString &text)
+int storedPlacementPosition(const GuardedSetting &setting, const QString &text)
 {
-    const int value = guardedNumber(text, 0);
-    return value <= kMaxStoredPosition ? value : 0;
+    const int value = guardedNumber(setting, text);
+    return value <= kMaxStoredPosition ? value : setting.fallback;
 }
 
 PlacementSettings readPlacementSettings()
 {
     PlacementSettings s;
-    s.initialPosition = storedPlacementNumber(readSetting(setting::InitialPosition),
-                                              settingDefault::InitialPosition);
-    s.subsequentPositions = storedPlacementNumber(readSetting(setting::SubsequentPositions),
-                                                  settingDefault::SubsequentPositions);
-    s.dialogTop = storedPlacementPosition(readSetting(setting::DialogTop));
-    s.dialogLeft = storedPlacementPosition(readSetting(setting::DialogLeft));
+    s.initialPosition = storedPlacementNumber(setting::InitialPosition, readSetting(setting::InitialPosition));
+    s.subsequentPositions =
+        storedPlacementNumber(setting::SubsequentPositions, readSetting(setting::SubsequentPositions));
+    s.dialogTop = storedPlacementPosition(setting::DialogTop, readSetting(setting::DialogTop));
+    s.dialogLeft = storedPlacementPosition(setting::DialogLeft, readSetting(setting::DialogLeft));
     return s;
 }
 

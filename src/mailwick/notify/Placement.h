@@ -5,6 +5,8 @@
 // twips, in plain ints (a wide screen runs far past 16 bits of twips); nothing is clamped to
 // the screen.
 
+#include "settings/Settings.h"
+
 #include <QRect>
 #include <QString>
 
@@ -52,15 +54,16 @@ struct DialogPosition {
 
 DialogPosition placeDialog(const PlacementInput &input);
 
-// A stored choice as the placement reads it: all digits and at most 32767, else the fallback.
-// Used for InitialPosition and SubsequentPositions, whose fallbacks (a missing or unreadable
-// value) line the dialogs up under each other from the upper right corner.
-qint16 storedPlacementNumber(const QString &text, qint16 fallback = 0);
+// A stored choice as the placement reads it: all digits and at most 32767, else the row's
+// fallback. Used for InitialPosition and SubsequentPositions, whose fallbacks (a missing or
+// unreadable value) line the dialogs up under each other from the upper right corner.
+qint16 storedPlacementNumber(const GuardedSetting &setting, const QString &text);
 
-// A stored position: all digits and at most kMaxStoredPosition, else 0. Used for DialogTop
-// and DialogLeft, so a place far right on a wide screen reads back as it was written.
+// A stored position: all digits and at most kMaxStoredPosition, else the row's fallback. Used
+// for DialogTop and DialogLeft, so a place far right on a wide screen reads back as it was
+// written.
 inline constexpr int kMaxStoredPosition = 100'000'000; // far beyond any screen
-int storedPlacementPosition(const QString &text);
+int storedPlacementPosition(const GuardedSetting &setting, const QString &text);
 
 // The four settings above.
 struct PlacementSettings {

@@ -4,7 +4,6 @@
 #include "settings/ColorNumber.h"
 #include "settings/QuietState.h"
 
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QToolTip>
@@ -15,10 +14,10 @@ namespace mailwick {
 
 namespace {
 
-int listPosition(const SettingName &setting, int fallback, int count)
+int listPosition(const GuardedSetting &setting, int count)
 {
-    const int value = readGuardedNumber(setting, fallback);
-    return value >= 0 && value < count ? value : fallback;
+    const int value = readGuardedNumber(setting);
+    return value >= 0 && value < count ? value : setting.fallback;
 }
 
 QString text(long long number)
@@ -54,7 +53,7 @@ QStringList autoSkinItems()
             QStringLiteral("Recipients E-Mail Domain")};
 }
 
-OptionsValues readOptions()
+OptionsValues readOptions(const Clock &clock)
 {
     OptionsValues v;
     v.colorItem = colorItemIndex(readSetting(setting::BackgroundColor));
@@ -68,28 +67,21 @@ OptionsValues readOptions()
     v.vocalize = v.soundLevel > 0;
     v.animate = readWholeNumber(setting::PlayAnimation) > 0;
 
-    const QString extension = readSetting(setting::MessageFileExtension);
-    v.extension = extension == kSettingError
-        ? QString::fromLatin1(settingDefault::MessageFileExtension)
-        : extension;
+    v.extension = readText(setting::MessageFileExtension);
 
-    v.windowStyle = listPosition(setting::WindowStyle, settingDefault::WindowStyle,
-                                 int(windowStyleItems().size()));
-    v.windowBorder = readGuardedNumber(setting::WindowBorder, settingDefault::WindowBorder) == 1;
-    v.initialPosition = listPosition(setting::InitialPosition, settingDefault::InitialPosition,
-                                     int(initialPositionItems().size()));
-    v.subsequentPositions = listPosition(setting::SubsequentPositions,
-                                         settingDefault::SubsequentPositions,
-                                         int(subsequentPositionItems().size()));
+    v.windowStyle = listPosition(setting::WindowStyle, int(windowStyleItems().size()));
+    v.windowBorder = readGuardedNumber(setting::WindowBorder) == 1;
+    v.initialPosition = listPosition(setting::InitialPosition, int(initialPositionItems().size()));
+    v.subsequentPositions = listPosition(setting::SubsequentPositions, int(subsequentPositionItems().size()));
     // The slider holds 0 to 100; a larger stored number shows as fully opaque.
-    v.opacity = qMin(readGuardedNumber(setting::OpacityLevel, settingDefault::OpacityLevel), 100);
+    v.opacity = qMin(readGuardedNumber(setting::OpacityLevel), 100);
 
     v.pauseOnHover = pauseOnHover();
     v.quietWhenFullScreen = quietWhenFullScreen();
     v.pointerScreen = dialogOnPointerScreen();
-    v.quietNow = quietAt(readQuietTime(), QDateTime::currentSecsSinceEpoch());
+    v.quietNow = quietAt(readQuietTime(), clock().toSecsSinceEpoch());
 
-    const int criterion = listPosition(setting::AutoSkin, -1, int(autoSkinItems().size()));
+    const int criterion = listPosition(setting::AutoSkin, int(autoSkinItems().size()));
     v.autoSkin = criterion >= 0;
     v.autoSkinCriterion = v.autoSkin ? criterion : 0;
     return v;

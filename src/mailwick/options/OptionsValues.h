@@ -3,6 +3,7 @@
 // What the options dialog shows, as plain values: read from the settings, written back in
 // one go, and the small rules its controls follow.
 
+#include "records/Clock.h"
 #include "settings/Settings.h"
 
 #include <QColor>
@@ -33,32 +34,33 @@ QStringList initialPositionItems();
 QStringList subsequentPositionItems();
 QStringList autoSkinItems();
 
+// What an empty settings file shows: the table's defaults.
 struct OptionsValues {
     int colorItem = 0;
     bool timeOut = false;
-    QString seconds = QStringLiteral("30");
+    QString seconds = QString::number(setting::TimeOut.offered);
     bool vocalize = false;
     long long soundLevel = 0; // kept as read, so that apply does not change a stored level
     bool animate = false;
-    QString extension = QStringLiteral("MSG");
-    int windowStyle = settingDefault::WindowStyle;
-    bool windowBorder = false;
-    int initialPosition = settingDefault::InitialPosition;
-    int subsequentPositions = settingDefault::SubsequentPositions;
-    int opacity = settingDefault::OpacityLevel;
-    bool autoSkin = false;
-    int autoSkinCriterion = 0;
-    bool pauseOnHover = settingDefault::PauseOnHover == 1;
-    bool quietWhenFullScreen = settingDefault::QuietWhenFullScreen == 1;
-    bool pointerScreen = settingDefault::DialogScreen == 1;
+    QString extension = QString::fromLatin1(setting::MessageFileExtension.fallback);
+    int windowStyle = setting::WindowStyle.fallback;
+    bool windowBorder = setting::WindowBorder.fallback == 1;
+    int initialPosition = setting::InitialPosition.fallback;
+    int subsequentPositions = setting::SubsequentPositions.fallback;
+    int opacity = setting::OpacityLevel.fallback;
+    bool autoSkin = setting::AutoSkin.fallback >= 0;
+    int autoSkinCriterion = 0; // the first criterion, shown while off
+    bool pauseOnHover = setting::PauseOnHover.fallback != 0;
+    bool quietWhenFullScreen = setting::QuietWhenFullScreen.fallback == 1;
+    bool pointerScreen = setting::DialogScreen.fallback == 1;
     // In a quiet time now; not one of the plain settings: apply starts or ends the quiet time
     // only when the user changed this.
     bool quietNow = false;
 };
 
-// The settings as the dialog shows them; a stored list position outside its list reads as
-// the reader's default.
-OptionsValues readOptions();
+// The settings as the dialog shows them, and whether a quiet time runs at the clock's time; a
+// stored list position outside its list reads as the row's default.
+OptionsValues readOptions(const Clock &clock = systemClock());
 
 // What apply writes, in the order it writes it.
 QList<SettingWrite> optionsWrites(const OptionsValues &values);

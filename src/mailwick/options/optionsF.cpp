@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -45,8 +44,9 @@ T *named(T *widget, const char *name)
 
 } // namespace
 
-optionsF::optionsF(QWidget *owner)
+optionsF::optionsF(QWidget *owner, Clock clock)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_clock(std::move(clock))
 {
     setObjectName(QStringLiteral("optionsF"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -104,7 +104,7 @@ void optionsF::build()
     animacijaC = named(new QCheckBox(QStringLiteral("A&nimate"), FrameGeneralSettings), "animacijaC");
     zvukC = named(new QCheckBox(QStringLiteral("&Vocalize"), FrameGeneralSettings), "zvukC");
     sekundeC = named(new QCheckBox(QStringLiteral("&Time-out after"), FrameGeneralSettings), "sekundeC");
-    sekundeT = named(new QLineEdit(QStringLiteral("30"), FrameGeneralSettings), "sekundeT");
+    sekundeT = named(new QLineEdit(OptionsValues().seconds, FrameGeneralSettings), "sekundeT");
     sekundeT->setFixedWidth(48);
     // Typed keys are filtered below; this keeps pasted or dropped text to digits as well.
     sekundeT->setValidator(new QRegularExpressionValidator(
@@ -112,7 +112,7 @@ void optionsF::build()
     sekundeL = named(new QLabel(QStringLiteral("seconds"), FrameGeneralSettings), "sekundeL");
     ekstensijaL = named(new QLabel(QStringLiteral("&Message file extension"), FrameGeneralSettings),
                         "ekstensijaL");
-    ekstensijaT = named(new QLineEdit(QStringLiteral("MSG"), FrameGeneralSettings), "ekstensijaT");
+    ekstensijaT = named(new QLineEdit(OptionsValues().extension, FrameGeneralSettings), "ekstensijaT");
     ekstensijaT->setFixedWidth(64);
     ekstensijaL->setBuddy(ekstensijaT);
     general->addWidget(animacijaC, 0, 0);
@@ -236,7 +236,7 @@ void optionsF::build()
 
 void optionsF::load()
 {
-    const OptionsValues v = readOptions();
+    const OptionsValues v = readOptions(m_clock);
     // Each handler is also called directly: a control already at the loaded value signals
     // nothing, yet its dependants must follow it.
 
@@ -313,7 +313,7 @@ void optionsF::apply()
         return;
     }
     if (v.quietNow && !m_quietAtLoad) {
-        if (!startQuietTime(QDateTime::currentSecsSinceEpoch(), std::nullopt)) {
+        if (!startQuietTime(m_clock().toSecsSinceEpoch(), std::nullopt)) {
             saveFailed(QStringLiteral("The options were saved, but the quiet time could not be started"));
             return;
         }

@@ -23,7 +23,8 @@ namespace mailwick {
 class optionsF : public QWidget {
     Q_OBJECT
 public:
-    explicit optionsF(QWidget *owner = nullptr);
+    // The clock tells whether a quiet time runs, and starts one.
+    explicit optionsF(QWidget *owner = nullptr, Clock clock = systemClock());
 
     // The values the controls show now.
     OptionsValues values() const;
@@ -89,9 +90,10 @@ private:
 
     // Window state between load and apply.
     QString m_colorText;
-    int m_opacity = settingDefault::OpacityLevel;
+    int m_opacity = setting::OpacityLevel.fallback;
     long long m_soundLevel = 0;
     bool m_quietAtLoad = false; // apply acts on the quiet time only when the user changed it
+    Clock m_clock;
 
     TwipsPlace m_place{this};
     QPoint m_dragStart;

@@ -19,12 +19,6 @@ std::optional<qint64> storedSeconds(const SettingName &name)
     return value;
 }
 
-// A damaged count or one too large for an int reads as none.
-int storedCount(const SettingName &name)
-{
-    return guardedNumber(readSetting(name), 0);
-}
-
 QString countText(int count)
 {
     return count > 0 ? QString::number(count) : QString(); // an empty value reads as missing
@@ -58,8 +52,8 @@ QuietTime readQuietTime()
     quiet.set = true;
     quiet.until = *until;
     quiet.since = storedSeconds(setting::QuietSince).value_or(0);
-    quiet.messages = storedCount(setting::QuietMessages);
-    quiet.reminders = storedCount(setting::QuietReminders);
+    quiet.messages = readGuardedNumber(setting::QuietMessages);
+    quiet.reminders = readGuardedNumber(setting::QuietReminders);
     return quiet;
 }
 

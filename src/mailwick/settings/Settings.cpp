@@ -68,9 +68,26 @@ long long wholeNumberPart(const QString &text)
     return static_cast<long long>(whole);
 }
 
-int readGuardedNumber(const SettingName &setting, int fallback)
+QString settingText(const TextSetting &setting, const QString &text)
 {
-    return guardedNumber(readSetting(setting), fallback);
+    if (text.isEmpty() || text == kSettingError)
+        return QString::fromLatin1(setting.fallback);
+    return text;
+}
+
+int guardedNumber(const GuardedSetting &setting, const QString &text)
+{
+    return guardedNumber(text, setting.fallback);
+}
+
+QString readText(const TextSetting &setting)
+{
+    return settingText(setting, readSetting(setting));
+}
+
+int readGuardedNumber(const GuardedSetting &setting)
+{
+    return guardedNumber(setting, readSetting(setting));
 }
 
 long long readWholeNumber(const SettingName &setting)
@@ -80,25 +97,22 @@ long long readWholeNumber(const SettingName &setting)
 
 bool pauseOnHover()
 {
-    return readGuardedNumber(setting::PauseOnHover, settingDefault::PauseOnHover) != 0;
+    return readGuardedNumber(setting::PauseOnHover) != 0;
 }
 
 bool quietWhenFullScreen()
 {
-    return readGuardedNumber(setting::QuietWhenFullScreen, settingDefault::QuietWhenFullScreen) == 1;
+    return readGuardedNumber(setting::QuietWhenFullScreen) == 1;
 }
 
 bool dialogOnPointerScreen()
 {
-    return readGuardedNumber(setting::DialogScreen, settingDefault::DialogScreen) == 1;
+    return readGuardedNumber(setting::DialogScreen) == 1;
 }
 
 QString messageFileExtension()
 {
-    const QString value = readSetting(setting::MessageFileExtension);
-    if (value.isEmpty() || value == kSettingError)
-        return QString::fromLatin1(settingDefault::MessageFileExtension);
-    return value;
+    return readText(setting::MessageFileExtension);
 }
 
 } // namespace mailwick

@@ -1,7 +1,7 @@
 #pragma once
 
-// Every setting the program reads, with its key path and the reader's default, in one place,
-// and the two number conventions the readers use.
+// Every setting the program reads, in one table: its key path and name, and, where it has
+// them, its reading rule (the row's type) and the default a missing or damaged value reads as.
 
 #include "SettingsStore.h"
 
@@ -9,73 +9,84 @@
 
 namespace mailwick {
 
+// Where a setting lives. A row of this type alone is read by a rule of its own, which its
+// comment names.
 struct SettingName {
     const char *keyPath;
     const char *name;
 };
 
+// Text: a missing, "error" or empty value reads as the fallback.
+struct TextSetting : SettingName {
+    const char *fallback;
+};
+
+// A number behind the AllDigits guard: the fallback unless every character is a digit and
+// the number fits an int.
+struct GuardedSetting : SettingName {
+    int fallback;
+};
+
+// The whole-number part: the leading number of the text, truncated; 0 when there is none.
+struct WholeNumberSetting : SettingName {};
+
+// Seconds by their whole-number part, none below 1; while there are none, the options window
+// offers `offered` seconds.
+struct SecondsSetting : WholeNumberSetting {
+    int offered;
+};
+
 namespace setting {
 // Software\Mailwick
-inline constexpr SettingName OpacityLevel{"Software\\Mailwick", "OpacityLevel"};
-inline constexpr SettingName TimeOut{"Software\\Mailwick", "TimeOut"};
-inline constexpr SettingName SoundNotification{"Software\\Mailwick", "SoundNotification"};
-inline constexpr SettingName PlayAnimation{"Software\\Mailwick", "PlayAnimation"};
-inline constexpr SettingName MessageFileExtension{"Software\\Mailwick", "MessageFileExtension"};
-inline constexpr SettingName WindowStyle{"Software\\Mailwick", "WindowStyle"};
-inline constexpr SettingName WindowBorder{"Software\\Mailwick", "WindowBorder"};
+inline constexpr GuardedSetting OpacityLevel{{"Software\\Mailwick", "OpacityLevel"}, 100};
+inline constexpr SecondsSetting TimeOut{{{"Software\\Mailwick", "TimeOut"}}, 30};
+inline constexpr WholeNumberSetting SoundNotification{{"Software\\Mailwick", "SoundNotification"}};
+inline constexpr WholeNumberSetting PlayAnimation{{"Software\\Mailwick", "PlayAnimation"}};
+inline constexpr TextSetting MessageFileExtension{{"Software\\Mailwick", "MessageFileExtension"}, "MSG"};
+// 0 "Flat", 1 "Beveled".
+inline constexpr GuardedSetting WindowStyle{{"Software\\Mailwick", "WindowStyle"}, 1};
+inline constexpr GuardedSetting WindowBorder{{"Software\\Mailwick", "WindowBorder"}, 0};
+// A colour number (ColorNumber.h); none reads as the desktop's colour.
 inline constexpr SettingName BackgroundColor{"Software\\Mailwick", "BackgroundColor"};
-inline constexpr SettingName InitialPosition{"Software\\Mailwick", "InitialPosition"};
-inline constexpr SettingName SubsequentPositions{"Software\\Mailwick", "SubsequentPositions"};
-inline constexpr SettingName DialogTop{"Software\\Mailwick", "DialogTop"};
-inline constexpr SettingName DialogLeft{"Software\\Mailwick", "DialogLeft"};
-inline constexpr SettingName AutoSkin{"Software\\Mailwick", "AutoSkin"};
+// "Upper Right Corner" and "Spread Vertically": dialogs line up under each other and never
+// hide one another, as notification bubbles do.
+inline constexpr GuardedSetting InitialPosition{{"Software\\Mailwick", "InitialPosition"}, 5};
+inline constexpr GuardedSetting SubsequentPositions{{"Software\\Mailwick", "SubsequentPositions"}, 2};
+inline constexpr GuardedSetting DialogTop{{"Software\\Mailwick", "DialogTop"}, 0};
+inline constexpr GuardedSetting DialogLeft{{"Software\\Mailwick", "DialogLeft"}, 0};
+// The criterion of the automatic skins; -1: none.
+inline constexpr GuardedSetting AutoSkin{{"Software\\Mailwick", "AutoSkin"}, -1};
+// Read by the ticker's storedEdge (ticker/HistoryTicker.h); none: the default place.
 inline constexpr SettingName HistoryTop{"Software\\Mailwick", "HistoryTop"};
 inline constexpr SettingName HistoryLeft{"Software\\Mailwick", "HistoryLeft"};
-inline constexpr SettingName ReportLeft{"Software\\Mailwick", "ReportLeft"};
-inline constexpr SettingName ReportTop{"Software\\Mailwick", "ReportTop"};
-inline constexpr SettingName ReportWidth{"Software\\Mailwick", "ReportWidth"};
-inline constexpr SettingName ReportHeight{"Software\\Mailwick", "ReportHeight"};
-inline constexpr SettingName ReportState{"Software\\Mailwick", "ReportState"};
+inline constexpr WholeNumberSetting ReportLeft{{"Software\\Mailwick", "ReportLeft"}};
+inline constexpr WholeNumberSetting ReportTop{{"Software\\Mailwick", "ReportTop"}};
+inline constexpr WholeNumberSetting ReportWidth{{"Software\\Mailwick", "ReportWidth"}};
+inline constexpr WholeNumberSetting ReportHeight{{"Software\\Mailwick", "ReportHeight"}};
+inline constexpr WholeNumberSetting ReportState{{"Software\\Mailwick", "ReportState"}};
 // "1" (or missing): the pointer on a dialog stops its time-out; "0": it does not.
-inline constexpr SettingName PauseOnHover{"Software\\Mailwick", "PauseOnHover"};
-// A quiet time: its end as seconds since 1970 (0 until resumed) and its start; missing when
-// there is none.
+inline constexpr GuardedSetting PauseOnHover{{"Software\\Mailwick", "PauseOnHover"}, 1};
+// A quiet time (QuietState.h): its end as seconds since 1970 (0 until resumed) and its start;
+// missing when there is none.
 inline constexpr SettingName QuietUntil{"Software\\Mailwick", "QuietUntil"};
 inline constexpr SettingName QuietSince{"Software\\Mailwick", "QuietSince"};
-// How many messages were kept and reminders came due while quiet; missing when none.
-inline constexpr SettingName QuietMessages{"Software\\Mailwick", "QuietMessages"};
-inline constexpr SettingName QuietReminders{"Software\\Mailwick", "QuietReminders"};
+// How many messages were kept and reminders came due while quiet; missing (or damaged) when none.
+inline constexpr GuardedSetting QuietMessages{{"Software\\Mailwick", "QuietMessages"}, 0};
+inline constexpr GuardedSetting QuietReminders{{"Software\\Mailwick", "QuietReminders"}, 0};
 // The reminders counted lately, blank-separated marks, so that each is counted once.
 inline constexpr SettingName QuietReminderMarks{"Software\\Mailwick", "QuietReminderMarks"};
 // "1": the dialogs open on the screen that holds the pointer; else on the primary one.
-inline constexpr SettingName DialogScreen{"Software\\Mailwick", "DialogScreen"};
+inline constexpr GuardedSetting DialogScreen{{"Software\\Mailwick", "DialogScreen"}, 0};
 // "1": quiet while the active window fills the screen.
-inline constexpr SettingName QuietWhenFullScreen{"Software\\Mailwick", "QuietWhenFullScreen"};
+inline constexpr GuardedSetting QuietWhenFullScreen{{"Software\\Mailwick", "QuietWhenFullScreen"}, 0};
 // Software\Mailwick\Report: the report list's column widths
-inline constexpr SettingName CTimeW{"Software\\Mailwick\\Report", "CTimeW"};
-inline constexpr SettingName CAlarmTimeW{"Software\\Mailwick\\Report", "CAlarmTimeW"};
-inline constexpr SettingName CTopicW{"Software\\Mailwick\\Report", "CTopicW"};
-inline constexpr SettingName CSenderW{"Software\\Mailwick\\Report", "CSenderW"};
-inline constexpr SettingName CSentW{"Software\\Mailwick\\Report", "CSentW"};
-inline constexpr SettingName CRecipientsW{"Software\\Mailwick\\Report", "CRecipientsW"};
+inline constexpr WholeNumberSetting CTimeW{{"Software\\Mailwick\\Report", "CTimeW"}};
+inline constexpr WholeNumberSetting CAlarmTimeW{{"Software\\Mailwick\\Report", "CAlarmTimeW"}};
+inline constexpr WholeNumberSetting CTopicW{{"Software\\Mailwick\\Report", "CTopicW"}};
+inline constexpr WholeNumberSetting CSenderW{{"Software\\Mailwick\\Report", "CSenderW"}};
+inline constexpr WholeNumberSetting CSentW{{"Software\\Mailwick\\Report", "CSentW"}};
+inline constexpr WholeNumberSetting CRecipientsW{{"Software\\Mailwick\\Report", "CRecipientsW"}};
 } // namespace setting
-
-// Readers' defaults.
-namespace settingDefault {
-inline constexpr int OpacityLevel = 100;
-inline constexpr int WindowStyle = 1;
-inline constexpr int WindowBorder = 0;
-// "Upper Right Corner" and "Spread Vertically": dialogs line up under each other and never
-// hide one another, as notification bubbles do.
-inline constexpr int InitialPosition = 5;
-inline constexpr int SubsequentPositions = 2;
-inline constexpr int DialogTop = 0;
-inline constexpr int DialogLeft = 0;
-inline constexpr int PauseOnHover = 1;
-inline constexpr int QuietWhenFullScreen = 0;
-inline constexpr int DialogScreen = 0;
-inline constexpr const char *MessageFileExtension = "MSG";
-} // namespace settingDefault
 
 QString readSetting(const SettingName &setting);
 // False when the settings file could not be written (settingsWriteProblem() says why).
@@ -96,7 +107,11 @@ int guardedNumber(const QString &text, int fallback);
 // Number read by its whole-number part: leading number of the text, truncated; 0 when none.
 long long wholeNumberPart(const QString &text);
 
-int readGuardedNumber(const SettingName &setting, int fallback);
+// A value of the table read by its row's rule, from its text or from the file.
+QString settingText(const TextSetting &setting, const QString &text);
+int guardedNumber(const GuardedSetting &setting, const QString &text);
+QString readText(const TextSetting &setting);
+int readGuardedNumber(const GuardedSetting &setting);
 long long readWholeNumber(const SettingName &setting);
 
 // The message file extension: "MSG" when missing, "error" or empty.
