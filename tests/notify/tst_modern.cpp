@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 #include "X11Tools.h"
 #include "companions/animationF.h"
+#include "notify/DialogKeys.h"
 #include "notify/ModernFade.h"
 #include "notify/ModernOpening.h"
 #include "notify/WindowEffects.h"
@@ -15,6 +16,10 @@
 #include "windows/WindowOpeners.h"
 
 #include <QDir>
+#include <QMouseEvent>
+#include <QUrl>
+#include <QScopeGuard>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QTimer>
 #include <QFile>
@@ -51,6 +56,15 @@ QString incomingPath()
 {
     return temporaryRoot() + QStringLiteral("/incoming/mail.eml");
 }
+
+// Stands in for the desktop's file opener.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
 
 } // namespace
 
@@ -236,6 +250,29 @@ private slots:
         const EditorPlacement p = alarmEditorPlacement(dialog.x(), dialog.y(), 4935, 1110, 3000, 2000, screen);
         QCOMPARE(QPoint(p.left, p.top), editor);
         QCOMPARE(p.arrow, arrow);
+    }
+
+    void keyMap_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("command"); // -1: none
+        const int alt = Qt::AltModifier;
+        QTest::addRow("F1") << int(Qt::Key_F1) << 0 << int(DialogCommand::About);
+        QTest::addRow("Shift+F1 too") << int(Qt::Key_F1) << int(Qt::ShiftModifier) << int(DialogCommand::About);
+        QTest::addRow("Alt+X closes") << int(Qt::Key_X) << alt << int(DialogCommand::Close);
+        QTest::addRow("Alt+Shift+H hides") << int(Qt::Key_H) << (alt | int(Qt::ShiftModifier)) << int(DialogCommand::Hide);
+        QTest::addRow("Alt+T the alarm editor") << int(Qt::Key_T) << alt << int(DialogCommand::AlarmEditor);
+        QTest::addRow("X alone is nothing") << int(Qt::Key_X) << 0 << -1;
+        QTest::addRow("Ctrl+X is nothing") << int(Qt::Key_X) << int(Qt::ControlModifier) << -1;
+        QTest::addRow("Alt+Q is nothing") << int(Qt::Key_Q) << alt << -1;
+    }
+    void keyMap()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        const std::optional<DialogCommand> command = dialogKey(key, Qt::KeyboardModifiers(modifiers));
+        QTEST(command ? int(*command) : -1, "command");
     }
 
     // --- Fading and time-out, ticked --------------------------------------------------------
@@ -688,6 +725,29 @@ private slots:
         QTRY_VERIFY(!w);
         const QPoint stored(readSetting(setting::DialogLeft).toInt(), readSetting(setting::DialogTop).toInt());
         QCOMPARE(stored, dragRemembered ? placed + QPoint(-450, -300) : placed);
+    }
+
+    // A click on the subject opens the message; a press that dragged the dialog is no click.
+    void subjectClickOpensButADragDoesNot()
+    {
+        OpenedUrls opened;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+        writeTestFile(incomingPath(), message(false));
+        QPointer<transparentF> w = open({});
+        QLabel *subject = label(w, "subjectL");
+        const QPoint placed(w->leftTwips(), w->topTwips());
+        QTest::mousePress(subject, Qt::LeftButton, {}, QPoint(10, 5));
+        QMouseEvent move(QEvent::MouseMove, QPointF(10, 5), subject->mapToGlobal(QPointF(10, 5)) + QPointF(20, 10),
+                         Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(subject, &move);
+        QTest::mouseRelease(subject, Qt::LeftButton, {}, QPoint(10, 5));
+        QCOMPARE(QPoint(w->leftTwips(), w->topTwips()), placed + QPoint(300, 150));
+        QVERIFY(opened.urls.isEmpty());
+
+        QTest::mouseClick(subject, Qt::LeftButton, {}, QPoint(10, 5));
+        QTRY_COMPARE(opened.urls.size(), 1);
+        QCOMPARE(opened.urls.first().toLocalFile(), w->DatPoruka);
     }
 
     void altArrowsMoveTheDialogAndItsAnimation()

@@ -1,5 +1,6 @@
 #include "transparentF.h"
 
+#include "DialogKeys.h"
 #include "DialogScreen.h"
 #include "ModernLayout.h"
 #include "Placement.h"
@@ -17,6 +18,7 @@
 #include "records/MessageRemoval.h"
 #include "settings/Settings.h"
 #include "windows/Accessibility.h"
+#include "windows/CaptionDrag.h"
 #include "windows/KeyPreview.h"
 #include "windows/ProcessLife.h"
 #include "windows/Twips.h"
@@ -84,6 +86,23 @@ transparentF::transparentF(QWidget *parent)
     m_slikaI->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_slikaI->setMouseTracking(true);
     m_slikaI->installEventFilter(this);
+
+    // Dragged from anywhere but its buttons; the place is kept in twips, and a release that
+    // ends a drag is no click on the subject.
+    m_drag = new CaptionDrag(
+        this, CaptionDrag::Press::LeftButton,
+        [this](bool pressed) {
+            if (pressed)
+                m_dragStartPos = QPoint(leftTwips(), topTwips());
+        },
+        {});
+    m_drag->setMoveBy([this](QPoint offset) {
+        moveToTwips(m_dragStartPos.x() + pixelsToTwips(offset.x()), m_dragStartPos.y() + pixelsToTwips(offset.y()));
+    });
+    m_drag->passReleases(true);
+    for (QWidget *handle : {static_cast<QWidget *>(this), static_cast<QWidget *>(m_senderL), static_cast<QWidget *>(m_subjectL),
+                            static_cast<QWidget *>(m_recipientsL), static_cast<QWidget *>(m_slikaI)})
+        m_drag->addHandle(handle);
 
     auto makeButton = [&](const char *name, const char *word, int left, int top) {
         auto *button = new PictureButton(QLatin1String(word), this);
@@ -324,26 +343,26 @@ void transparentF::tintWithRandomColour()
 
 bool transparentF::handleKey(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F1) {
-        if (windowOpeners().about)
-            windowOpeners().about();
+    if (const std::optional<QPoint> step = altArrowStep(event, kMoveStep)) {
+        moveToTwips(leftTwips() + step->x(), topTwips() + step->y());
         return true;
     }
-    if (!(event->modifiers() & Qt::AltModifier))
+    const std::optional<DialogCommand> command = dialogKey(event->key(), event->modifiers());
+    if (!command)
         return false;
-    switch (event->key()) {
-    case Qt::Key_Left: moveToTwips(leftTwips() - kMoveStep, topTwips()); return true;
-    case Qt::Key_Right: moveToTwips(leftTwips() + kMoveStep, topTwips()); return true;
-    case Qt::Key_Up: moveToTwips(leftTwips(), topTwips() - kMoveStep); return true;
-    case Qt::Key_Down: moveToTwips(leftTwips(), topTwips() + kMoveStep); return true;
-    case Qt::Key_A: StartCharacter(); return true;
-    case Qt::Key_X: closeDialog(); return true;
-    case Qt::Key_H: hideDialog(); return true;
-    case Qt::Key_R: showReport(false); return true;
-    case Qt::Key_O: showOptions(); return true;
-    case Qt::Key_T: openAlarmEditor(); return true;
-    default: return false;
+    switch (*command) {
+    case DialogCommand::About:
+        if (windowOpeners().about)
+            windowOpeners().about();
+        break;
+    case DialogCommand::Character: StartCharacter(); break;
+    case DialogCommand::Close: closeDialog(); break;
+    case DialogCommand::Hide: hideDialog(); break;
+    case DialogCommand::Report: showReport(false); break;
+    case DialogCommand::Options: showOptions(); break;
+    case DialogCommand::AlarmEditor: openAlarmEditor(); break;
     }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -389,16 +408,6 @@ void transparentF::setButtonsNormal()
             button->showPicture(ButtonState::Normal);
 }
 
-void transparentF::mousePressEvent(QMouseEvent *event)
-{
-    dragEvent(this, event);
-}
-
-void transparentF::mouseReleaseEvent(QMouseEvent *)
-{
-    m_dragObject.clear();
-}
-
 // The pointer on the dialog (its children included) holds the time-out; a fading dialog comes
 // back.
 void transparentF::enterEvent(QEnterEvent *event)
@@ -421,7 +430,6 @@ void transparentF::mouseMoveEvent(QMouseEvent *event)
 {
     if (!(event->buttons() & Qt::LeftButton))
         setButtonsNormal();
-    dragEvent(this, event);
 }
 
 bool transparentF::eventFilter(QObject *watched, QEvent *event)
@@ -437,16 +445,13 @@ bool transparentF::eventFilter(QObject *watched, QEvent *event)
             const QPixmap hand(QStringLiteral(":/cursors/URL.png"));
             setCursor(hand.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(hand, 5, 0));
         }
-        dragEvent(object, event);
         return true;
     case QEvent::MouseButtonPress:
-        dragEvent(object, event);
         return true;
     case QEvent::MouseButtonRelease: {
-        const bool clicked = !m_dragged
+        const bool clicked = !m_drag->dragged()
                              && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
                              && object->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint());
-        m_dragObject.clear();
         // A press that dragged the dialog is not a click on the subject.
         if (clicked && object == m_subjectL && FileExists(DatPoruka))
             shellOpen(fileSystemPath(DatPoruka));
@@ -455,31 +460,6 @@ bool transparentF::eventFilter(QObject *watched, QEvent *event)
     default:
         return QWidget::eventFilter(watched, event);
     }
-}
-
-bool transparentF::dragEvent(QWidget *object, QEvent *event)
-{
-    auto *mouse = static_cast<QMouseEvent *>(event);
-    if (event->type() == QEvent::MouseButtonPress) {
-        if (mouse->button() != Qt::LeftButton)
-            return false;
-        m_dragObject = object;
-        m_dragAnchor = mouse->globalPosition().toPoint();
-        m_dragStartPos = QPoint(leftTwips(), topTwips());
-        m_dragged = false;
-        return true;
-    }
-    if (event->type() == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton)
-        && m_dragObject == object) {
-        const QPoint offset = mouse->globalPosition().toPoint() - m_dragAnchor;
-        if (offset.isNull())
-            return true;
-        m_dragged = true;
-        moveToTwips(m_dragStartPos.x() + pixelsToTwips(offset.x()),
-                    m_dragStartPos.y() + pixelsToTwips(offset.y()));
-        return true;
-    }
-    return false;
 }
 
 } // namespace mailwick

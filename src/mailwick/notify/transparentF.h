@@ -3,6 +3,7 @@
 #include "ModernFade.h"
 #include "ModernOpening.h"
 #include "PictureButton.h"
+#include "SkinLookup.h"
 #include "sound/SoundChoice.h"
 #include "records/Clock.h"
 #include "records/FileIdentity.h"
@@ -25,6 +26,7 @@ class QTimer;
 namespace mailwick {
 
 class animationF;
+class CaptionDrag;
 
 // The skinned notification window for one message with a message file.
 class transparentF : public QWidget {
@@ -99,14 +101,24 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The opening, step by step (transparentFOpening.cpp).
     void openingSequence();
+    void identifyWindow();
+    void readFadeAndTimeOut();
+    void readFieldsFromFile();
+    SkinNames chooseSkin();
+    void playArrivalSound(const SkinNames &names);
+    void showFields();
+    void drawBorderLines();
+    void applyStyle();
+    void applySkinPictures(const SkinNames &names);
+    void showFace();
+    void placeOnScreen();
     void openingAfterShow();
     // Moves the message file into the messages folder and notes the identity of the file the
     // dialog then holds; whether it lies there now.
@@ -114,7 +126,6 @@ private:
     void layoutLabels(const LabelColumn &column);
     void setButtonsNormal();
     bool handleKey(QKeyEvent *event);
-    bool dragEvent(QWidget *object, QEvent *event);
     QRect screenTwips() const;
 
     QLabel *m_senderL = nullptr;
@@ -146,10 +157,8 @@ private:
     TwipsPlace m_place{this};
 
     // Dragging: where the press was, on the screen, and where the window was then.
-    QPointer<QWidget> m_dragObject;
-    QPoint m_dragAnchor;
-    QPoint m_dragStartPos;
-    bool m_dragged = false;
+    CaptionDrag *m_drag = nullptr;
+    QPoint m_dragStartPos; // twips
 };
 
 } // namespace mailwick

@@ -3,6 +3,7 @@
 #include "settings/ColorNumber.h"
 #include "settings/QuietState.h"
 #include "windows/Accessibility.h"
+#include "windows/CaptionDrag.h"
 #include "windows/KeyPreview.h"
 #include "windows/ProcessLife.h"
 #include "windows/Twips.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -89,8 +89,10 @@ void optionsF::build()
     barLayout->setContentsMargins(0, 0, 0, 0);
     barLayout->addWidget(optionsL);
     outer->addWidget(barP);
-    barP->installEventFilter(this);
-    optionsL->installEventFilter(this);
+    auto *drag = new CaptionDrag(this, CaptionDrag::Press::LeftButton, {},
+                                 [this] { m_place.placeAt(pixelsToTwips(x()), pixelsToTwips(y())); });
+    drag->addHandle(barP);
+    drag->addHandle(optionsL);
 
     auto *content = new QVBoxLayout;
     content->setContentsMargins(10, 8, 10, 10);
@@ -415,26 +417,7 @@ bool optionsF::windowKey(QKeyEvent *event)
 
 bool optionsF::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == barP || watched == optionsL) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() == Qt::LeftButton) {
-                m_dragging = true;
-                m_dragStart = mouse->globalPosition().toPoint();
-                return true;
-            }
-        } else if (event->type() == QEvent::MouseMove && m_dragging) {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            const QPoint now = mouse->globalPosition().toPoint();
-            const QPoint moved = now - m_dragStart;
-            m_dragStart = now;
-            move(pos() + moved);
-            m_place.placeAt(pixelsToTwips(x()), pixelsToTwips(y()));
-            return true;
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            m_dragging = false;
-        }
-    } else if (watched == sekundeT || watched == ekstensijaT) {
+    if (watched == sekundeT || watched == ekstensijaT) {
         if (event->type() == QEvent::FocusIn) {
             // After the click that gave the focus has placed the cursor.
             auto *edit = static_cast<QLineEdit *>(watched);

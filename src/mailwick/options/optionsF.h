@@ -96,8 +96,6 @@ private:
     Clock m_clock;
 
     TwipsPlace m_place{this};
-    QPoint m_dragStart;
-    bool m_dragging = false;
 };
 
 // Shows the options window, a new one unless one is open already (that one comes to the

@@ -13,6 +13,7 @@
 #include "request/ClassNewMail.h"
 #include "settings/Settings.h"
 #include "windows/Accessibility.h"
+#include "windows/CaptionDrag.h"
 #include "windows/KeyPreview.h"
 #include "windows/ProcessLife.h"
 #include "windows/Twips.h"
@@ -262,8 +263,26 @@ void reportF::buildCaptionBar()
     m_maximizeL = makeLabel("maximizeL", QString(QChar(0x25A1)));
     m_restoreL = makeLabel("restoreL", QString(QChar(0x25A3)));
     m_closeL = makeLabel("closeL", QString(QChar(0x00D7)));
-    m_barP->installEventFilter(this);
-    m_captionL->installEventFilter(this);
+    // Dragged by its caption bar, in the normal state only; the place is kept in twips.
+    auto *drag = new CaptionDrag(
+        this, CaptionDrag::Press::AnyButton,
+        [this](bool pressed) {
+            paintCaption(pressed);
+            if (pressed)
+                m_dragStart = m_rect;
+            else
+                m_Lista->setFocus();
+        },
+        {});
+    drag->setMovable([this] { return m_state == 0; });
+    drag->setMoveBy([this](QPoint offset) {
+        TwipsRect r = m_dragStart;
+        r.left += pixelsToTwips(offset.x());
+        r.top += pixelsToTwips(offset.y());
+        placeTwips(r);
+    });
+    drag->addHandle(m_barP);
+    drag->addHandle(m_captionL);
     paintCaption(false);
 }
 
@@ -465,55 +484,28 @@ bool reportF::eventFilter(QObject *watched, QEvent *event)
 {
     const bool onLabel = watched == m_minimizeL || watched == m_restoreL || watched == m_maximizeL
                          || watched == m_closeL;
-    const bool onBar = watched == m_barP || watched == m_captionL;
-    if (!onLabel && !onBar)
+    if (!onLabel)
         return QWidget::eventFilter(watched, event);
-    const auto mouse = [event] { return static_cast<QMouseEvent *>(event); };
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        if (onLabel) {
-            static_cast<QLabel *>(watched)->setFrameStyle(QFrame::Box | QFrame::Plain);
+        static_cast<QLabel *>(watched)->setFrameStyle(QFrame::Box | QFrame::Plain);
+        return true;
+    case QEvent::MouseButtonRelease: {
+        auto *label = static_cast<QLabel *>(watched);
+        label->setFrameStyle(QFrame::NoFrame);
+        if (label == m_minimizeL) {
+            minimizeWindow();
+        } else if (label == m_maximizeL) {
+            maximizeWindow();
+            setStepButtonsEnabled(false);
+        } else if (label == m_restoreL) {
+            restoreWindow();
+            setStepButtonsEnabled(true);
         } else {
-            paintCaption(true);
-            if (mouse()->button() == Qt::LeftButton) {
-                m_dragFrom = mouse()->globalPosition().toPoint();
-                m_dragging = true;
-            }
+            close();
         }
         return true;
-    case QEvent::MouseMove:
-        if (onBar && m_dragging && (mouse()->buttons() & Qt::LeftButton)
-            && m_state == 0) {
-            const QPoint now = mouse()->globalPosition().toPoint();
-            const QPoint delta = now - m_dragFrom;
-            m_dragFrom = now;
-            TwipsRect r = m_rect;
-            r.left += pixelsToTwips(delta.x());
-            r.top += pixelsToTwips(delta.y());
-            placeTwips(r);
-        }
-        return onBar;
-    case QEvent::MouseButtonRelease:
-        if (onLabel) {
-            auto *label = static_cast<QLabel *>(watched);
-            label->setFrameStyle(QFrame::NoFrame);
-            if (label == m_minimizeL) {
-                minimizeWindow();
-            } else if (label == m_maximizeL) {
-                maximizeWindow();
-                setStepButtonsEnabled(false);
-            } else if (label == m_restoreL) {
-                restoreWindow();
-                setStepButtonsEnabled(true);
-            } else {
-                close();
-            }
-        } else {
-            m_dragging = false;
-            paintCaption(false);
-            m_Lista->setFocus();
-        }
-        return true;
+    }
     default:
         return QWidget::eventFilter(watched, event);
     }

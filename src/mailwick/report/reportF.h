@@ -106,8 +106,7 @@ private:
     bool m_fittingSubject = false;
     int m_state = 0;
     bool m_sortAscending = true; // one toggle for every column
-    QPoint m_dragFrom;
-    bool m_dragging = false;
+    TwipsRect m_dragStart; // where a drag of the caption bar began
     bool m_saved = false;
     bool m_keptForReminders = false;
 };

@@ -33,6 +33,7 @@ bool CaptionDrag::eventFilter(QObject *, QEvent *event)
         m_pressGlobal = mouse->globalPosition().toPoint();
         m_pressWindow = m_window->pos();
         m_dragging = true;
+        m_dragged = false;
         if (m_pressed)
             m_pressed(true);
         return true;
@@ -41,7 +42,14 @@ bool CaptionDrag::eventFilter(QObject *, QEvent *event)
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (!m_dragging || !(mouse->buttons() & Qt::LeftButton))
             return false;
-        m_window->move(m_pressWindow + mouse->globalPosition().toPoint() - m_pressGlobal);
+        const QPoint offset = mouse->globalPosition().toPoint() - m_pressGlobal;
+        if (offset.isNull() || (m_movable && !m_movable()))
+            return true;
+        m_dragged = true;
+        if (m_moveBy)
+            m_moveBy(offset);
+        else
+            m_window->move(m_pressWindow + offset);
         if (m_moved)
             m_moved();
         return true;
@@ -53,7 +61,7 @@ bool CaptionDrag::eventFilter(QObject *, QEvent *event)
         m_dragging = false;
         if (m_pressed)
             m_pressed(false);
-        return true;
+        return !m_passReleases;
     }
     default:
         return false;

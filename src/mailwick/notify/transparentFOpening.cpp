@@ -32,11 +32,6 @@ namespace mailwick {
 
 namespace {
 
-QPixmap loadPicture(const QString &resource)
-{
-    return QPixmap(resource);
-}
-
 // A process that ends right after its dialog closed would cut the arrival sound off.
 void waitForSoundBeforeQuitting()
 {
@@ -53,8 +48,31 @@ void waitForSoundBeforeQuitting()
 // as it was, and the dialog still opens.
 void transparentF::openingSequence()
 {
-    // The title and tag by which other processes and the report find the dialog. The tasks
-    // and colours buttons stay hidden; their actions remain reachable.
+    identifyWindow();
+    readFadeAndTimeOut();
+    readFieldsFromFile();
+    // A face is wider than the icon.
+    layoutLabels(labelColumn(!faceText.isEmpty()));
+    const SkinNames names = chooseSkin();
+    playArrivalSound(names);
+    showFields();
+    drawBorderLines();
+    applyStyle();
+    applySkinPictures(names);
+    showFace();
+    // Fading in from nothing.
+    SetOpacity(this, 0);
+    m_Timer->setInterval(kFadeIntervalMs);
+    m_Timer->start();
+    placeOnScreen();
+    // On top, and shown.
+    SetTopmost(this, {kModernHeightTwips, leftTwips(), topTwips(), kModernWidthTwips});
+}
+
+// The title and tag by which other processes and the report find the dialog. The tasks and
+// colours buttons stay hidden; their actions remain reachable.
+void transparentF::identifyWindow()
+{
     setWindowTitle(QStringLiteral("E-Mailwick"));
     setWindowTag(this, DatPoruka);
     keepMessage = false;
@@ -62,8 +80,10 @@ void transparentF::openingSequence()
     m_TimerAplikacija->setInterval(kTimeOutIntervalMs);
     m_taskP->hide();
     m_colorsP->hide();
+}
 
-    // Opacity and time-out.
+void transparentF::readFadeAndTimeOut()
+{
     m_fade = ModernFade(alphaLimit(readSetting(setting::OpacityLevel)),
                         timeOutSeconds(readSetting(setting::TimeOut)));
     m_pauseOnHover = pauseOnHover();
@@ -71,44 +91,51 @@ void transparentF::openingSequence()
         m_TimerAplikacija->start();
     else
         m_TimerAplikacija->stop();
+}
 
-    // Fields the request left empty come from the file's header.
-    if (FileExists(DatPoruka)) {
-        const ModernDialogFields f =
-            readModernDialogFields(DatPoruka, {od, predmet, za, faceText, datum});
-        od = f.od;
-        predmet = f.predmet;
-        za = f.za;
-        faceText = f.faceText;
-        datum = f.datum;
-    }
+// Fields the request left empty come from the file's header.
+void transparentF::readFieldsFromFile()
+{
+    if (!FileExists(DatPoruka))
+        return;
+    const ModernDialogFields f = readModernDialogFields(DatPoruka, {od, predmet, za, faceText, datum});
+    od = f.od;
+    predmet = f.predmet;
+    za = f.za;
+    faceText = f.faceText;
+    datum = f.datum;
+}
 
-    // A face is wider than the icon.
-    layoutLabels(labelColumn(!faceText.isEmpty()));
-
-    // The automatic skin.
+SkinNames transparentF::chooseSkin()
+{
     const AutoSkin skin = autoSkin(readSetting(setting::AutoSkin), od, za, predmet);
     autoSkinCriterion = skin.criterion;
     autoSkinName = skin.name;
     CustomSkin = skinNameOrDash(CustomSkin);
-    const SkinNames names{CustomSkin, autoSkinName, autoSkinCriterion >= 0};
+    return SkinNames{CustomSkin, autoSkinName, autoSkinCriterion >= 0};
+}
 
-    // The sound, loaded only when it is wanted.
+// The sound, loaded only when it is wanted.
+void transparentF::playArrivalSound(const SkinNames &names)
+{
     const QString soundText = readSetting(setting::SoundNotification);
     soundNotification = qint16(qBound(-32768LL, wholeNumberPart(soundText), 32767LL));
-    if (soundNotification > 0) {
-        soundPlayed = chooseSound(soundText, skinFileCandidates(SkinFile::Sound, names));
-        playSound(soundPlayed);
-        waitForSoundBeforeQuitting();
-    }
+    if (soundNotification <= 0)
+        return;
+    soundPlayed = chooseSound(soundText, skinFileCandidates(SkinFile::Sound, names));
+    playSound(soundPlayed);
+    waitForSoundBeforeQuitting();
+}
 
-    // Shown decoded, with placeholders and the 40-character limit; the date is not shown.
+// Shown decoded, with placeholders and the 40-character limit; the date is not shown. Each
+// line keeps to its column, cut by width; the subject, sized to its text for the link, never
+// runs under the buttons.
+void transparentF::showFields()
+{
     od = shownField(od, QStringLiteral("[sender not specified]"));
     predmet = shownField(predmet, QStringLiteral("[no subject]"));
     za = shownField(za, QStringLiteral("[recipients not specified]"));
     datum = shownField(datum, QStringLiteral("[no date]"));
-    // Each line keeps to its column, cut by width; the subject, sized to its text for the
-    // link, never runs under the buttons.
     const int columnWidth = m_senderL->width();
     showFitted(m_senderL, od, columnWidth);
     m_subjectCut = showFitted(m_subjectL, predmet, columnWidth);
@@ -117,8 +144,11 @@ void transparentF::openingSequence()
     showFitted(m_recipientsL, za, columnWidth);
     if (bTrayPlugin)
         m_hideP->setEnabled(false);
+}
 
-    // The border lines along the four edges, 20 twips in at the right and the foot.
+// The border lines along the four edges, 20 twips in at the right and the foot.
+void transparentF::drawBorderLines()
+{
     const int w = kModernWidthTwips;
     const int h = kModernHeightTwips;
     m_lines[0]->setGeometry(0, 0, 1, height());
@@ -128,16 +158,19 @@ void transparentF::openingSequence()
     const bool border = borderVisible(readSetting(setting::WindowBorder));
     for (QWidget *line : m_lines)
         line->setVisible(border);
+}
 
-    // Style, picture, tool tips and button pictures.
+// Style, picture, tool tips and button pictures.
+void transparentF::applyStyle()
+{
     windowStyle = mailwick::windowStyle(readSetting(setting::WindowStyle));
     if (windowStyle == 1) {
-        m_backgroundPicture = loadPicture(QStringLiteral(":/pictures/modern/BACKGROUND.png"));
+        m_backgroundPicture = QPixmap(QStringLiteral(":/pictures/modern/BACKGROUND.png"));
         m_colorsP->setEnabled(false);
     } else if (const auto colour = backgroundColor(readSetting(setting::BackgroundColor))) {
         m_background = *colour;
     }
-    m_slikaI->setPixmap(loadPicture(QStringLiteral(":/pictures/modern/MAILMAN.png")));
+    m_slikaI->setPixmap(QPixmap(QStringLiteral(":/pictures/modern/MAILMAN.png")));
     m_closeP->setToolTip(QStringLiteral("Close / Dismiss"));
     m_hideP->setToolTip(QStringLiteral("Hide / Add to Report"));
     m_reportP->setToolTip(QStringLiteral("View Report"));
@@ -149,8 +182,11 @@ void transparentF::openingSequence()
         button->setWindowStyle(windowStyle);
         button->showPicture(ButtonState::Normal);
     }
+}
 
-    // The skin's background (beveled only) and picture.
+// The skin's background (beveled only) and picture.
+void transparentF::applySkinPictures(const SkinNames &names)
+{
     if (windowStyle == 1) {
         const QString background = findSkinFile(SkinFile::Background, names);
         if (QPixmap p(fileSystemPath(background)); !background.isEmpty() && !p.isNull())
@@ -160,38 +196,35 @@ void transparentF::openingSequence()
         if (QPixmap p(fileSystemPath(icon)); !p.isNull())
             m_slikaI->setPixmap(p);
     }
+}
 
-    // The sender's face, when the message has one and the face library is there.
-    if (!faceText.isEmpty() && faceletLibraryExists()) {
-        facePicturePath = createFacePictureFile();
-        if (!facePicturePath.isEmpty())
-            callText2bitmap(faceText.toLatin1(), facePicturePath);
-        m_slikaI->setFrameStyle(QFrame::Box | QFrame::Plain);
-        m_slikaI->setLineWidth(1);
-        QPixmap face(facePicturePath);
-        const QSize size = face.isNull() ? m_slikaI->pixmap().size() : face.size();
-        if (!face.isNull())
-            m_slikaI->setPixmap(face);
-        m_slikaI->setGeometry(twipsToPixels(40), twipsToPixels(200), size.width() + 2,
-                              size.height() + 2);
-    }
+// The sender's face, when the message has one and the face library is there.
+void transparentF::showFace()
+{
+    if (faceText.isEmpty() || !faceletLibraryExists())
+        return;
+    facePicturePath = createFacePictureFile();
+    if (!facePicturePath.isEmpty())
+        callText2bitmap(faceText.toLatin1(), facePicturePath);
+    m_slikaI->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_slikaI->setLineWidth(1);
+    QPixmap face(facePicturePath);
+    const QSize size = face.isNull() ? m_slikaI->pixmap().size() : face.size();
+    if (!face.isNull())
+        m_slikaI->setPixmap(face);
+    m_slikaI->setGeometry(twipsToPixels(40), twipsToPixels(200), size.width() + 2, size.height() + 2);
+}
 
-    // Fading in from nothing.
-    SetOpacity(this, 0);
-    m_Timer->setInterval(kFadeIntervalMs);
-    m_Timer->start();
-
-    // Placement, from the position of the dialog placed last.
+// Placement, from the position of the dialog placed last.
+void transparentF::placeOnScreen()
+{
     m_screen = dialogScreen();
     const PlacementSettings placement = readPlacementSettings();
     initialPosition = placement.initialPosition;
-    const DialogPosition position = placeDialog(
-        placementInput(placement, openWindowCount, screenTwips(), kModernWidthTwips,
-                       kModernHeightTwips, leftTwips(), topTwips()));
+    const DialogPosition position = placeDialog(placementInput(placement, openWindowCount, screenTwips(),
+                                                               kModernWidthTwips, kModernHeightTwips,
+                                                               leftTwips(), topTwips()));
     m_place.placeAt(position.left, position.top);
-
-    // On top, and shown.
-    SetTopmost(this, {kModernHeightTwips, leftTwips(), topTwips(), kModernWidthTwips});
 }
 
 bool transparentF::takeOverMessage()
