@@ -32,6 +32,8 @@ void SetTopmost(QWidget *window, const WindowRect &rect)
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     placeWindow(window, twipsRectToPixels(rect.left, rect.top, rect.width, rect.height));
     window->show();
+    // Another dialog may open over this one: it keeps its own picture meanwhile.
+    keepPictureWhenCovered(window);
     // On the screen now, not after whatever the caller does next.
     flushWindowSystem();
 }

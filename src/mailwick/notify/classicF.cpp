@@ -4,6 +4,7 @@
 #include "DialogScreen.h"
 #include "Resources.h"
 #include "platform/WindowHook.h"
+#include "platform/WindowSystem.h"
 #include "windows/Accessibility.h"
 #include "windows/KeyPreview.h"
 #include "windows/ProcessLife.h"
@@ -57,9 +58,12 @@ void classicF::setVisible(bool visible)
     if (visible && !m_loaded)
         load();
     QWidget::setVisible(visible);
-    if (visible)
+    if (visible) {
+        // Later mail opens at the same centre: this one keeps its own picture under it.
+        keepPictureWhenCovered(this);
         announce(this, informacije.split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                            .join(QStringLiteral(" ")).simplified());
+    }
 }
 
 void classicF::load()
