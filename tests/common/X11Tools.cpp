@@ -1,6 +1,7 @@
 #include "X11Tools.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace mailwick::test {
@@ -84,6 +85,29 @@ bool pressUntilClosed(const QString &window, const QString &key)
             return true;
     }
     return false;
+}
+
+QRect windowGeometry(const QString &window, const QProcessEnvironment &environment)
+{
+    const QString info = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}, environment);
+    auto number = [&](const char *label) {
+        const QRegularExpression re(QLatin1String(label) + QStringLiteral(":\\s+(-?\\d+)"));
+        return re.match(info).captured(1).toInt();
+    };
+    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+                 number("Height"));
+}
+
+QImage screenshot(const QString &window, const QProcessEnvironment &environment)
+{
+    QProcess import;
+    import.setProcessEnvironment(environment);
+    import.start(QStringLiteral("import"), {QStringLiteral("-window"), window, QStringLiteral("png:-")});
+    if (!import.waitForFinished(10000))
+        return {};
+    QImage image;
+    image.loadFromData(import.readAllStandardOutput(), "PNG");
+    return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace mailwick::test

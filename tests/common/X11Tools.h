@@ -2,8 +2,10 @@
 
 // Looking at and driving real windows on the X server through xdotool and xwininfo.
 
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -27,5 +29,14 @@ void pressKey(const QString &window, const QString &key,
 bool pressUntilFinished(QProcess &process, const QString &window, const QString &key);
 // Presses until the window is gone.
 bool pressUntilClosed(const QString &window, const QString &key);
+
+// Where the window's inside stands on the screen and its size, as xwininfo tells; empty when
+// the window is unknown.
+QRect windowGeometry(const QString &window,
+                     const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+// What the X server holds for the window ("root": the whole screen), read by ImageMagick's
+// import; a null image when it could not be read.
+QImage screenshot(const QString &window,
+                  const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 
 } // namespace mailwick::test
