@@ -51,7 +51,7 @@ constexpr int kDefaultWidth = 9600;
 constexpr int kDefaultHeight = 6000;
 
 // Column widths, in column order, and the keys they are kept under.
-const std::array<SettingName, 6> kWidthSettings = {
+const std::array<WidthSetting, 6> kWidthSettings = {
     setting::CTimeW, setting::CTopicW, setting::CSenderW,
     setting::CSentW, setting::CRecipientsW, setting::CAlarmTimeW,
 };
@@ -81,12 +81,6 @@ const ToolbarEntry kToolbar[] = {
 };
 
 // Header values may be junk; a width must be a positive number of twips.
-int storedWidth(const SettingName &name)
-{
-    const long long value = readWholeNumber(name);
-    return value > 0 && value <= 1000000 ? int(value) : 1000;
-}
-
 bool shiftHeld()
 {
     return leftShiftDown() || rightShiftDown();
@@ -176,7 +170,7 @@ void reportF::load()
     });
 
     for (int column = 0; column < ReportModel::ColumnCount; ++column) {
-        m_columnTwips[size_t(column)] = storedWidth(kWidthSettings[size_t(column)]);
+        m_columnTwips[size_t(column)] = readWidth(kWidthSettings[size_t(column)]);
         m_Lista->header()->resizeSection(column, twipsToPixels(m_columnTwips[size_t(column)]));
     }
     m_Lista->setTextElideMode(Qt::ElideRight);

@@ -95,6 +95,12 @@ long long readWholeNumber(const SettingName &setting)
     return wholeNumberPart(readSetting(setting));
 }
 
+int readWidth(const WidthSetting &setting)
+{
+    const long long value = readWholeNumber(setting);
+    return value > 0 && value <= 1000000 ? int(value) : setting.fallback;
+}
+
 bool pauseOnHover()
 {
     return readGuardedNumber(setting::PauseOnHover) != 0;

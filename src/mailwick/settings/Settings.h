@@ -30,6 +30,11 @@ struct GuardedSetting : SettingName {
 // The whole-number part: the leading number of the text, truncated; 0 when there is none.
 struct WholeNumberSetting : SettingName {};
 
+// A width in twips by its whole-number part: the fallback unless it is from 1 to 1,000,000.
+struct WidthSetting : WholeNumberSetting {
+    int fallback;
+};
+
 // Seconds by their whole-number part, none below 1; while there are none, the options window
 // offers `offered` seconds.
 struct SecondsSetting : WholeNumberSetting {
@@ -80,12 +85,12 @@ inline constexpr GuardedSetting DialogScreen{{"Software\\Mailwick", "DialogScree
 // "1": quiet while the active window fills the screen.
 inline constexpr GuardedSetting QuietWhenFullScreen{{"Software\\Mailwick", "QuietWhenFullScreen"}, 0};
 // Software\Mailwick\Report: the report list's column widths
-inline constexpr WholeNumberSetting CTimeW{{"Software\\Mailwick\\Report", "CTimeW"}};
-inline constexpr WholeNumberSetting CAlarmTimeW{{"Software\\Mailwick\\Report", "CAlarmTimeW"}};
-inline constexpr WholeNumberSetting CTopicW{{"Software\\Mailwick\\Report", "CTopicW"}};
-inline constexpr WholeNumberSetting CSenderW{{"Software\\Mailwick\\Report", "CSenderW"}};
-inline constexpr WholeNumberSetting CSentW{{"Software\\Mailwick\\Report", "CSentW"}};
-inline constexpr WholeNumberSetting CRecipientsW{{"Software\\Mailwick\\Report", "CRecipientsW"}};
+inline constexpr WidthSetting CTimeW{{{"Software\\Mailwick\\Report", "CTimeW"}}, 1000};
+inline constexpr WidthSetting CAlarmTimeW{{{"Software\\Mailwick\\Report", "CAlarmTimeW"}}, 1000};
+inline constexpr WidthSetting CTopicW{{{"Software\\Mailwick\\Report", "CTopicW"}}, 1000};
+inline constexpr WidthSetting CSenderW{{{"Software\\Mailwick\\Report", "CSenderW"}}, 1000};
+inline constexpr WidthSetting CSentW{{{"Software\\Mailwick\\Report", "CSentW"}}, 1000};
+inline constexpr WidthSetting CRecipientsW{{{"Software\\Mailwick\\Report", "CRecipientsW"}}, 1000};
 } // namespace setting
 
 QString readSetting(const SettingName &setting);
@@ -113,6 +118,7 @@ int guardedNumber(const GuardedSetting &setting, const QString &text);
 QString readText(const TextSetting &setting);
 int readGuardedNumber(const GuardedSetting &setting);
 long long readWholeNumber(const SettingName &setting);
+int readWidth(const WidthSetting &setting);
 
 // The message file extension: "MSG" when missing, "error" or empty.
 QString messageFileExtension();
