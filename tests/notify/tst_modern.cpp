@@ -897,7 +897,7 @@ private slots:
         writeTestFile(incomingPath(), message(false));
         QPointer<transparentF> w = open({});
         for (PictureButton *b : w->findChildren<PictureButton *>()) {
-            const QImage source = b->picture().convertToFormat(QImage::Format_ARGB32);
+            const QImage source = b->drawnPicture().convertToFormat(QImage::Format_ARGB32);
             QVERIFY(!source.isNull());
             QSet<QRgb> colours;
             for (int y = 0; y < source.height(); ++y)

@@ -3,6 +3,9 @@
 #include <QMouseEvent>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <cmath>
 
@@ -20,6 +23,20 @@ void PictureButton::showPicture(ButtonState state)
     m_state = state;
     m_picture = QImage(buttonPicture(m_word, state, m_style));
     update();
+}
+
+QImage PictureButton::drawnPicture() const
+{
+    if (isEnabled() || m_picture.isNull())
+        return m_picture;
+    // Greyed as the desktop's style greys a disabled icon (pixel by pixel, so it stays sharp),
+    // so that it does not pass for a button that works.
+    QStyleOption option;
+    option.initFrom(this);
+    return style()
+        ->generatedIconPixmap(QIcon::Disabled, QPixmap::fromImage(m_picture), &option)
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 void PictureButton::placePicture(const QRect &pictureRect)
@@ -40,7 +57,7 @@ void PictureButton::paintEvent(QPaintEvent *)
     const QPoint at = m_pictureRect.topLeft() - pos();
     const int width = std::max(1, int(std::lround(m_pictureRect.width() * ratio)));
     const int height = std::max(1, int(std::lround(m_pictureRect.height() * ratio)));
-    QImage scaled = m_picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QImage scaled = drawnPicture().scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     scaled.setDevicePixelRatio(ratio);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(at, scaled);

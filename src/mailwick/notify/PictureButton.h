@@ -29,6 +29,8 @@ public:
     void showPicture(ButtonState state);
     ButtonState pictureState() const { return m_state; }
     const QImage &picture() const { return m_picture; }
+    // The picture as it is drawn now: greyed while the button is disabled.
+    QImage drawnPicture() const;
 
     // Puts the picture at that rectangle of the parent; the button's target is centred on it.
     void placePicture(const QRect &pictureRect);

@@ -27,6 +27,8 @@ classicF::classicF(QWidget *parent)
     // Mail arrives while the user types elsewhere: the keys stay there until the user turns
     // to this window (a click, the window manager's switch key).
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Inactive as it opens: the picture's tool tip shows to the pointer all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     holdProcess(this);
 
     m_slikaI = new QLabel(this);

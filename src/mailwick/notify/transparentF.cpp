@@ -58,6 +58,8 @@ transparentF::transparentF(QWidget *parent)
     setObjectName(QStringLiteral("transparentF"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // It never becomes the active window: the pointer alone brings the buttons' tool tips.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setFixedSize(twipsToPixels(kModernWidthTwips), twipsToPixels(kModernHeightTwips));
     setMouseTracking(true);
     holdProcess(this);
