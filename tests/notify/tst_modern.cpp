@@ -469,6 +469,22 @@ private slots:
         QCOMPARE(w->datum, QStringLiteral("Fri, 12 Dec 2025 10:15:00 +0100"));
     }
 
+    // Mail programs fold an encoded sender or subject over several lines: the dialog shows the
+    // whole name and subject, not the fragment on the first line.
+    void foldedFieldsShowWhole()
+    {
+        writeTestFile(incomingPath(),
+                      "From: =?UTF-8?B?0JDQu9C10LrRgdCw0L3QtNGA0LAg0JrQvtC90YHRgtCw0L0=?=\n"
+                      " =?UTF-8?B?0YLQuNC90L7QstC90LAg0KDQvtC20LTQtdGB0YLQstC10L3RgdC60LDRjw==?=\n"
+                      " <alexandra@example.org>\n"
+                      "Subject: =?UTF-8?B?16nXnNeV150g15zXm9eV15zXnQ==?=\n"
+                      "\t=?UTF-8?B?INee15Qg16nXnNeV157Xmi4=?=\n"
+                      "To: bob@example.net\n\n");
+        QPointer<transparentF> w = open({});
+        QVERIFY(label(w, "senderL")->accessibleName().startsWith(QString::fromUtf8("Александра Константиновна Рождественская")));
+        QCOMPARE(label(w, "subjectL")->accessibleName(), QString::fromUtf8("שלום לכולם מה שלומך."));
+    }
+
     // Capitals and Cyrillic are wider than the 40-character cut allows for: each line is cut
     // by width with an ellipsis, the subject stays clear of the buttons, and the whole text
     // is in the tool tip and the accessible name. Short texts stay as they are.
