@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QUrl>
 
 using namespace mailwick;
@@ -49,7 +51,7 @@ private slots:
     {
         const QStringList list = aboutList(QStringLiteral("/opt/mail/bin/mailwick"), QStringLiteral("/opt/mail/bin"));
         const QStringList heads = {
-            "Version (Major): 0", "Version (Minor): 7", "Version (Revision): 1", "Comments: ",
+            "Version: 0.7.1", "Comments: ",
             "EXE Name: mailwick", "Copyright: ", "Warranties: Provided on AS-IS basis.",
             "Path: /opt/mail/bin", "Product Name: Mailwick", "Old Name / AKA: ", "Title: Mailwick",
         };
@@ -60,7 +62,61 @@ private slots:
             if (heads[i].endsWith(QLatin1Char(' ')))
                 QVERIFY2(list[i].size() > heads[i].size() + 5, qPrintable(list[i]));
         }
-        QVERIFY2(list[5].endsWith(QStringLiteral("under the MIT License")), qPrintable(list[5]));
+        QCOMPARE(list[0], QStringLiteral("Version: 0.7.1"));
+        QVERIFY2(list[3].endsWith(QStringLiteral("under the MIT License")), qPrintable(list[3]));
+    }
+
+    // Cut where a reader expects it, each piece within the width; measured here one unit a
+    // character.
+    void wrappedLines_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addRow("fits") << "Title: Mailwick" << 15 << QStringList{"Title: Mailwick"};
+        QTest::addRow("at blanks") << "Comments: one of a family" << 12
+                                   << QStringList{"Comments:", "one of a", "family"};
+        QTest::addRow("a path after its slashes") << "Path: /usr/local/lib/mailwick" << 12
+                                                  << QStringList{"Path:", "/usr/local/", "lib/mailwick"};
+        QTest::addRow("a word wider than the width") << "abcdefghij" << 4 << QStringList{"abcd", "efgh", "ij"};
+    }
+    void wrappedLines()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, width);
+        QFETCH(QStringList, lines);
+        QCOMPARE(wrapAboutLine(line, width, [](const QString &text) { return int(text.size()); }), lines);
+    }
+
+    // The window as it opens: every line of the list reads without scrolling sideways, even a
+    // long path, and a screen reader gets each line whole.
+    void listReadsWithoutScrollingSideways()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X server");
+        QPointer<aboutF> w = new aboutF;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto *lista = w->findChild<QListWidget *>(QStringLiteral("Lista"));
+        QVERIFY(lista);
+        const QStringList expected = aboutList(QCoreApplication::applicationFilePath(), programFolder());
+        QCOMPARE(lista->count(), expected.size());
+        QCOMPARE(lista->item(0)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("Version: 0.7.1"));
+        for (int i = 0; i < lista->count(); ++i) {
+            QCOMPARE(lista->item(i)->data(Qt::AccessibleTextRole).toString(), expected[i]);
+            // Wrapped, the text holds every word of its line.
+            QCOMPARE(lista->item(i)->text().split(QRegularExpression(QStringLiteral("\\s+"))).join(QString()),
+                     expected[i].split(QRegularExpression(QStringLiteral("\\s+"))).join(QString()));
+        }
+        // The comment is longer than the list is wide: it is on several lines.
+        QVERIFY(lista->item(1)->text().contains(QLatin1Char('\n')));
+        QTRY_COMPARE(lista->horizontalScrollBar()->maximum(), 0);
+        for (int i = 0; i < lista->count(); ++i) {
+            lista->scrollToItem(lista->item(i));
+            QVERIFY2(lista->visualItemRect(lista->item(i)).right() <= lista->viewport()->width(),
+                     qPrintable(expected[i]));
+        }
+        w->close();
     }
 
     void homePage_data()

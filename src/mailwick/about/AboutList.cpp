@@ -12,9 +12,10 @@ QStringList aboutList(const QString &programFile, const QString &programFolder)
 {
     const QString name = QString::fromLatin1(project::kName);
     return {
-        QStringLiteral("Version (Major): ") + QString::number(project::kVersionMajor),
-        QStringLiteral("Version (Minor): ") + QString::number(project::kVersionMinor),
-        QStringLiteral("Version (Revision): ") + QString::number(project::kVersionPatch),
+        QStringLiteral("Version: %1.%2.%3")
+            .arg(project::kVersionMajor)
+            .arg(project::kVersionMinor)
+            .arg(project::kVersionPatch),
         QStringLiteral("Comments: Mailwick is one of a family of small mail companions for the "
                        "desktop: the notifier, its Facelet face reader and its animated agent."),
         QStringLiteral("EXE Name: ") + QFileInfo(programFile).completeBaseName(),
@@ -25,6 +26,33 @@ QStringList aboutList(const QString &programFile, const QString &programFolder)
         QStringLiteral("Old Name / AKA: Post Lantern"),
         QStringLiteral("Title: ") + name,
     };
+}
+
+QStringList wrapAboutLine(const QString &line, int width, const std::function<int(const QString &)> &textWidth)
+{
+    QStringList lines;
+    QString rest = line;
+    while (textWidth(rest) > width && rest.size() > 1) {
+        // The longest head that fits, at least one character.
+        qsizetype fits = 1;
+        while (fits < rest.size() && textWidth(rest.left(fits + 1)) <= width)
+            ++fits;
+        // Cut at a blank, else after a "/" of a path, else where the width runs out.
+        const qsizetype blank = rest.lastIndexOf(QLatin1Char(' '), fits);
+        const qsizetype slash = rest.lastIndexOf(QLatin1Char('/'), fits - 1);
+        if (blank > 0) {
+            lines.append(rest.left(blank));
+            rest = rest.mid(blank + 1);
+        } else if (slash > 0) {
+            lines.append(rest.left(slash + 1));
+            rest = rest.mid(slash + 1);
+        } else {
+            lines.append(rest.left(fits));
+            rest = rest.mid(fits);
+        }
+    }
+    lines.append(rest);
+    return lines;
 }
 
 QUrl homePageUrl(const QString &address, const QString &fallbackFile)

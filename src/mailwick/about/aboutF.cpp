@@ -16,7 +16,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QListWidget>
+#include <QStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -122,7 +124,7 @@ aboutF::aboutF(QWidget *parent)
 
     // Load.
     m_Timer->start(200);
-    m_Lista->addItems(aboutList(QCoreApplication::applicationFilePath(), programFolder()));
+    fillList(aboutList(QCoreApplication::applicationFilePath(), programFolder()));
     showFrame();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
@@ -170,6 +172,23 @@ bool aboutF::keyPressed(QKeyEvent *event)
 void aboutF::setCaptionPressed(bool pressed)
 {
     setTextColour(m_captionL, palette().color(pressed ? QPalette::WindowText : QPalette::ToolTipBase));
+}
+
+// Each line wrapped to the list's width, so that it reads whole without scrolling sideways;
+// a screen reader gets it as one line.
+void aboutF::fillList(const QStringList &lines)
+{
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_Lista) + 1);
+    const int width = m_Lista->width() - 2 * m_Lista->frameWidth()
+        - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_Lista) - margin - 2;
+    const QFontMetrics metrics(m_Lista->font());
+    for (const QString &line : lines) {
+        auto *item = new QListWidgetItem(
+            wrapAboutLine(line, width, [&metrics](const QString &text) { return metrics.horizontalAdvance(text); })
+                .join(QLatin1Char('\n')),
+            m_Lista);
+        item->setData(Qt::AccessibleTextRole, line);
+    }
 }
 
 int aboutF::leftTwips() const

@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <QStringList>
+
 #include <array>
 
 class QGroupBox;
@@ -40,6 +42,7 @@ public slots:
 
 private:
     bool keyPressed(QKeyEvent *event);
+    void fillList(const QStringList &lines);
     void placeAtTwips(int left, int top);
     void setCaptionPressed(bool pressed);
     void showFrame();
