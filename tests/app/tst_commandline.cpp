@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 #include "app/CommandLine.h"
 #include "app/LightAction.h"
+#include "app/LightStart.h"
 #include "QtReadings.h"
 #include "records/SwitchText.h"
 
@@ -19,6 +20,8 @@ private slots:
         QTest::addRow("empty") << "" << StartAction::Help << false;
         QTest::addRow("one character") << "x" << StartAction::Help << false;
         QTest::addRow("slash question") << "/?" << StartAction::Help << false;
+        QTest::addRow("dash question") << "-?" << StartAction::Help << false;
+        QTest::addRow("dash question and more") << "-? x" << StartAction::Nothing << true;
         QTest::addRow("embedding") << "-Embedding" << StartAction::Embedding << false;
         QTest::addRow("notify lower case") << "-notify" << StartAction::Notify << false;
         QTest::addRow("about any case") << "-aBOUT" << StartAction::About << false;
@@ -230,25 +233,30 @@ private slots:
         QCOMPARE(s.subject, QStringLiteral("x"));
     }
 
-    void helpHasTheDialogsAndTheQuietTime()
+    // The help box says what "--help" says; its examples, each cut between its switches over
+    // two lines, give what they show when run through the parser.
+    void helpIsTheUsageWithExamplesThatParse()
     {
+        QCOMPARE(helpText() + QLatin1Char('\n'), QString::fromUtf8(usageText()));
         const QStringList lines = helpText().split(QLatin1Char('\n'));
-        QCOMPARE(lines.size(), 12);
-        QCOMPARE(lines[0], QStringLiteral("Classic Dialog:"));
-        QCOMPARE(lines[1], QStringLiteral("/f=[sender] /t=[recipients] /s=[subject] /d=[date]"));
-        QVERIFY(lines[3].contains(QStringLiteral("/s=hi!")));
-        QVERIFY(lines[4].isEmpty());
-        QCOMPARE(lines[5], QStringLiteral("Modern Dialog:"));
-        QCOMPARE(lines[6], QStringLiteral("/m=[message file path] /f=[sender] /t=[recipients] etc."));
-        QCOMPARE(lines[7], QStringLiteral("example"));
-        // The examples, run through the parser, give what they show.
+        const auto example = [&lines](const QString &heading) {
+            const qsizetype at = lines.indexOf(heading);
+            if (at < 0 || at + 2 >= lines.size())
+                return QString();
+            const QString command = lines[at + 1].trimmed() + QLatin1Char(' ') + lines[at + 2].trimmed();
+            return command.section(QLatin1Char(' '), 1).remove(QLatin1Char('"'));
+        };
+        const NotificationSwitches classic =
+            parseSwitches(example(QStringLiteral("Classic dialog, the fields given:")), SwitchReading::StartUp);
+        QCOMPARE(classic.sender, QStringLiteral("Ann Smith <ann@example.org> "));
+        QCOMPARE(classic.recipients, QStringLiteral("Bob Jones <bob@example.org> "));
+        QCOMPARE(classic.subject, QStringLiteral("hi!"));
         const NotificationSwitches modern =
-            parseSwitches(lines[8].section(QLatin1Char(' '), 1), SwitchReading::StartUp);
+            parseSwitches(example(QStringLiteral("Modern dialog, the message file given:")), SwitchReading::StartUp);
         QVERIFY(modern.messagePath.contains(QStringLiteral("/messages/")));
         QCOMPARE(modern.sender, QStringLiteral("ann@example.org "));
-        QVERIFY(lines[9].isEmpty());
-        QCOMPARE(lines[10], QStringLiteral("Quiet Time:"));
-        QCOMPARE(lines[11], QStringLiteral("-Quiet [minutes, a whole number from 1 to 525600] | -Resume"));
+        QCOMPARE(modern.recipients, QStringLiteral("bob@example.org"));
+        QVERIFY(helpText().contains(QStringLiteral("-Quiet [MINUTES] | -Resume")));
         // The usage line that refuses a wrong one says the same bounds.
         QVERIFY(quietUsageLine().contains(QStringLiteral("-Quiet [MINUTES] | -Resume")));
         QVERIFY(quietUsageLine().contains(QStringLiteral("from 1 to 525600")));

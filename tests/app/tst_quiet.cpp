@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -227,6 +228,32 @@ private slots:
         writeTestFile(settingsFilePath() + QStringLiteral(".lock"), QByteArray());
         QCOMPARE(runToEnd({QStringLiteral("-Quiet"), QStringLiteral("5")}).left(12), QStringLiteral("Quiet until "));
         QVERIFY(readQuietTime().set);
+    }
+
+    // The end of a quiet time for minutes is said in the user's own date and time, short.
+    void quietForMinutesSaysItsEndInTheUsersLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addRow("German") << "de_DE.UTF-8";
+        QTest::addRow("American") << "en_US.UTF-8";
+        QTest::addRow("Japanese") << "ja_JP.UTF-8";
+    }
+    void quietForMinutesSaysItsEndInTheUsersLocale()
+    {
+        QFETCH(QString, locale);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), locale);
+        const QDateTime before = QDateTime::currentDateTime().addSecs(5 * 60);
+        const Finished quiet = finish({QStringLiteral("-Quiet"), QStringLiteral("5")}, environment);
+        const QDateTime after = QDateTime::currentDateTime().addSecs(5 * 60);
+        QCOMPARE(quiet.exitCode, 0);
+        const QLocale user(locale.section(QLatin1Char('.'), 0, 0));
+        QStringList expected;
+        for (const QDateTime &end : {before, after})
+            expected.append(QStringLiteral("Quiet until %1.\n").arg(user.toString(end, QLocale::ShortFormat)));
+        QVERIFY2(expected.contains(quiet.out), qPrintable(quiet.out + QStringLiteral(" is not ") + expected.join(QLatin1Char(' '))));
+        const qint64 until = readQuietTime().until;
+        QVERIFY(until >= before.toSecsSinceEpoch() && until <= after.toSecsSinceEpoch());
     }
 
     void resumeWithoutQuietTimeShowsNothing()

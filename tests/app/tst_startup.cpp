@@ -1,4 +1,5 @@
 // Runs the real program as a user or a mail filter would, and looks at the X server.
+#include "AtSpi.h"
 #include "TestEnvironment.h"
 #include "X11Tools.h"
 #include "records/Folders.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace mailwick;
@@ -107,6 +109,7 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addRow("no arguments") << QStringList() << "Command-Line Parameters";
         QTest::addRow("help switch") << QStringList{"/?"} << "Command-Line Parameters";
+        QTest::addRow("dash question") << QStringList{"-?"} << "Command-Line Parameters";
         QTest::addRow("notify any case") << QStringList{"-notify"} << "New Mail";
     }
     void messageBoxes()
@@ -146,6 +149,9 @@ private slots:
         QTest::addRow("--help") << "--help" << "Usage: mailwick";
         QTest::addRow("-h") << "-h" << "Usage: mailwick";
         QTest::addRow("--version") << "--version" << "mailwick ";
+        QTest::addRow("-version") << "-version" << "mailwick ";
+        QTest::addRow("/? without a display") << "/?" << "Usage: mailwick";
+        QTest::addRow("-? without a display") << "-?" << "Usage: mailwick";
     }
     void informationSwitches()
     {
@@ -159,6 +165,80 @@ private slots:
         QVERIFY(mailwick.waitForFinished(10000));
         QCOMPARE(mailwick.exitCode(), 0);
         QVERIFY(QString::fromUtf8(mailwick.readAllStandardOutput()).startsWith(starts));
+    }
+
+    // The same version line, however it is asked for.
+    void versionSwitchesAgree()
+    {
+        QProcess versions[2];
+        versions[0].start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("--version")});
+        versions[1].start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-version")});
+        for (QProcess &version : versions)
+            QVERIFY(version.waitForFinished(10000));
+        const QByteArray line = versions[0].readAllStandardOutput();
+        QVERIFY(QRegularExpression(QStringLiteral("^mailwick \\d+\\.\\d+\\.\\d+\n$")).match(QString::fromUtf8(line)).hasMatch());
+        QCOMPARE(versions[1].readAllStandardOutput(), line);
+    }
+
+    // A long option that does not exist gets one line of hint; the word is still message text
+    // (no "/": nothing to show), so the status is as before.
+    void unknownLongOptionsGetAHint_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("hint");
+        QTest::addRow("--about") << QStringList{"--about"} << "mailwick: unknown option --about; see mailwick --help\n";
+        QTest::addRow("--Report") << QStringList{"--Report"} << "mailwick: unknown option --Report; see mailwick --help\n";
+        QTest::addRow("-about, a switch") << QStringList{"-about", "x"} << "";
+        QTest::addRow("a word") << QStringList{"about"} << "";
+    }
+    void unknownLongOptionsGetAHint()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, hint);
+        QProcess mailwick;
+        mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), arguments);
+        QVERIFY(mailwick.waitForFinished(10000));
+        QCOMPARE(mailwick.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(mailwick.readAllStandardError()), hint);
+        QVERIFY(mailwick.readAllStandardOutput().isEmpty());
+    }
+
+    // The help box reads as the usage that "--help" prints, line for line: no line of it is
+    // broken anew by the box (a break in the middle of an example's switch).
+    void helpBoxSaysWhatHelpPrints_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addRow("/?") << "/?";
+        QTest::addRow("-?") << "-?";
+    }
+    void helpBoxSaysWhatHelpPrints()
+    {
+        QFETCH(QString, argument);
+        if (!atspiAvailable())
+            QSKIP("needs at-spi2-core and gir1.2-atspi-2.0 to read the box");
+        QProcess help;
+        help.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("--help")});
+        QVERIFY(help.waitForFinished(10000));
+        const QString usage = QString::fromUtf8(help.readAllStandardOutput()).chopped(1);
+        QProcess mailwick;
+        mailwick.setProcessEnvironment(accessibleEnvironment());
+        mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), {argument});
+        QVERIFY(mailwick.waitForStarted());
+        const QStringList box = waitForWindows(QStringLiteral("Command-Line Parameters"), 1, mailwick.processId());
+        QVERIFY(!box.isEmpty());
+        const QString firstLine = usage.section(QLatin1Char('\n'), 0, 0);
+        const QList<AccessibleNode> nodes = waitForAccessibleName(mailwick.processId(), usage);
+        const AccessibleNode *text = findAccessible(nodes, usage);
+        if (!text) {
+            QStringList names;
+            for (const AccessibleNode &node : nodes)
+                names.append(node.name.left(firstLine.size()));
+            QVERIFY2(text, qPrintable(QStringLiteral("the usage is not in the box: ") + names.join(QStringLiteral(" | "))));
+        }
+        // Every line of the usage fits the box's width: the box is at least as wide as the
+        // longest line takes in the fixed-pitch font, about 90 characters of 6 pixels or more.
+        QVERIFY(windowGeometry(box.first()).width() >= 90 * 6);
+        QVERIFY(pressUntilFinished(mailwick, box.first(), QStringLiteral("Return")));
     }
 
     // A Wayland platform chosen by the user (the plug-in may be missing, the compositor too):

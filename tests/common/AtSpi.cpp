@@ -67,8 +67,10 @@ QList<AccessibleNode> accessibleTree(qint64 pid)
                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : lines) {
         const QStringList f = line.split(QLatin1Char('\t'));
+        // The reader writes the breaks of a name or description as the unit separator.
+        const auto lines = [](QString text) { return text.replace(QChar(0x1f), QLatin1Char('\n')); };
         if (f.size() >= 7)
-            nodes.append({f[0].toInt(), f[1], f[2], f[3], f[4], f[5],
+            nodes.append({f[0].toInt(), f[1], lines(f[2]), lines(f[3]), f[4], f[5],
                           f[6].split(QLatin1Char(','), Qt::SkipEmptyParts)});
     }
     return nodes;

@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include <QStringList>
+#include "LightStart.h"
 
 #include <string>
 
@@ -43,23 +43,9 @@ QString quietUsageLine()
 
 QString helpText()
 {
-    const QStringList lines{
-        QStringLiteral("Classic Dialog:"),
-        QStringLiteral("/f=[sender] /t=[recipients] /s=[subject] /d=[date]"),
-        QStringLiteral("example"),
-        QStringLiteral("/usr/bin/mailwick \"/f=Ann Smith <ann@example.org>\" "
-                       "\"/t=Bob Jones <bob@example.org>\" \"/s=hi!\""),
-        QString(),
-        QStringLiteral("Modern Dialog:"),
-        QStringLiteral("/m=[message file path] /f=[sender] /t=[recipients] etc."),
-        QStringLiteral("example"),
-        QStringLiteral("/usr/bin/mailwick /m=/home/bob/Mail/messages/new.eml "
-                       "/f=ann@example.org /t=bob@example.org"),
-        QString(),
-        QStringLiteral("Quiet Time:"),
-        QStringLiteral("-Quiet [minutes, a whole number from 1 to %1] | -Resume").arg(kMaxQuietMinutes),
-    };
-    return lines.join(QLatin1Char('\n'));
+    QString usage = QString::fromUtf8(usageText());
+    usage.chop(1); // its last line feed
+    return usage;
 }
 
 } // namespace mailwick

@@ -23,8 +23,7 @@ std::optional<qint64> quietMinutes(const QString &argumentText);
 // The one line that answers a QuietUsage text, without its line feed.
 QString quietUsageLine();
 
-// The text of the help box: the nine lines of the dialogs, then the quiet time's, joined by
-// line feeds.
+// The text of the help box: the usage that "--help" prints, without its last line feed.
 QString helpText();
 
 } // namespace mailwick

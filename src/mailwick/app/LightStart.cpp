@@ -22,12 +22,19 @@ const char kUsage[] =
     "                [/skin=SKIN] [/type=N]\n"
     "       mailwick -Report | -Schedule | -Options | -About | -Vantor | -Notify | -Embedding\n"
     "       mailwick -Quiet [MINUTES] | -Resume\n"
-    "       mailwick /? | -h | --help | --version\n"
+    "       mailwick /? | -? | -h | --help | --version | -version\n"
     "\n"
     "Shows a notification window for one e-mail message. A mail filter passes the path of the\n"
     "message it has just saved with /m=; the window reads sender, recipients, subject and date\n"
     "from it and moves it into the messages folder. The arguments are joined with blanks and\n"
     "cut before each \"/\" that starts a switch, so paths keep their slashes.\n"
+    "\n"
+    "Classic dialog, the fields given:\n"
+    "  mailwick \"/f=Ann Smith <ann@example.org>\" \"/t=Bob Jones <bob@example.org>\"\n"
+    "           \"/s=hi!\"\n"
+    "Modern dialog, the message file given:\n"
+    "  mailwick /m=/home/bob/Mail/messages/new.eml /f=ann@example.org\n"
+    "           /t=bob@example.org\n"
     "\n"
     "  -Report     the list of kept messages (\"Bulletin Board\")\n"
     "  -Schedule   the reminder service: the list, hidden, firing the reminders\n"
@@ -50,6 +57,11 @@ const char kUsage[] =
 
 } // namespace
 
+const char *usageText()
+{
+    return kUsage;
+}
+
 std::optional<int> printInformation(int argc, char **argv)
 {
     if (argc != 2)
@@ -58,11 +70,15 @@ std::optional<int> printInformation(int argc, char **argv)
         std::fputs(kUsage, stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    if (std::strcmp(argv[1], "--version") == 0) {
+    if (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-version") == 0) {
         std::printf("mailwick %d.%d.%d\n", project::kVersionMajor, project::kVersionMinor,
                     project::kVersionPatch);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
+    // A user who typed a long option that does not exist learns so; for a filter the word
+    // stays message text.
+    if (std::strncmp(argv[1], "--", 2) == 0)
+        std::fprintf(stderr, "mailwick: unknown option %s; see mailwick --help\n", argv[1]);
     return std::nullopt;
 }
 

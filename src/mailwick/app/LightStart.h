@@ -11,9 +11,13 @@
 
 namespace mailwick {
 
-// "--help" (or "-h") or "--version" alone: prints to standard output and gives the exit
-// status.
+// "--help" (or "-h") or "--version" (or "-version") alone: prints to standard output and gives
+// the exit status. Any other word alone that starts with "--" gets a hint on standard error
+// and goes on as message text.
 std::optional<int> printInformation(int argc, char **argv);
+
+// The usage that "--help" prints and the help box shows, line by line, with its last line feed.
+const char *usageText();
 
 enum class LightStartResult {
     Done,         // nothing more to do: handed over, or a request that shows nothing

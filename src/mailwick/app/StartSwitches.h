@@ -11,7 +11,7 @@
 namespace mailwick {
 
 enum class StartAction {
-    Help,         // shorter than 2 characters, or "/?"
+    Help,         // shorter than 2 characters, "/?" or "-?"
     Embedding,    // "-Embedding": serve requests from other programs
     Notify,       // "-Notify": the "New Mail" box
     About,        // "-About"
@@ -41,8 +41,9 @@ struct StartSwitch {
 
 // A user who typed "-Quiet soon" or "-Resume now" believes quiet time is on or over, so the
 // two refuse what they do not take rather than let it pass for nothing.
-inline constexpr std::array<StartSwitch, 10> kStartSwitches{{
+inline constexpr std::array<StartSwitch, 11> kStartSwitches{{
     {"/?", StartAction::Help, SwitchTail::None},
+    {"-?", StartAction::Help, SwitchTail::None},
     {"-Embedding", StartAction::Embedding, SwitchTail::None},
     {"-Notify", StartAction::Notify, SwitchTail::None},
     {"-About", StartAction::About, SwitchTail::None},

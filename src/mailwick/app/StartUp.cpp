@@ -27,7 +27,9 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QLocale>
 #include <QMessageBox>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
@@ -51,10 +53,26 @@ void preferX11()
     }
 }
 
+// The usage as the terminal shows it: its lines are broken between switches, so the box
+// never breaks one itself (it would, in the middle of an example's switch), and its columns
+// line up in a fixed-pitch font.
+QString helpBoxText()
+{
+    QString html = QStringLiteral("<div style=\"font-family: monospace; white-space: pre;\">");
+    const QStringList lines = helpText().split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            html += QStringLiteral("<br>");
+        html += lines[i].toHtmlEscaped();
+    }
+    return html + QStringLiteral("</div>");
+}
+
 void showHelp()
 {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Command-Line Parameters"),
-                    helpText(), QMessageBox::Ok);
+                    helpBoxText(), QMessageBox::Ok);
+    box.setTextFormat(Qt::RichText);
     box.exec();
 }
 
@@ -128,7 +146,8 @@ int startUp(char *programName, std::string_view argumentTextUtf8, int16_t type, 
             std::printf("Quiet until -Resume.\n");
         else
             std::printf("Quiet until %s.\n",
-                        qPrintable(QDateTime::fromSecsSinceEpoch(now + *minutes * 60).toString(Qt::ISODate)));
+                        qPrintable(QLocale::system().toString(QDateTime::fromSecsSinceEpoch(now + *minutes * 60),
+                                                              QLocale::ShortFormat)));
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     case StartAction::Resume: {
@@ -152,6 +171,13 @@ int startUp(char *programName, std::string_view argumentTextUtf8, int16_t type, 
         std::printf("%s\n", qPrintable(line));
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
+    case StartAction::Help:
+        // A terminal without a display reads the usage there.
+        if (!displayThere()) {
+            std::fputs(usageText(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        break;
     case StartAction::Notification:
         if (type != 1)
             return 0;
