@@ -15,8 +15,12 @@
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <optional>
+
+#include <csignal>
+#include <sys/types.h>
 
 using namespace mailwick;
 using namespace mailwick::test;
@@ -107,6 +111,28 @@ void storeQuietTime()
                            {setting::QuietMessages, QStringLiteral("3")}}));
 }
 
+// The process that shows the window, as the window says.
+qint64 windowPid(const QString &window)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), window});
+    if (!xdotool.waitForFinished(5000))
+        return 0;
+    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed().toLongLong();
+}
+
+// Waits until the process has ended; it is no child of the test, so it is watched in /proc.
+bool processGone(qint64 pid)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid))
+            || contentOf(QStringLiteral("/proc/%1/stat").arg(pid)).contains(") Z "))
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
 // The number a summary line starts with; 0 for the line that says nothing arrived.
 int summedUp(const QString &line)
 {
@@ -155,29 +181,32 @@ private slots:
         QVERIFY(windowsTitled(QStringLiteral("E-Mailwick")).isEmpty());
         QVERIFY(windowsTitled(QStringLiteral("You've got mail!")).isEmpty());
 
-        // Resume: one summary, not focused, the report one click away.
-        QProcess resume;
-        resume.setProcessEnvironment(accessibleEnvironment());
-        resume.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Resume")});
-        QVERIFY(resume.waitForStarted());
-        QVERIFY(!waitForWindows(QStringLiteral("Mailwick"), 1, resume.processId()).isEmpty());
+        // Resume: the terminal gets its prompt back at once, the ending stored; one summary,
+        // shown by a process of its own, not focused, the report one click away.
+        const Finished resume = finish({QStringLiteral("-Resume")}, accessibleEnvironment());
+        QCOMPARE(resume.exitCode, 0);
+        QCOMPARE(resume.out, QString());
         QCOMPARE(readSetting(setting::QuietUntil), kSettingError);
-        if (!atspiAvailable()) {
-            resume.kill();
-            resume.waitForFinished();
+        const QStringList summaryWindow = waitForWindows(QStringLiteral("Mailwick"));
+        QCOMPARE(summaryWindow.size(), 1);
+        const qint64 shower = windowPid(summaryWindow.first());
+        QVERIFY(shower > 0);
+        auto endShower = qScopeGuard([shower] { ::kill(pid_t(shower), SIGTERM); });
+        if (!atspiAvailable())
             QSKIP("needs at-spi2-core and gir1.2-atspi-2.0 to read the summary");
-        }
         const QString summary = QStringLiteral("2 messages arrived while quiet.");
-        const QList<AccessibleNode> nodes = waitForAccessibleName(resume.processId(), summary);
+        const QList<AccessibleNode> nodes = waitForAccessibleName(shower, summary);
         const AccessibleNode *box = findAccessible(nodes, summary);
         QVERIFY2(box, "no summary to read");
         QCOMPARE(box->role, QStringLiteral("alert"));
         QVERIFY(!box->states.contains(QLatin1String("active")));
-        QVERIFY(pressAccessible(resume.processId(), QStringLiteral("View Report")));
-        const QStringList report = waitForWindows(QStringLiteral("Bulletin Board"), 1, resume.processId());
+        QVERIFY(pressAccessible(shower, QStringLiteral("View Report")));
+        const QStringList report = waitForWindows(QStringLiteral("Bulletin Board"), 1, shower);
         QVERIFY(!report.isEmpty());
-        QVERIFY(windowsTitled(QStringLiteral("Mailwick"), resume.processId()).isEmpty());
-        QVERIFY(pressUntilFinished(resume, report.first(), QStringLiteral("ctrl+w")));
+        QVERIFY(windowsTitled(QStringLiteral("Mailwick"), shower).isEmpty());
+        pressKey(report.first(), QStringLiteral("ctrl+w"));
+        QVERIFY(processGone(shower));
+        endShower.dismiss();
         QCOMPARE(kept().size(), 2);
     }
 

@@ -32,7 +32,11 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace mailwick {
 
@@ -81,6 +85,34 @@ void showNotifyBox()
     QMessageBox box(QMessageBox::Information, QStringLiteral("New Mail"),
                     QStringLiteral("You've got mail!"), QMessageBox::Ok);
     box.exec();
+}
+
+// True in the process that started: a detached process (a new session, its standard files on
+// /dev/null, no longer its child) goes on in its place. False in that detached process, or
+// when none could be made: the caller goes on itself.
+bool detachedForWindow()
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        ::setsid();
+        const pid_t grandchild = ::fork();
+        if (grandchild != 0)
+            ::_exit(grandchild > 0 ? 0 : 1);
+        if (const int null = ::open("/dev/null", O_RDWR); null >= 0) {
+            for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+                ::dup2(null, fd);
+            if (null > STDERR_FILENO)
+                ::close(null);
+        }
+        return false;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 int serveNotification(QApplication &app, const NotificationSwitches &switches)
@@ -161,6 +193,10 @@ int startUp(char *programName, std::string_view argumentTextUtf8, int16_t type, 
             return 0;
         if (quietTimeBroughtSomething(*end.ended) && displayThere()) {
             resumed = end.ended;
+            // The terminal gets its prompt back at once: the ending is stored, and a process
+            // of its own shows the summary.
+            if (detachedForWindow())
+                return 0;
             break;
         }
         // A summary of nothing would only be closed: a line says it is over. Without a window
