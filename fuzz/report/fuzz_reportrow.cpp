@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (f < mailwick::ReportRow::Date)
             fuzz::check(row.fieldAsRead(which) == field[f], "a field as read lost");
     }
-    const QTime sent = mailwick::sentTime(field[3]);
-    if (sent.isValid())
-        mailwick::reportTimeText(sent);
+    const QDateTime sent = mailwick::sentDateTime(field[3]);
+    fuzz::check(mailwick::reportDateTimeText(sent, QDate(2026, 12, 13)).isEmpty() != sent.isValid(),
+                "a sent time shown without a time, or none shown for one");
     const QString alarm = mailwick::alarmColumnText(field[4]);
     fuzz::check(alarm == field[4] || alarm == mailwick::kNoAlarm, "an alarm column of another text");
     mailwick::isDateOrTime(field[4]);

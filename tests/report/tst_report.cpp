@@ -73,6 +73,50 @@ reportF *shown()
     return w;
 }
 
+// A window whose clock stands at now, shown.
+reportF *shownAt(const QDateTime &now)
+{
+    auto *w = new reportF(nullptr, [now] { return now; });
+    w->show();
+    (void)QTest::qWaitForWindowExposed(w);
+    return w;
+}
+
+// A message sent at sent that arrived then too.
+QString mailAt(int number, const QDateTime &sent, const QByteArray &extra = {})
+{
+    const QString path = writeTestFile(
+        messagesFolder() + QStringLiteral("message_%1.MSG").arg(number),
+        "From: Alexander Petrovich Smirnov-Rimsky <alexander.smirnov@example.org>\r\n"
+        "To: bob@example.org, carol@example.org\r\nSubject: Invoice " + QByteArray::number(number)
+            + " for the works in December\r\nDate: " + sent.toString(Qt::RFC2822Date).toLatin1() + "\r\n"
+            + extra + "\r\nBody\r\n");
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(sent, QFileDevice::FileModificationTime);
+    return path;
+}
+
+// Rows of pixels where a section with its sort arrow differs from the same without: an arrow
+// pointing up grows downwards.
+QList<int> arrowRowWidths(QHeaderView *header, int section)
+{
+    const QRect rect(header->sectionViewportPosition(section), 0, header->sectionSize(section), header->height());
+    const QImage with = header->grab(rect).toImage();
+    header->setSortIndicatorShown(false);
+    const QImage without = header->grab(rect).toImage();
+    header->setSortIndicatorShown(true);
+    QList<int> widths;
+    for (int y = 0; y < with.height(); ++y) {
+        int count = 0;
+        for (int x = 0; x < with.width(); ++x)
+            count += with.pixel(x, y) != without.pixel(x, y);
+        if (count > 0)
+            widths << count;
+    }
+    return widths;
+}
+
 void closeAndWait(QPointer<reportF> &w)
 {
     if (w)
@@ -119,16 +163,18 @@ private slots:
     {
         QVERIFY(writeSetting(setting::ReportLeft, "1500"));
         QVERIFY(writeSetting(setting::ReportTop, "1200"));
-        QVERIFY(writeSetting(setting::ReportWidth, "9000"));
+        QVERIFY(writeSetting(setting::ReportWidth, "13500"));
         QVERIFY(writeSetting(setting::ReportHeight, "6000"));
         QVERIFY(writeSetting(setting::CTopicW, "2000"));
         QVERIFY(writeSetting(setting::CSentW, "wide"));
         QPointer<reportF> w = reportF::open(false);
         QCOMPARE(w->windowTitle(), QStringLiteral("Bulletin Board"));
-        QCOMPARE(w->rectTwips(), (TwipsRect{1500, 1200, 9000, 6000}));
-        QCOMPARE(w->geometry(), QRect(100, 80, 600, 400));
+        QCOMPARE(w->rectTwips(), (TwipsRect{1500, 1200, 13500, 6000}));
+        QCOMPARE(w->geometry(), QRect(100, 80, 900, 400));
         QCOMPARE(w->list()->header()->sectionSize(ReportModel::SubjectColumn), twipsToPixels(2000));
-        QCOMPARE(w->list()->header()->sectionSize(ReportModel::SentColumn), twipsToPixels(1000));
+        // A stored width that is no number counts as none: the column fits a date and a time.
+        const int sentPixels = w->list()->header()->sectionSize(ReportModel::SentColumn);
+        QVERIFY(sentPixels > twipsToPixels(1000));
         QCOMPARE(w->timer()->interval(), 59000);
         QVERIFY(w->timer()->isActive());
         w->step(WindowStep::MoveRight);
@@ -140,11 +186,11 @@ private slots:
         setSettingsWriteTurn({});
         QCOMPARE(writes, 1);
         QCOMPARE(readSetting(setting::ReportLeft), QStringLiteral("1580"));
-        QCOMPARE(readSetting(setting::ReportWidth), QStringLiteral("9000"));
+        QCOMPARE(readSetting(setting::ReportWidth), QStringLiteral("13500"));
         QCOMPARE(readSetting(setting::ReportState), QStringLiteral("0"));
         QCOMPARE(readSetting(setting::CTopicW), QStringLiteral("2000"));
         QCOMPARE(readSetting(setting::CSenderW), QStringLiteral("2250"));
-        QCOMPARE(readSetting(setting::CSentW), QStringLiteral("1000"));
+        QCOMPARE(readSetting(setting::CSentW), QString::number(pixelsToTwips(sentPixels)));
 
         // A stored size below 1500 twips only moves the window.
         QVERIFY(writeSetting(setting::ReportWidth, "1400"));
@@ -459,11 +505,11 @@ private slots:
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
         };
         click(ReportModel::SentColumn); // first click: descending, the row without a time first
-        QCOMPARE(subjects(*w), QStringList({"c", "b", "a"}));
-        click(ReportModel::SentColumn); // ascending, by time of day
-        QCOMPARE(subjects(*w), QStringList({"a", "b", "c"}));
+        QCOMPARE(subjects(*w), QStringList({"c", "a", "b"}));
+        click(ReportModel::SentColumn); // ascending, by date and time
+        QCOMPARE(subjects(*w), QStringList({"b", "a", "c"}));
         click(ReportModel::AlarmColumn); // no sort, only the toggle
-        QCOMPARE(subjects(*w), QStringList({"a", "b", "c"}));
+        QCOMPARE(subjects(*w), QStringList({"b", "a", "c"}));
         click(ReportModel::AlarmColumn);
         click(ReportModel::SubjectColumn); // five inversions from true: descending
         QCOMPARE(subjects(*w), QStringList({"c", "b", "a"}));
@@ -480,9 +526,9 @@ private slots:
         QCOMPARE(subjects(*w), QStringList({"c", "b", "a"}));
         type(w, "ctrl+4"); // Sent, descending: the row without a time first
         QTRY_COMPARE(w->list()->header()->sortIndicatorSection(), int(ReportModel::SentColumn));
-        QCOMPARE(subjects(*w), QStringList({"c", "b", "a"}));
+        QCOMPARE(subjects(*w), QStringList({"c", "a", "b"}));
         type(w, "ctrl+4");
-        QTRY_COMPARE(subjects(*w), QStringList({"a", "b", "c"}));
+        QTRY_COMPARE(subjects(*w), QStringList({"b", "a", "c"}));
         type(w, "ctrl+2"); // Topic
         QTRY_COMPARE(w->list()->header()->sortIndicatorSection(), int(ReportModel::SubjectColumn));
         QCOMPARE(subjects(*w), QStringList({"c", "b", "a"}));
@@ -520,7 +566,7 @@ private slots:
     void subjectColumnGivesWay()
     {
         put("message_1.MSG", QByteArray(300, 'W'));
-        QVERIFY(writeSetting(setting::ReportWidth, "9000"));
+        QVERIFY(writeSetting(setting::ReportWidth, "13500"));
         QVERIFY(writeSetting(setting::ReportHeight, "6000"));
         QVERIFY(writeSetting(setting::CTopicW, "20000"));
         QPointer<reportF> w = shown();
@@ -551,6 +597,97 @@ private slots:
                         + header->sectionSize(ReportModel::AlarmColumn)
                     <= w->list()->viewport()->width());
         QVERIFY(header->sectionSize(ReportModel::SubjectColumn) > header->minimumSectionSize());
+        closeAndWait(w);
+    }
+
+    // Opened with no stored widths: captions, times and alarms show whole, the subject is the
+    // widest column and reaches the right edge. An empty report opened first sizes for the
+    // rows that come later.
+    void firstOpenColumnsFit_data()
+    {
+        QTest::addColumn<bool>("rows");
+        QTest::addRow("30 messages over three days") << true;
+        QTest::addRow("an empty report, a message later") << false;
+    }
+    void firstOpenColumnsFit()
+    {
+        QFETCH(bool, rows);
+        const QDateTime now(QDate(2026, 12, 13), QTime(12, 0));
+        const QByteArray alarm = "X-Alarm-Time: 10:03:00\r\n";
+        if (rows) {
+            for (int i = 1; i <= 30; ++i)
+                mailAt(i, now.addSecs(-7200 * i), alarm);
+        }
+        QPointer<reportF> w = shownAt(now);
+        QTreeView *list = w->list();
+        QHeaderView *header = list->header();
+        // What the list itself measures for its shown rows (public on the base class).
+        const auto measured = [list](int column) { return static_cast<QAbstractItemView *>(list)->sizeHintForColumn(column); };
+        if (!rows) {
+            mailAt(1, now.addDays(-1), alarm);
+            w->synchronize();
+            w->scanner()->finishReading();
+        }
+        QTRY_COMPARE(header->sectionViewportPosition(ReportModel::AlarmColumn)
+                         + header->sectionSize(ReportModel::AlarmColumn),
+                     list->viewport()->width());
+        QCOMPARE(list->model()->index(0, ReportModel::AlarmColumn).data().toString(), QStringLiteral("10:03:00"));
+        for (int column = 0; column < ReportModel::ColumnCount; ++column) {
+            const int size = header->sectionSize(column);
+            QVERIFY2(size >= header->sectionSizeHint(column), qPrintable(QString::number(column)));
+            // Only the subject and the addresses may cut long texts.
+            if (column != ReportModel::SubjectColumn && column != ReportModel::SenderColumn
+                && column != ReportModel::RecipientsColumn)
+                QVERIFY2(size >= measured(column),
+                         qPrintable(QStringLiteral("column %1: %2 < %3").arg(column).arg(size).arg(measured(column))));
+            if (column != ReportModel::SubjectColumn)
+                QVERIFY2(header->sectionSize(ReportModel::SubjectColumn) > size, qPrintable(QString::number(column)));
+        }
+        closeAndWait(w);
+    }
+
+    // The day comes from the window's clock: today's times alone, other days with the date;
+    // the order runs by date and time, and the arrow points up while it runs oldest first.
+    void timeColumnsShowAndSortByDate_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addRow("sent") << int(ReportModel::SentColumn);
+        QTest::addRow("arrival") << int(ReportModel::TimeColumn);
+    }
+    void timeColumnsShowAndSortByDate()
+    {
+        QFETCH(int, column);
+        const QDateTime now(QDate(2026, 12, 13), QTime(12, 0));
+        const QDateTime today(QDate(2026, 12, 13), QTime(8, 0));
+        const QDateTime yesterday(QDate(2026, 12, 12), QTime(23, 0));
+        mailAt(1, today);
+        mailAt(2, yesterday);
+        QPointer<reportF> w = shownAt(now);
+        QHeaderView *header = w->list()->header();
+        const auto shown = [&] {
+            QStringList texts;
+            for (int row = 0; row < w->list()->model()->rowCount(); ++row)
+                texts << w->list()->model()->index(row, column).data().toString();
+            return texts;
+        };
+        const QLocale locale = QLocale::system();
+        const QString todayText = locale.toString(today.time(), QLocale::ShortFormat);
+        const QString yesterdayText = locale.toString(yesterday, QLocale::ShortFormat);
+        const auto click = [&] {
+            const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        };
+        click(); // descending: newest first
+        QCOMPARE(shown(), QStringList({todayText, yesterdayText}));
+        const QList<int> down = arrowRowWidths(header, column);
+        QVERIFY(down.size() > 1);
+        QVERIFY2(down.first() > down.last(), qPrintable(QString::number(down.first()) + " " + QString::number(down.last())));
+        click(); // ascending: yesterday 23:00 before today 08:00
+        QCOMPARE(shown(), QStringList({yesterdayText, todayText}));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        const QList<int> up = arrowRowWidths(header, column);
+        QVERIFY(up.size() > 1);
+        QVERIFY2(up.first() < up.last(), qPrintable(QString::number(up.first()) + " " + QString::number(up.last())));
         closeAndWait(w);
     }
 

@@ -95,25 +95,46 @@ private slots:
         QTEST(targetRow(RowTarget(target), current, count), "row");
     }
 
-    void widths_data()
+    // Columns in order: time, subject, sender, sent, recipients, alarm; captions need
+    // 90, 50, 55, 40, 80 and 45 pixels.
+    void openingWidths_data()
     {
-        QTest::addColumn<int>("column");
-        QTest::addColumn<int>("fitted");
-        QTest::addColumn<int>("window");
-        QTest::addColumn<int>("width");
-        QTest::addRow("a narrow time column widens to 1000") << int(ReportModel::TimeColumn) << 600 << 9600 << 1000;
-        QTest::addRow("a long subject stops at 6000") << int(ReportModel::SubjectColumn) << 20000 << 9600 << 6000;
-        QTest::addRow("a long sender stops at a quarter") << int(ReportModel::SenderColumn) << 20000 << 9600 << 2400;
-        QTest::addRow("recipients in a wide window: 6000") << int(ReportModel::RecipientsColumn) << 20000 << 40000 << 6000;
-        QTest::addRow("a narrow window still gives 1000") << int(ReportModel::SenderColumn) << 3000 << 2000 << 1000;
-        QTest::addRow("a fitting width is kept") << int(ReportModel::SentColumn) << 2200 << 9600 << 2200;
+        using L = QList<int>;
+        QTest::addColumn<L>("contents");
+        QTest::addColumn<L>("stored");
+        QTest::addColumn<int>("room");
+        QTest::addColumn<L>("widths");
+        const L none{0, 0, 0, 0, 0, 0};
+        const L longAddresses{130, 400, 300, 120, 300, 60};
+        QTest::addRow("the subject takes what long addresses leave")
+            << longAddresses << none << 640 << L{130, 166, 82, 120, 82, 60};
+        QTest::addRow("short addresses keep their widths, the subject the rest")
+            << L{130, 400, 30, 120, 40, 60} << none << 640 << L{130, 195, 55, 120, 80, 60};
+        QTest::addRow("an empty list: captions, times and the subject the rest")
+            << L{130, 0, 0, 120, 0, 0} << none << 640 << L{130, 210, 55, 120, 80, 45};
+        QTest::addRow("stored widths are kept as they are")
+            << longAddresses << L{100, 300, 200, 90, 150, 70} << 640 << L{100, 300, 200, 90, 150, 70};
+        QTest::addRow("a stored subject is kept, the others fit")
+            << longAddresses << L{0, 300, 0, 0, 0, 0} << 640 << L{130, 300, 82, 120, 82, 60};
+        QTest::addRow("too little room: captions still whole")
+            << longAddresses << none << 300 << L{130, 50, 55, 120, 80, 60};
+        QTest::addRow("a wide window: whole addresses")
+            << longAddresses << none << 1600 << L{130, 690, 300, 120, 300, 60};
     }
-    void widths()
+    void openingWidths()
     {
-        QFETCH(int, column);
-        QFETCH(int, fitted);
-        QFETCH(int, window);
-        QTEST(firstOpenWidth(column, fitted, window), "width");
+        QFETCH(QList<int>, contents);
+        QFETCH(QList<int>, stored);
+        QFETCH(int, room);
+        const int headers[] = {90, 50, 55, 40, 80, 45};
+        std::array<ColumnNeed, 6> needs{};
+        std::array<int, 6> kept{};
+        for (size_t c = 0; c < 6; ++c) {
+            needs[c] = {headers[c], contents[qsizetype(c)]};
+            kept[c] = stored[qsizetype(c)];
+        }
+        const std::array<int, 6> widths = mailwick::openingWidths(kept, needs, room);
+        QTEST(QList<int>(widths.begin(), widths.end()), "widths");
     }
 
     void subjectGivesWay_data()

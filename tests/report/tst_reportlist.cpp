@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -35,7 +36,13 @@ QString put(const QString &name, const QByteArray &content)
     return writeTestFile(messagesFolder() + name, content);
 }
 
-std::unique_ptr<ReportRow> row(const char *name, const QString &subject, QTime sent, QTime arrival = {})
+// A local time on 13 December 2026 (day 0) or a day before or after.
+QDateTime at(int hour, int minute, int day = 0)
+{
+    return QDateTime(QDate(2026, 12, 13).addDays(day), QTime(hour, minute));
+}
+
+std::unique_ptr<ReportRow> row(const char *name, const QString &subject, QDateTime sent, QDateTime arrival = {})
 {
     auto r = std::make_unique<ReportRow>();
     r->fileName = name;
@@ -69,23 +76,75 @@ class ReportListTest : public QObject {
 private slots:
     void init() { clearSettingsAndData(); }
 
-    void sentTimeToken_data()
+    // The whole field with its zone; the answer is compared in UTC.
+    void sentDateAndTime_data()
     {
         QTest::addColumn<QString>("date");
-        QTest::addColumn<QTime>("time");
-        QTest::addRow("mail date") << "Tue, 14 Dec 2004 14:05:33 +0100" << QTime(14, 5, 33);
-        QTest::addRow("two blanks before the time") << "Tue, 14 Dec 2004  09:05:00 +0100" << QTime(9, 5);
-        QTest::addRow("no date") << "" << QTime();
-        QTest::addRow("date without time") << "Tue, 14 Dec 2004" << QTime();
-        QTest::addRow("short piece with colon") << "at 9:05" << QTime();
-        QTest::addRow("first piece with colon is no time") << "Re:re:x 10:00:00" << QTime();
-        QTest::addRow("twelve-hour piece") << "Mon 2:45:00 PM" << QTime(2, 45);
+        QTest::addColumn<QDateTime>("utc");
+        const auto utc = [](int day, int hour, int minute, int second) {
+            return QDateTime(QDate(2004, 12, day), QTime(hour, minute, second), Qt::UTC);
+        };
+        QTest::addRow("mail date") << "Tue, 14 Dec 2004 14:05:33 +0100" << utc(14, 13, 5, 33);
+        QTest::addRow("two blanks before the time") << "Tue, 14 Dec 2004  09:05:00 -0500" << utc(14, 14, 5, 0);
+        QTest::addRow("no weekday, a comment") << "14 Dec 2004 14:05:33 +0100 (CET)" << utc(14, 13, 5, 33);
+        QTest::addRow("past midnight in UTC") << "Tue, 14 Dec 2004 23:30:00 -0200" << utc(15, 1, 30, 0);
+        QTest::addRow("a one-digit hour") << "Tue, 14 Dec 2004 9:05:00 +0000" << utc(14, 9, 5, 0);
+        QTest::addRow("zone by name GMT") << "Tue, 14 Dec 2004 14:05:33 GMT" << utc(14, 14, 5, 33);
+        QTest::addRow("zone by name EST") << "Tue, 14 Dec 2004 14:05:33 EST" << utc(14, 19, 5, 33);
+        QTest::addRow("no date") << "" << QDateTime();
+        QTest::addRow("a time alone") << "14:05:33" << QDateTime();
+        QTest::addRow("words") << "Re:re:x 10:00:00" << QDateTime();
     }
-    void sentTimeToken()
+    void sentDateAndTime()
     {
         QFETCH(QString, date);
-        QFETCH(QTime, time);
-        QCOMPARE(sentTime(date), time);
+        QFETCH(QDateTime, utc);
+        const QDateTime sent = sentDateTime(date);
+        QCOMPARE(sent.isValid(), utc.isValid());
+        if (utc.isValid())
+            QCOMPARE(sent.toUTC(), utc);
+    }
+
+    // Today is 13 December 2026.
+    void timeColumnText_data()
+    {
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<bool>("withDate");
+        QTest::addRow("today: the time alone") << at(8, 0) << false;
+        QTest::addRow("today just before midnight") << at(23, 59) << false;
+        QTest::addRow("yesterday: date and time") << at(23, 0, -1) << true;
+        QTest::addRow("tomorrow: date and time") << at(0, 0, 1) << true;
+        QTest::addRow("a year before") << at(8, 0, -365) << true;
+        QTest::addRow("given in UTC, shown in local time") << at(8, 0).toUTC() << false;
+    }
+    void timeColumnText()
+    {
+        QFETCH(QDateTime, when);
+        QFETCH(bool, withDate);
+        const QLocale locale = QLocale::system();
+        const QDateTime local = when.toLocalTime();
+        const QString expected = withDate ? locale.toString(local, QLocale::ShortFormat)
+                                          : locale.toString(local.time(), QLocale::ShortFormat);
+        QCOMPARE(reportDateTimeText(when, QDate(2026, 12, 13)), expected);
+        QCOMPARE(reportDateTimeText(QDateTime(), QDate(2026, 12, 13)), QString());
+    }
+
+    void timeSortKeys_data()
+    {
+        QTest::addColumn<QDateTime>("earlier");
+        QTest::addColumn<QDateTime>("later");
+        QTest::addRow("yesterday 23:00 before today 08:00") << at(23, 0, -1) << at(8, 0);
+        QTest::addRow("07:00 before 08:00 of the same day") << at(7, 0) << at(8, 0);
+        QTest::addRow("a zone counts: 09:00 +0200 before 08:00 UTC")
+            << QDateTime(QDate(2026, 12, 13), QTime(9, 0), QTimeZone(7200))
+            << QDateTime(QDate(2026, 12, 13), QTime(8, 0), Qt::UTC);
+        QTest::addRow("any time before none") << at(23, 59, 3650) << QDateTime();
+    }
+    void timeSortKeys()
+    {
+        QFETCH(QDateTime, earlier);
+        QFETCH(QDateTime, later);
+        QVERIFY(timeSortKey(earlier) < timeSortKey(later));
     }
 
     void alarmColumn_data()
@@ -133,7 +192,9 @@ private slots:
         QCOMPARE(first->alarmMode, qint16(3));
         QCOMPARE(first->alarmInterval, qint16(15));
         QCOMPARE(model.shownText(*first, ReportModel::AlarmColumn), QStringLiteral("14:30"));
-        QCOMPARE(model.shownText(*first, ReportModel::SentColumn), reportTimeText(QTime(14, 5, 33)));
+        const QDateTime sent(QDate(2004, 12, 14), QTime(13, 5, 33), Qt::UTC);
+        QCOMPARE(model.shownText(*first, ReportModel::SentColumn),
+                 QLocale::system().toString(sent.toLocalTime(), QLocale::ShortFormat));
         QVERIFY(!model.shownText(*first, ReportModel::TimeColumn).isEmpty());
         const QModelIndex cell = model.index(first->position, ReportModel::SubjectColumn);
         QCOMPARE(model.data(cell, Qt::ToolTipRole).toString(),
@@ -261,7 +322,7 @@ private slots:
         scan.scan();
         scan.finishReading();
         const QTime expected = QDateTime::fromSecsSinceEpoch(arrived).time();
-        QCOMPARE(model.findName("message_1.MSG")->arrival, expected);
+        QCOMPARE(model.findName("message_1.MSG")->arrival, QDateTime::fromSecsSinceEpoch(arrived, Qt::UTC));
         QCOMPARE(fileCreationTime(path).time(), expected);
     }
 
@@ -427,14 +488,16 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<bool>("ascending");
         QTest::addColumn<QStringList>("order");
-        // a: 10:00 "beta"; b: 9:05 "Alpha"; c: no time "zeta"; d: 8:00 on another day;
-        // e: 10:30 "Über".
-        QTest::addRow("time ascending, by time of day") << int(ReportModel::SentColumn) << true
-                                                        << QStringList{"d", "b", "a", "e", "c"};
+        // Sent: a 10:00 "beta"; b 9:05 "Alpha"; c no time "zeta"; d 23:00 the day before;
+        // e 10:30 "Über". Arrival likewise, d the day before at 23:00.
+        QTest::addRow("time ascending, by date and time") << int(ReportModel::SentColumn) << true
+                                                          << QStringList{"d", "b", "a", "e", "c"};
         QTest::addRow("time descending, no time first") << int(ReportModel::SentColumn) << false
                                                         << QStringList{"c", "e", "a", "b", "d"};
-        QTest::addRow("arrival ascending") << int(ReportModel::TimeColumn) << true
-                                           << QStringList{"b", "a", "e", "d", "c"};
+        QTest::addRow("arrival ascending, yesterday 23:00 first") << int(ReportModel::TimeColumn) << true
+                                                                  << QStringList{"d", "b", "a", "e", "c"};
+        QTest::addRow("arrival descending, no time first") << int(ReportModel::TimeColumn) << false
+                                                           << QStringList{"c", "e", "a", "b", "d"};
         QTest::addRow("text ascending, case and accents aside") << int(ReportModel::SubjectColumn) << true
                                                                 << QStringList{"b", "a", "d", "e", "c"};
         QTest::addRow("text descending") << int(ReportModel::SubjectColumn) << false
@@ -449,11 +512,11 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         ReportModel model(messagesFolder());
         std::vector<std::unique_ptr<ReportRow>> rows;
-        rows.push_back(row("a", "beta", QTime(10, 0), QTime(9, 30)));
-        rows.push_back(row("b", "Alpha", QTime(9, 5), QTime(9, 5)));
-        rows.push_back(row("c", "zeta", QTime()));
-        rows.push_back(row("d", "Beta2", QTime(8, 0), QTime(23, 0)));
-        rows.push_back(row("e", QString::fromUtf8("Über"), QTime(10, 30), QTime(9, 40)));
+        rows.push_back(row("a", "beta", at(10, 0), at(9, 30)));
+        rows.push_back(row("b", "Alpha", at(9, 5), at(9, 5)));
+        rows.push_back(row("c", "zeta", QDateTime()));
+        rows.push_back(row("d", "Beta2", at(23, 0, -1), at(23, 0, -1)));
+        rows.push_back(row("e", QString::fromUtf8("Über"), at(10, 30), at(9, 40)));
         rows[0]->alarmMode = 3;
         model.addRows(std::move(rows));
         model.sortBy(column, ascending);
@@ -526,14 +589,14 @@ private slots:
         ReportModel model(messagesFolder());
         model.sortBy(ReportModel::SentColumn, true);
         std::vector<std::unique_ptr<ReportRow>> first;
-        first.push_back(row("a", "", QTime(10, 0)));
-        first.push_back(row("b", "", QTime(9, 5)));
+        first.push_back(row("a", "", at(10, 0)));
+        first.push_back(row("b", "", at(9, 5)));
         model.addRows(std::move(first));
         QPersistentModelIndex selected = model.index(1, 0); // "a"
         std::vector<std::unique_ptr<ReportRow>> later;
-        later.push_back(row("c", "", QTime(9, 30)));
-        later.push_back(row("d", "", QTime()));
-        later.push_back(row("e", "", QTime(8, 0)));
+        later.push_back(row("c", "", at(9, 30)));
+        later.push_back(row("d", "", QDateTime()));
+        later.push_back(row("e", "", at(23, 0, -1)));
         model.addRows(std::move(later));
         QCOMPARE(names(model), QStringList({"e", "b", "c", "a", "d"}));
         QCOMPARE(selected.row(), 3);

@@ -97,11 +97,45 @@ int targetRow(RowTarget target, int current, int count)
     return -1;
 }
 
-int firstOpenWidth(int column, int fittedWidth, int windowWidth)
+std::array<int, 6> openingWidths(const std::array<int, 6> &stored, const std::array<ColumnNeed, 6> &needs,
+                                 int room)
 {
-    const int textLimit = std::clamp(windowWidth / 4, 1000, 6000);
-    const bool addresses = column == ReportModel::SenderColumn || column == ReportModel::RecipientsColumn;
-    return std::clamp(fittedWidth, 1000, addresses ? textLimit : 6000);
+    std::array<int, 6> widths{};
+    const auto fitted = [&](int column) { return std::max(needs[size_t(column)].header, needs[size_t(column)].content); };
+    int fixed = 0;
+    for (const int column : {ReportModel::TimeColumn, ReportModel::SentColumn, ReportModel::AlarmColumn}) {
+        widths[size_t(column)] = stored[size_t(column)] > 0 ? stored[size_t(column)] : fitted(column);
+        fixed += widths[size_t(column)];
+    }
+    const int addressLimit = std::max(0, room - fixed) / 4;
+    int others = fixed;
+    for (const int column : {ReportModel::SenderColumn, ReportModel::RecipientsColumn}) {
+        const ColumnNeed &need = needs[size_t(column)];
+        widths[size_t(column)] = stored[size_t(column)] > 0
+            ? stored[size_t(column)]
+            : std::max(need.header, std::min(need.content, addressLimit));
+        others += widths[size_t(column)];
+    }
+    const size_t subject = ReportModel::SubjectColumn;
+    widths[subject] = stored[subject] > 0 ? stored[subject] : std::max(needs[subject].header, room - others);
+    return widths;
+}
+
+int roomForSubject(const std::array<int, 6> &stored, const std::array<ColumnNeed, 6> &needs, int room,
+                   int maximum)
+{
+    const auto subjectWidest = [](const std::array<int, 6> &widths) {
+        for (size_t column = 0; column < widths.size(); ++column) {
+            if (column != ReportModel::SubjectColumn && widths[column] >= widths[ReportModel::SubjectColumn])
+                return false;
+        }
+        return true;
+    };
+    // Addresses grow with the room too, so the answer is searched, a few pixels at a time.
+    int wanted = room;
+    while (wanted < maximum && !subjectWidest(openingWidths(stored, needs, wanted)))
+        wanted = std::min(maximum, wanted + 4);
+    return wanted;
 }
 
 int fittedSubjectPixels(int wantedPixels, int roomPixels, int minimumPixels)

@@ -7,6 +7,7 @@
 
 #include <Qt>
 
+#include <array>
 #include <optional>
 
 namespace mailwick {
@@ -39,13 +40,26 @@ std::optional<ReportKey> reportKey(int key, Qt::KeyboardModifiers modifiers, boo
 // -1 for an empty list.
 int targetRow(RowTarget target, int current, int count);
 
-// Widths, in twips unless named pixels.
-//
-// A column never sized before fits what it shows (the icon and the time need more than the
-// usual width in the desktop's font), within limits: a subject takes at most 6000 twips, a
-// sender or the recipients a quarter of the window (1000 to 6000), so that one long text
-// cannot push the other columns out of sight.
-int firstOpenWidth(int column, int fittedWidth, int windowWidth);
+// Widths, in pixels.
+
+// What a column needs to show its caption and its cells whole.
+struct ColumnNeed {
+    int header = 0;
+    int content = 0;
+};
+
+// The six widths when the window opens. A stored width (above 0) is kept as it is. A column
+// without one fits what it shows, the times and the alarm whole; a sender or the recipients
+// take at most a quarter of what the times and the alarm leave, so that one long address
+// cannot crowd out the subject; the subject takes the rest of the room, so nothing is left
+// blank at the right. No column is narrower than its caption.
+std::array<int, 6> openingWidths(const std::array<int, 6> &stored, const std::array<ColumnNeed, 6> &needs,
+                                 int room);
+
+// The room the list needs so that the opening widths leave the subject the widest column,
+// from room up to at most maximum; room itself when it does already.
+int roomForSubject(const std::array<int, 6> &stored, const std::array<ColumnNeed, 6> &needs, int room,
+                   int maximum);
 
 // The subject column gives way: as wide as its user made it, or as the room the other
 // columns leave when that is less, never below the header's minimum (all in pixels).

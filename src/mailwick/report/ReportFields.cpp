@@ -1,9 +1,10 @@
 #include "ReportFields.h"
 
-#include "records/ArrivalTime.h"
-
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
+
+#include <limits>
 
 namespace mailwick {
 
@@ -83,24 +84,81 @@ bool isDateOrTime(const QString &text)
         || QDateTime::fromString(t, Qt::RFC2822Date).isValid();
 }
 
-QTime sentTime(const QString &dateText)
-{
-    for (const QStringView piece : QStringView(dateText).tokenize(QLatin1Char(' '))) {
-        if (piece.contains(QLatin1Char(':')) && piece.size() > 4)
-            return parseTimeOfDay(piece.trimmed().toString());
-    }
-    return {};
-}
-
 QString alarmColumnText(const QString &alarmTime)
 {
     return isDateOrTime(alarmTime) ? alarmTime : kNoAlarm;
 }
 
-QString reportTimeText(const QTime &time)
+namespace {
+
+// RFC 5322 comments, "(CET)", nested ones included.
+QString withoutComments(const QString &text)
 {
-    static const QString format = longTimeFormatWithoutZone();
-    return QLocale::system().toString(time, format);
+    QString out;
+    int depth = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')') && depth > 0)
+            --depth;
+        else if (depth == 0)
+            out += c;
+    }
+    return out;
+}
+
+// The zone names RFC 5322 still accepts as obsolete forms; Qt reads numeric offsets only.
+QString numericZone(const QString &text)
+{
+    static const struct {
+        const char *name;
+        const char *offset;
+    } zones[] = {{"UT", "+0000"}, {"GMT", "+0000"}, {"Z", "+0000"}, {"EST", "-0500"}, {"EDT", "-0400"},
+                 {"CST", "-0600"}, {"CDT", "-0500"}, {"MST", "-0700"}, {"MDT", "-0600"},
+                 {"PST", "-0800"}, {"PDT", "-0700"}};
+    const qsizetype blank = text.lastIndexOf(QLatin1Char(' '));
+    if (blank < 0)
+        return text;
+    const QString last = text.mid(blank + 1).toUpper();
+    for (const auto &zone : zones) {
+        if (last == QLatin1String(zone.name))
+            return text.left(blank + 1) + QLatin1String(zone.offset);
+    }
+    return text;
+}
+
+} // namespace
+
+QDateTime sentDateTime(const QString &dateText)
+{
+    const QString text = withoutComments(dateText).simplified();
+    if (text.isEmpty())
+        return {};
+    // Some senders write the hour with one digit, "9:05:00".
+    QString twoDigitHour = numericZone(text);
+    twoDigitHour.replace(QRegularExpression(QStringLiteral("(?<=^|\\s)(\\d):(\\d\\d)")), QStringLiteral("0\\1:\\2"));
+    for (const QString &candidate : {text, numericZone(text), twoDigitHour}) {
+        const QDateTime when = QDateTime::fromString(candidate, Qt::RFC2822Date);
+        if (when.isValid())
+            return when;
+    }
+    return QDateTime::fromString(text, Qt::ISODate);
+}
+
+QString reportDateTimeText(const QDateTime &when, const QDate &today)
+{
+    if (!when.isValid())
+        return {};
+    const QDateTime local = when.toLocalTime();
+    const QLocale locale = QLocale::system();
+    if (local.date() == today)
+        return locale.toString(local.time(), QLocale::ShortFormat);
+    return locale.toString(local, QLocale::ShortFormat);
+}
+
+qint64 timeSortKey(const QDateTime &when)
+{
+    return when.isValid() ? when.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
 }
 
 } // namespace mailwick

@@ -17,12 +17,6 @@ const char *const kCaptions[ReportModel::ColumnCount] = {
     "> LOCAL TIME", "Topic", "Sender", "Sent", "Recipient(s)", "Alarm",
 };
 
-// The time of day to the second; a cell without a time after every time.
-int timeKey(const QTime &time)
-{
-    return time.isValid() ? time.msecsSinceStartOfDay() / 1000 : INT_MAX;
-}
-
 bool isAscii(QStringView text)
 {
     for (const QChar c : text) {
@@ -96,8 +90,8 @@ int compareField(const ReportRow &a, const ReportRow &b, ReportRow::Field f, con
 
 } // namespace
 
-ReportModel::ReportModel(QString folder, QObject *parent)
-    : QAbstractTableModel(parent), m_folder(std::move(folder))
+ReportModel::ReportModel(QString folder, QObject *parent, Clock clock)
+    : QAbstractTableModel(parent), m_folder(std::move(folder)), m_clock(std::move(clock))
 {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
 }
@@ -208,10 +202,10 @@ ReportRow *ReportModel::findKey(const QString &key) const
 QString ReportModel::shownText(const ReportRow &row, int column) const
 {
     switch (column) {
-    case TimeColumn: return row.arrival.isValid() ? reportTimeText(row.arrival) : QString();
+    case TimeColumn: return reportDateTimeText(row.arrival, m_clock().date());
     case SubjectColumn: return row.subject();
     case SenderColumn: return row.sender();
-    case SentColumn: return row.sent.isValid() ? reportTimeText(row.sent) : kNoDate;
+    case SentColumn: return row.sent.isValid() ? reportDateTimeText(row.sent, m_clock().date()) : kNoDate;
     case RecipientsColumn: return row.recipients();
     case AlarmColumn: return row.alarmText;
     default: return {};
@@ -258,9 +252,9 @@ QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int r
 bool ReportModel::lessThan(const ReportRow &a, const ReportRow &b) const
 {
     if (m_sortColumn == TimeColumn)
-        return timeKey(a.arrival) < timeKey(b.arrival);
+        return timeSortKey(a.arrival) < timeSortKey(b.arrival);
     if (m_sortColumn == SentColumn)
-        return timeKey(a.sent) < timeKey(b.sent);
+        return timeSortKey(a.sent) < timeSortKey(b.sent);
     switch (m_sortColumn) {
     case SubjectColumn: return compareField(a, b, ReportRow::Subject, m_collator) < 0;
     case SenderColumn: return compareField(a, b, ReportRow::Sender, m_collator) < 0;

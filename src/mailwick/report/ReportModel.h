@@ -4,15 +4,16 @@
 // kept in the order of the current sort, with a hash from file name to row, so finding,
 // adding and pruning cost in proportion to the files, not files times rows.
 
+#include "records/Clock.h"
 #include "records/FileIdentity.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QCollator>
 #include <QHash>
+#include <QDateTime>
 #include <QIcon>
 #include <QString>
-#include <QTime>
 
 #include <array>
 #include <memory>
@@ -37,8 +38,8 @@ struct ReportRow {
     QString alarmText;   // Alarm column: a time, or "--"
     std::array<quint32, FieldCount> shownEnds{};
     std::array<quint32, 3> rawEnds{};
-    QTime arrival;       // invalid: the arrival time could not be read
-    QTime sent;          // invalid: "No Date"
+    QDateTime arrival;   // in UTC; invalid: the arrival time could not be read
+    QDateTime sent;      // in UTC; invalid: "No Date"
     int position = 0;    // index in display order
     quint32 seenInScan = 0;
     qint16 alarmMode = 0; // the row tag
@@ -64,7 +65,8 @@ class ReportModel : public QAbstractTableModel {
 public:
     enum Column { TimeColumn, SubjectColumn, SenderColumn, SentColumn, RecipientsColumn, AlarmColumn, ColumnCount };
 
-    explicit ReportModel(QString folder, QObject *parent = nullptr);
+    // The clock says which day is today: its times show without a date.
+    explicit ReportModel(QString folder, QObject *parent = nullptr, Clock clock = systemClock());
     ~ReportModel() override;
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -113,7 +115,7 @@ public:
     }
 
     // Sorts by the column and keeps that order for rows added later. Time columns sort by
-    // the time of day; a cell without a time sorts after every time ascending.
+    // date and time; a cell without a time sorts after every time ascending.
     void sortBy(int column, bool ascending);
     int sortColumn() const { return m_sortColumn; }
     bool sortAscending() const { return m_ascending; }
@@ -134,6 +136,7 @@ private:
     void reorder(const std::vector<std::unique_ptr<ReportRow>>::iterator sortedFrom);
 
     QString m_folder; // ends in "/"
+    Clock m_clock;
     std::vector<std::unique_ptr<ReportRow>> m_rows;
     // Keys view the rows' own file names.
     std::unordered_map<std::string_view, ReportRow *> m_byName;

@@ -24,14 +24,11 @@ namespace mailwick {
 
 namespace {
 
-// The local time of day of a file time; localtime_r is much cheaper than a QDateTime.
-QTime localTimeOfDay(const FileTime &stamp)
+// The moment of a file time, kept in UTC: no time-zone lookup per file.
+QDateTime fileMoment(const FileTime &stamp)
 {
-    const time_t seconds = time_t(stamp.seconds);
-    struct tm local {};
-    if (!::localtime_r(&seconds, &local))
-        return QTime();
-    return QTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), int(stamp.nanoseconds / 1000000));
+    return QDateTime::fromMSecsSinceEpoch(qint64(stamp.seconds) * 1000 + qint64(stamp.nanoseconds / 1000000),
+                                          Qt::UTC);
 }
 
 std::unique_ptr<ReportRow> readRow(const QString &folder, const QByteArray &name)
@@ -57,9 +54,9 @@ std::unique_ptr<ReportRow> readRow(const QString &folder, const QByteArray &name
     row->fileName = name;
     row->identity = *identity;
     row->identity.name = row->fileName; // one text for both
-    row->arrival = localTimeOfDay(identity->arrival());
+    row->arrival = fileMoment(identity->arrival());
     row->setFields(fields.subject, fields.sender, fields.recipients, fields.date);
-    row->sent = sentTime(fields.date);
+    row->sent = sentDateTime(fields.date).toUTC();
     row->alarmText = alarmColumnText(fields.alarmTime);
     row->alarmMode = fields.alarmMode;
     row->alarmInterval = fields.alarmInterval;

@@ -1,6 +1,7 @@
 #include "reportF.h"
 
 #include "ReportCommands.h"
+#include "ReportFields.h"
 #include "ReportModel.h"
 #include "Resources.h"
 #include "platform/ShiftKeys.h"
@@ -30,8 +31,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
+#include <QStyleOptionHeader>
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
@@ -80,6 +84,25 @@ const ToolbarEntry kToolbar[] = {
     {"about", "About Mailwick (F1)", "?"},
 };
 
+// QHeaderView asks the style for a down arrow when the order is ascending; the list's arrow
+// points up when the rows run from A to Z, from the oldest to the newest.
+class SortArrowStyle : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option);
+        if (element != CE_Header || !header || header->sortIndicator == QStyleOptionHeader::None) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionHeader turned = *header;
+        turned.sortIndicator = header->sortIndicator == QStyleOptionHeader::SortUp ? QStyleOptionHeader::SortDown
+                                                                                   : QStyleOptionHeader::SortUp;
+        QProxyStyle::drawControl(element, &turned, painter, widget);
+    }
+};
+
 // Header values may be junk; a width must be a positive number of twips.
 bool shiftHeld()
 {
@@ -106,8 +129,8 @@ reportF *reportF::open(bool show)
     return window;
 }
 
-reportF::reportF(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+reportF::reportF(QWidget *parent, Clock clock)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_clock(std::move(clock))
 {
     initMailwickResources();
     setObjectName(QStringLiteral("reportF"));
@@ -130,7 +153,7 @@ void reportF::load()
     setWindowTitle(QStringLiteral("Bulletin Board"));
     InstallHook(this);
 
-    m_model = new ReportModel(messagesFolder(), this);
+    m_model = new ReportModel(messagesFolder(), this, m_clock);
     m_model->setRowIcon(QIcon(QStringLiteral(":/pictures/report/message.png")));
 
     m_Timer.setObjectName(QStringLiteral("Timer"));
@@ -165,6 +188,9 @@ void reportF::load()
     m_Lista->header()->setStretchLastSection(false);
     m_Lista->header()->setSectionsClickable(true);
     m_Lista->header()->setSortIndicatorShown(true);
+    auto *arrowStyle = new SortArrowStyle;
+    arrowStyle->setParent(m_Lista->header());
+    m_Lista->header()->setStyle(arrowStyle);
     connect(m_Lista->header(), &QHeaderView::sectionClicked, this, [this](int section) {
         headerClicked(section + 1);
     });
@@ -206,15 +232,38 @@ void reportF::load()
     }
     placeTwips(restoredReportRect(stored, m_rect, screen, otherScreens));
 
-    // A column never sized before fits what it shows; widths stored from then on are kept as
-    // they are.
+    // Columns without a stored width fit what they show and the subject takes the rest; widths
+    // stored from then on are kept as they are.
+    std::array<int, 6> storedWidths{};
     for (int column = 0; column < ReportModel::ColumnCount; ++column) {
-        if (readSetting(kWidthSettings[size_t(column)]) == kSettingError && m_model->rowCount() > 0) {
-            m_Lista->resizeColumnToContents(column);
-            const int fitted = pixelsToTwips(m_Lista->header()->sectionSize(column));
-            m_Lista->header()->resizeSection(column, twipsToPixels(firstOpenWidth(column, fitted, m_rect.width)));
+        if (readWholeNumber(kWidthSettings[size_t(column)]) > 0)
+            storedWidths[size_t(column)] = m_Lista->header()->sectionSize(column);
+    }
+    const std::array<ColumnNeed, 6> needs = columnNeeds();
+    relayout(); // a hidden window has its size, its list not yet
+    int room = listRoom();
+    // A window never sized by its user widens, within the screen, until the subject is the
+    // widest column; a stored size is kept.
+    if (stored.width < 1500 && storedWidths[ReportModel::SubjectColumn] == 0) {
+        const int wanted = roomForSubject(storedWidths, needs, room, room + std::max(0, twipsToPixels(screen.width() - m_rect.width)));
+        if (wanted > room) {
+            TwipsRect wider = m_rect;
+            wider.width += pixelsToTwips(wanted - room);
+            wider.left = std::max(screen.left(), std::min(wider.left, screen.left() + screen.width() - wider.width));
+            placeTwips(wider);
+            relayout();
+            room = listRoom();
         }
     }
+    const std::array<int, 6> widths = openingWidths(storedWidths, needs, room);
+    for (int column = 0; column < ReportModel::ColumnCount; ++column)
+        m_Lista->header()->resizeSection(column, widths[size_t(column)]);
+    m_subjectWanted = widths[ReportModel::SubjectColumn];
+    fitSubject();
+    // The scroll bar comes and goes with the rows: the subject gives it room, or takes it back.
+    connect(m_Lista->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        QTimer::singleShot(0, this, &reportF::fitSubject);
+    });
 
     const long long state = readWholeNumber(setting::ReportState);
     if (state == 1) {
@@ -440,6 +489,57 @@ void reportF::relayout()
     fitSubject();
 }
 
+// The list's width for its columns, less the scroll bar once the rows need one. Taken from the
+// list's own size: the viewport follows it only once shown.
+int reportF::listRoom() const
+{
+    const QScrollBar *bar = m_Lista->verticalScrollBar();
+    int rowsHeight = 0;
+    if (m_model->rowCount() > 0)
+        rowsHeight = m_Lista->sizeHintForRow(0) * m_model->rowCount();
+    const int height = m_Lista->maximumViewportSize().height() - m_Lista->header()->sizeHint().height();
+    const bool barNeeded = (bar && bar->isVisible()) || rowsHeight > height;
+    return m_Lista->maximumViewportSize().width()
+           - (barNeeded ? m_Lista->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar) : 0);
+}
+
+// Captions and cells as the list draws them, in its bold font. The time columns make room for
+// a date and a time, the alarm for a time, whatever the rows: rows that come later show whole.
+std::array<ColumnNeed, 6> reportF::columnNeeds() const
+{
+    std::array<ColumnNeed, 6> needs{};
+    QHeaderView *header = m_Lista->header();
+    for (int column = 0; column < ReportModel::ColumnCount; ++column)
+        needs[size_t(column)].header = header->sectionSizeHint(column);
+    QStyleOptionViewItem option;
+    option.initFrom(m_Lista->viewport());
+    option.widget = m_Lista;
+    option.decorationSize = m_Lista->iconSize();
+    QAbstractItemDelegate *delegate = m_Lista->itemDelegate();
+    // Enough rows to find the long texts without measuring a huge folder.
+    const int rows = std::min(m_model->rowCount(), 2000);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < ReportModel::ColumnCount; ++column) {
+            const int width = delegate->sizeHint(option, m_model->index(row, column)).width();
+            needs[size_t(column)].content = std::max(needs[size_t(column)].content, width);
+        }
+    }
+    QFont bold = m_Lista->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    // The delegate's text margins, and a little to spare for its rounding.
+    const int margin = 2 * (m_Lista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_Lista) + 1) + 2;
+    const QString sample = reportDateTimeText(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)), QDate());
+    const int sampleWidth = metrics.horizontalAdvance(sample) + margin;
+    ColumnNeed &time = needs[ReportModel::TimeColumn];
+    time.content = std::max(time.content, sampleWidth + m_Lista->iconSize().width() + margin);
+    ColumnNeed &sent = needs[ReportModel::SentColumn];
+    sent.content = std::max(sent.content, sampleWidth);
+    ColumnNeed &alarm = needs[ReportModel::AlarmColumn];
+    alarm.content = std::max(alarm.content, metrics.horizontalAdvance(QStringLiteral("23:58:58")) + margin);
+    return needs;
+}
+
 // Sender, Sent, Recipients and Alarm stay in the window whatever the subject: its column gives
 // way, and its text is cut to it.
 void reportF::fitSubject()
@@ -451,10 +551,7 @@ void reportF::fitSubject()
     for (int column = 0; column < ReportModel::ColumnCount; ++column)
         if (column != ReportModel::SubjectColumn)
             others += header->sectionSize(column);
-    // Taken from the list's own size: the viewport follows it only once shown.
-    const QScrollBar *bar = m_Lista->verticalScrollBar();
-    const int room = m_Lista->maximumViewportSize().width()
-                     - (bar && bar->isVisible() ? bar->width() : 0) - others;
+    const int room = listRoom() - others;
     const int width = fittedSubjectPixels(m_subjectWanted, room, header->minimumSectionSize());
     if (header->sectionSize(ReportModel::SubjectColumn) == width)
         return;

@@ -4,7 +4,9 @@
 // commands to notify again, dismiss, open, move and resize. One per process; loaded hidden it
 // keeps scanning (and so firing reminders) without being seen.
 
+#include "ReportCommands.h"
 #include "ReportScan.h"
+#include "records/Clock.h"
 #include "WindowSteps.h"
 
 #include <QPointer>
@@ -31,7 +33,8 @@ public:
     // Loads the window when there is none; shows it when asked to.
     static reportF *open(bool show);
 
-    explicit reportF(QWidget *parent = nullptr);
+    // The clock says which day is today in the time columns.
+    explicit reportF(QWidget *parent = nullptr, Clock clock = systemClock());
     ~reportF() override;
 
     // The window of the process that runs the reminder service: closing it only hides it,
@@ -81,11 +84,14 @@ private:
     void paintCaption(bool pressed);
     void makeReachable();
     void fitSubject();
+    int listRoom() const;
+    std::array<ColumnNeed, 6> columnNeeds() const;
     void stepButton(WindowStep grow, WindowStep shrink);
     QStringList selectedKeys() const;
     void saveOnClose();
     void saveSettings();
 
+    Clock m_clock;
     ReportModel *m_model = nullptr;
     ReportScan *m_scan = nullptr;
     QTreeView *m_Lista = nullptr;
