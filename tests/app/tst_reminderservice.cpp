@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
+#include <QScopeGuard>
 
 using namespace mailwick;
 using namespace mailwick::test;
@@ -185,6 +187,45 @@ private slots:
         QCOMPARE(notifications().size(), 0);
         scanAt(report, QTime(11, 15, 1));
         QTRY_COMPARE(notifications().size(), 1);
+    }
+
+    // The report and the reminder service, two processes of the program that both list a
+    // reminder due in this minute and both check it: one dialog opens, whichever starts first.
+    void twoProcessesOpenOneDialog_data()
+    {
+        QTest::addColumn<QStringList>("order");
+        QTest::addRow("service first") << QStringList{"-Schedule", "-Report"};
+        QTest::addRow("report first") << QStringList{"-Report", "-Schedule"};
+    }
+    void twoProcessesOpenOneDialog()
+    {
+        QFETCH(QStringList, order);
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X server");
+        // Both must scan within the alarm's minute.
+        while (QTime::currentTime().second() > 40)
+            QTest::qWait(500);
+        const QTime now = QTime::currentTime();
+        writeTestFile(messagesFolder() + QStringLiteral("message_1.MSG"),
+                      "X-Alarm-Time: " + defaultTimeText(QTime(now.hour(), now.minute())).toUtf8()
+                          + "\nX-Alarm-Mode: 4\n" + kMessage);
+        QProcess first, second;
+        first.start(QStringLiteral(MAILWICK_EXECUTABLE), {order[0]});
+        second.start(QStringLiteral(MAILWICK_EXECUTABLE), {order[1]});
+        const auto end = qScopeGuard([&] {
+            for (QProcess *process : {&first, &second}) {
+                process->kill();
+                process->waitForFinished();
+            }
+        });
+        QVERIFY(first.waitForStarted() && second.waitForStarted());
+        // Both have listed the message (the report shows it), and had time to check it.
+        QVERIFY(!waitForWindows(QStringLiteral("Bulletin Board")).isEmpty());
+        QVERIFY(!waitForWindows(QStringLiteral("E-Mailwick")).isEmpty());
+        QTest::qWait(4000);
+        QCOMPARE(windowsTitled(QStringLiteral("E-Mailwick")).size(), 1);
+        QCOMPARE(first.state(), QProcess::Running);
+        QCOMPARE(second.state(), QProcess::Running);
     }
 
     // While quiet a reminder opens no window, yet is not lost: each time it comes due it is

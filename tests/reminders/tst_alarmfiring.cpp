@@ -158,6 +158,31 @@ private slots:
         QCOMPARE(f.notified.size(), 2);
     }
 
+    // Two checkers, as two processes that scan the same messages: the first to see the
+    // reminder due opens its notification, the other opens none and moves its row on as if it
+    // had. Rows of other messages are not held up.
+    void oneCheckerFiresAReminder()
+    {
+        Fixture report, service;
+        const QString key = QStringLiteral("/m/shared.MSG");
+        for (Fixture *f : {&report, &service}) {
+            f->rows[key] = {4, QStringLiteral("7:15")};
+            f->scanAt(QTime(7, 15, 20));
+        }
+        QCOMPARE(report.notified.size(), 1);
+        QCOMPARE(service.notified.size(), 0);
+        QCOMPARE(service.rows[key], (RowAlarm{0, QStringLiteral("7:15")}));
+        // The one that fired, closed and scanning again in the minute: still one.
+        report.closeAllAt(QTime(7, 15, 30));
+        report.rows[key] = {4, QStringLiteral("7:15")};
+        report.scanAt(QTime(7, 15, 40));
+        QCOMPARE(report.notified.size(), 1);
+
+        service.rows[QStringLiteral("/m/other.MSG")] = {1, QStringLiteral("7:16")};
+        service.scanAt(QTime(7, 16, 1));
+        QCOMPARE(service.notified.size(), 1);
+    }
+
     // The report may go before the notification it opened.
     void closingAfterTheCheckerHasGone()
     {

@@ -3,6 +3,7 @@
 #include "AlarmEditing.h"
 #include "AlarmTime.h"
 #include "request/ClassNewMail.h"
+#include "settings/QuietState.h"
 
 namespace mailwick {
 
@@ -24,9 +25,10 @@ RowAlarm afterFiring(const RowAlarm &row, int interval, const QTime &now)
     return {row.tag, defaultTimeText(QTime(next / 60, next % 60))};
 }
 
-AlarmFiring::AlarmFiring(Clock clock, Notify notify)
+AlarmFiring::AlarmFiring(Clock clock, Notify notify, Claim claim)
     : m_clock(std::move(clock))
     , m_notify(std::move(notify))
+    , m_claim(std::move(claim))
 {
 }
 
@@ -35,12 +37,19 @@ void AlarmFiring::check(const ListedAlarm &row, const Update &update)
     const QDateTime now = m_clock();
     if (isFiring(row.key) || !alarmDue(row.tag, row.alarm, now.time()))
         return;
-    m_firing->insert(row.key);
-    const std::weak_ptr<QSet<QString>> firing = m_firing;
     const RowAlarm armed{row.tag, row.alarm};
-    // Every process that scans sees the same minute: a quiet time counts the firing once.
+    // Every process that scans sees the same minute: a quiet time counts the firing once, and
+    // one process opens its dialog.
     ListedAlarm fired = row;
     fired.due = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())).toSecsSinceEpoch();
+    if (m_claim && !m_claim(fired)) {
+        // Another process, or this one before, shows it: the row moves on as if it fired here.
+        if (update)
+            update(row.key, afterFiring(armed, row.interval, now.time()));
+        return;
+    }
+    m_firing->insert(row.key);
+    const std::weak_ptr<QSet<QString>> firing = m_firing;
     m_notify(fired, [firing, clock = m_clock, update, key = row.key, armed, interval = row.interval] {
         if (const auto set = firing.lock())
             set->remove(key);
@@ -53,6 +62,11 @@ void AlarmFiring::check(const ListedAlarm &row, const Update &update)
 bool AlarmFiring::isFiring(const QString &key) const
 {
     return m_firing->contains(key);
+}
+
+bool AlarmFiring::claimForAllProcesses(const ListedAlarm &row)
+{
+    return claimReminderFiring(reminderFiringMark(row.key, row.due), row.due);
 }
 
 void AlarmFiring::notifyThroughRequest(const ListedAlarm &row, std::function<void()> closed)

@@ -49,7 +49,11 @@ public:
     // Sets the row's tag and Alarm column; the row may have left the list meanwhile.
     using Update = std::function<void(const QString &key, const RowAlarm &alarm)>;
 
-    explicit AlarmFiring(Clock clock = systemClock(), Notify notify = notifyThroughRequest);
+    // Whether this process fires the due row (its `due` set): one of all that scan does.
+    using Claim = std::function<bool(const ListedAlarm &row)>;
+
+    explicit AlarmFiring(Clock clock = systemClock(), Notify notify = notifyThroughRequest,
+                         Claim claim = claimForAllProcesses);
 
     // The alarm check of one listed row. A row whose notification is still open is not
     // fired again: it would only stack a second window on the first.
@@ -58,10 +62,13 @@ public:
 
     // A new notification request for the row's message, as the report's re-notify makes it.
     static void notifyThroughRequest(const ListedAlarm &row, std::function<void()> closed);
+    // Decided once for the reminder's message file and minute, through the settings.
+    static bool claimForAllProcesses(const ListedAlarm &row);
 
 private:
     Clock m_clock;
     Notify m_notify;
+    Claim m_claim;
     // Shared with the callbacks of open notifications, which may outlive this object.
     std::shared_ptr<QSet<QString>> m_firing = std::make_shared<QSet<QString>>();
 };

@@ -3,6 +3,8 @@
 #include "Settings.h"
 #include "records/FileIdentity.h"
 
+#include <QDebug>
+
 #include <limits>
 
 namespace mailwick {
@@ -36,6 +38,18 @@ std::optional<qint64> markedDue(const QString &mark)
     bool ok = false;
     const qint64 due = at >= 0 ? mark.mid(at + 1).toLongLong(&ok) : 0;
     return ok ? std::optional<qint64>(due) : std::nullopt;
+}
+
+// The marks of firings no more than an hour before due.
+QStringList recentMarks(const QStringList &marks, qint64 due)
+{
+    QStringList kept;
+    for (const QString &earlier : marks) {
+        const std::optional<qint64> when = markedDue(earlier);
+        if (when && *when >= due - 3600)
+            kept.append(earlier);
+    }
+    return kept;
 }
 
 } // namespace
@@ -128,17 +142,25 @@ QString reminderFiringMark(const QString &messagePath, qint64 due)
 
 bool countReminderFiring(QuietTime &quiet, const QString &mark, qint64 due)
 {
-    QStringList kept;
-    for (const QString &earlier : std::as_const(quiet.reminderMarks)) {
-        const std::optional<qint64> when = markedDue(earlier);
-        if (when && *when >= due - 3600)
-            kept.append(earlier);
-    }
-    quiet.reminderMarks = kept;
+    quiet.reminderMarks = recentMarks(quiet.reminderMarks, due);
     if (quiet.reminderMarks.contains(mark))
         return false;
     quiet.reminderMarks.append(mark);
     quiet.reminders = oneMore(quiet.reminders);
+    return true;
+}
+
+bool claimReminderFiring(const QString &mark, qint64 due)
+{
+    const std::shared_ptr<void> turn = holdSettingsWriteTurn();
+    const QString stored = readSetting(setting::ReminderFirings);
+    QStringList marks = recentMarks(
+        stored == kSettingError ? QStringList() : stored.split(QLatin1Char(' '), Qt::SkipEmptyParts), due);
+    if (marks.contains(mark))
+        return false;
+    marks.append(mark);
+    if (!writeSetting(setting::ReminderFirings, marks.join(QLatin1Char(' '))))
+        qWarning().noquote() << QStringLiteral("mailwick: %1; a reminder may open twice").arg(settingsWriteProblem());
     return true;
 }
 

@@ -80,6 +80,9 @@ inline constexpr GuardedSetting QuietMessages{{"Software\\Mailwick", "QuietMessa
 inline constexpr GuardedSetting QuietReminders{{"Software\\Mailwick", "QuietReminders"}, 0};
 // The reminders counted lately, blank-separated marks, so that each is counted once.
 inline constexpr SettingName QuietReminderMarks{"Software\\Mailwick", "QuietReminderMarks"};
+// The reminders fired lately, blank-separated marks (QuietState.h), so that of the processes
+// that scan only one opens a reminder's dialog.
+inline constexpr SettingName ReminderFirings{"Software\\Mailwick", "ReminderFirings"};
 // "1": the dialogs open on the screen that holds the pointer; else on the primary one.
 inline constexpr GuardedSetting DialogScreen{{"Software\\Mailwick", "DialogScreen"}, 0};
 // "1": quiet while the active window fills the screen.
