@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScopeGuard>
 
 using namespace mailwick;
@@ -19,18 +18,6 @@ using namespace mailwick::test;
 namespace {
 
 const QString kTitle = QStringLiteral("E-Mailwick");
-
-QRect geometryOf(const QString &window,
-                 const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
-{
-    const QString info = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}, environment);
-    auto number = [&](const char *label) {
-        const QRegularExpression re(QLatin1String(label) + QStringLiteral(":\\s+(-?\\d+)"));
-        return re.match(info).captured(1).toInt();
-    };
-    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
-                 number("Height"));
-}
 
 QString opacityOf(const QString &window)
 {
@@ -76,7 +63,7 @@ private slots:
         const QStringList one = waitForWindows(kTitle, 1, mailwick.processId());
         QVERIFY2(!one.isEmpty(), "no modern dialog on the X server");
         // Lower right corner of the 1280 by 960 screen, 800 twips above its foot.
-        QCOMPARE(geometryOf(one.first()), QRect(951, 833, 329, 74));
+        QCOMPARE(windowGeometry(one.first()), QRect(951, 833, 329, 74));
         QVERIFY(runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), one.first(), QStringLiteral("_NET_WM_STATE")})
                     .contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
         QTRY_COMPARE(filesIn(messagesFolder()), QStringList{QStringLiteral("message_1.MSG")});
@@ -92,7 +79,7 @@ private slots:
         const QStringList two = waitForWindows(kTitle, 2, mailwick.processId());
         QCOMPARE(two.size(), 2);
         const QString secondWindow = two.first() == one.first() ? two.last() : two.first();
-        QCOMPARE(geometryOf(secondWindow), QRect(622, 833, 329, 74));
+        QCOMPARE(windowGeometry(secondWindow), QRect(622, 833, 329, 74));
         QTRY_COMPARE(filesIn(messagesFolder()).size(), 2);
 
         // Hide keeps the second message; close removes the first with its face and ends it all.
@@ -231,7 +218,7 @@ private slots:
         QTRY_VERIFY(runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), windows.last(), QStringLiteral("_NET_WM_STATE")},
                             display.environment)
                         .contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
-        QCOMPARE(geometryOf(windows.last(), display.environment), QRect(place, QSize(329, 74)));
+        QCOMPARE(windowGeometry(windows.last(), display.environment), QRect(place, QSize(329, 74)));
         QTRY_COMPARE(readSetting(setting::DialogLeft).toInt() / 15, place.x());
 
         // The topmost first: a cascade covers the corner of the one before.
