@@ -7,7 +7,6 @@
 #include <QFont>
 
 #include <algorithm>
-#include <climits>
 
 namespace mailwick {
 

@@ -188,8 +188,9 @@ void reportF::load()
     m_Lista->header()->setStretchLastSection(false);
     m_Lista->header()->setSectionsClickable(true);
     m_Lista->header()->setSortIndicatorShown(true);
+    // Owned by the window, so it outlives the header that draws with it.
     auto *arrowStyle = new SortArrowStyle;
-    arrowStyle->setParent(m_Lista->header());
+    arrowStyle->setParent(this);
     m_Lista->header()->setStyle(arrowStyle);
     connect(m_Lista->header(), &QHeaderView::sectionClicked, this, [this](int section) {
         headerClicked(section + 1);
@@ -236,7 +237,8 @@ void reportF::load()
     // stored from then on are kept as they are.
     std::array<int, 6> storedWidths{};
     for (int column = 0; column < ReportModel::ColumnCount; ++column) {
-        if (readWholeNumber(kWidthSettings[size_t(column)]) > 0)
+        const long long twips = readWholeNumber(kWidthSettings[size_t(column)]);
+        if (twips > 0 && twips == readWidth(kWidthSettings[size_t(column)]))
             storedWidths[size_t(column)] = m_Lista->header()->sectionSize(column);
     }
     const std::array<ColumnNeed, 6> needs = columnNeeds();
@@ -244,7 +246,7 @@ void reportF::load()
     int room = listRoom();
     // A window never sized by its user widens, within the screen, until the subject is the
     // widest column; a stored size is kept.
-    if (stored.width < 1500 && storedWidths[ReportModel::SubjectColumn] == 0) {
+    if (stored.width < kReportRestoreMinSize && storedWidths[ReportModel::SubjectColumn] == 0) {
         const int wanted = roomForSubject(storedWidths, needs, room, room + std::max(0, twipsToPixels(screen.width() - m_rect.width)));
         if (wanted > room) {
             TwipsRect wider = m_rect;
