@@ -194,6 +194,10 @@ private slots:
         for (const QString &name : names)
             QVERIFY2(findAccessible(nodes, name), qPrintable(name));
         QCOMPARE(unnamed(nodes), QStringList());
+        // A top-level window is a frame: a reader announces it and finds it in its window list.
+        for (const Node &n : nodes)
+            if (n.depth == 1)
+                QVERIFY2(n.role == QLatin1String("frame"), qPrintable(n.name + QStringLiteral(" is a ") + n.role));
         QStringList labels;
         for (const Node &n : nodes)
             if (n.role == QLatin1String("combo box"))

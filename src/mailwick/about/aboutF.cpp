@@ -121,6 +121,7 @@ aboutF::aboutF(QWidget *parent)
 
     setKeyPreview(this, [this](QKeyEvent *event) { return keyPressed(event); });
     nameControls(this);
+    setAccessibleRole(this, QAccessible::Window); // a plain widget would read as a filler
 
     // Load.
     m_Timer->start(200);

@@ -411,6 +411,7 @@ void reportF::makeReachable()
     });
     makePressable(m_closeL, [this] { close(); });
     nameControls(this);
+    setAccessibleRole(this, QAccessible::Window); // a plain widget would read as a filler
 }
 
 void reportF::stepButton(WindowStep grow, WindowStep shrink)

@@ -122,6 +122,7 @@ scrollF::scrollF(QWidget *parent)
 
     setKeyPreview(this, [this](QKeyEvent *event) { return keyPressed(event); });
     nameControls(this);
+    setAccessibleRole(this, QAccessible::Window); // a plain widget would read as a filler
 
     // The default place, until the user has put it somewhere: the top right of the screen.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
