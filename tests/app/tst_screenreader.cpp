@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <utility>
 
 using namespace mailwick;
 using namespace mailwick::test;
@@ -90,13 +91,33 @@ private slots:
         QCOMPARE(dialog->description, QStringLiteral("To bob@example.org"));
         // Not focused: the reader speaks it while the user goes on typing elsewhere.
         QVERIFY(!dialog->states.contains(QLatin1String("active")));
-        for (const char *button : {"Close / Dismiss", "Hide / Add to Report", "View Report", "Options"}) {
+        // Named by what they do; the tool tips (read as descriptions) keep their own texts.
+        const std::pair<const char *, const char *> buttons[] = {
+            {"Close", "Close / Dismiss"}, {"Hide, keep in the report", "Hide / Add to Report"},
+            {"View report", "View Report"}, {"Options", "Options"}, {"Animate", "Animate!"},
+            {"Set a reminder", "4 tasks scheduler"}, {"Colours", "Flower-Power"}};
+        for (const auto &[button, tip] : buttons) {
             const Node *b = findAccessible(nodes, QLatin1String(button));
             QVERIFY2(b, button);
             QCOMPARE(b->role, QStringLiteral("push button"));
-            QVERIFY2(b->actions.split(QLatin1Char(',')).contains(QStringLiteral("Press")), button);
+            QCOMPARE(b->description, QLatin1String(tip));
+            if (b->states.contains(QLatin1String("sensitive")))
+                QVERIFY2(b->actions.split(QLatin1Char(',')).contains(QStringLiteral("Press")), button);
         }
+        const Node *face = findAccessible(nodes, QStringLiteral("Sender's picture"));
+        QVERIFY2(face, "the sender's picture has no name");
+        QCOMPARE(face->role, QStringLiteral("image"));
+        QVERIFY2(face->description.startsWith(QLatin1String("Arrival Time: ")), qPrintable(face->description));
         QCOMPARE(unnamed(nodes), QStringList());
+
+        // A reader says a notification's name, its description and the texts inside it: each
+        // part of the message once.
+        QString said = dialog->name + QLatin1Char('\n') + dialog->description;
+        for (const Node *n = dialog + 1; n < nodes.constData() + nodes.size() && n->depth > dialog->depth; ++n)
+            if (n->role != QLatin1String("push button") && n->states.contains(QLatin1String("showing")))
+                said += QLatin1Char('\n') + n->name;
+        for (const char *part : {"Lunch at noon", "ann@example.org", "bob@example.org"})
+            QVERIFY2(said.count(QLatin1String(part)) == 1, qPrintable(part + QStringLiteral(" in: ") + said));
 
         // The reader was told without asking.
         QString heard;
@@ -107,7 +128,7 @@ private slots:
         listener.waitForFinished();
 
         // Hide, pressed as a screen reader presses it, keeps the message.
-        QVERIFY(pressAccessible(mailwick.processId(), QStringLiteral("Hide / Add to Report")));
+        QVERIFY(pressAccessible(mailwick.processId(), QStringLiteral("Hide, keep in the report")));
         QVERIFY2(mailwick.state() == QProcess::NotRunning || mailwick.waitForFinished(20000),
                  "hide did not close the dialog");
         QCOMPARE(QDir(messagesFolder()).entryList(QDir::Files), QStringList{QStringLiteral("message_1.MSG")});

@@ -36,6 +36,7 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QTimer>
+#include <utility>
 
 namespace mailwick {
 
@@ -140,6 +141,19 @@ transparentF::transparentF(QWidget *parent)
     for (PictureButton *button : m_buttons)
         makePressable(button, [button] { emit button->released(); });
     setAccessibleRole(this, QAccessible::Notification);
+    // The tool tips keep their playful texts; a reader is told what each does.
+    const std::pair<PictureButton *, const char *> spoken[] = {
+        {m_closeP, "Close"}, {m_hideP, "Hide, keep in the report"}, {m_reportP, "View report"},
+        {m_optionsP, "Options"}, {m_animateP, "Animate"}, {m_taskP, "Set a reminder"},
+        {m_colorsP, "Colours"}};
+    for (const auto &[button, name] : spoken)
+        button->setAccessibleName(QLatin1String(name));
+    setAccessibleRole(m_slikaI, QAccessible::Graphic);
+    m_slikaI->setAccessibleName(QStringLiteral("Sender's picture"));
+    // The window's name and description say sender, subject and recipients: a reader that
+    // also read these labels would say each twice.
+    for (QLabel *label : {m_senderL, m_subjectL, m_recipientsL})
+        leaveUnread(label);
 
     const char *lineNames[4] = {"LinijaLevo", "LinijaDesno", "LinijaGore", "LinijaDole"};
     for (int i = 0; i < 4; ++i) {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 
 #include <utility>
@@ -25,6 +26,13 @@ QHash<const QObject *, AccessibleKind> &kinds()
 {
     static QHash<const QObject *, AccessibleKind> table;
     return table;
+}
+
+// Widgets a reader skips: what they show is said by their window already.
+QSet<const QObject *> &unread()
+{
+    static QSet<const QObject *> set;
+    return set;
 }
 
 // A widget with a role of its own, and for a pressable one the press action.
@@ -54,6 +62,18 @@ public:
         QAccessibleWidget::doAction(actionName);
     }
 
+    int childCount() const override { return int(readChildren().size()); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        return readChildren().value(index);
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return int(readChildren().indexOf(child));
+    }
+
     QString text(QAccessible::Text t) const override
     {
         QString value = QAccessibleWidget::text(t);
@@ -63,6 +83,15 @@ public:
     }
 
 private:
+    QList<QAccessibleInterface *> readChildren() const
+    {
+        QList<QAccessibleInterface *> children;
+        for (int i = 0, n = QAccessibleWidget::childCount(); i < n; ++i)
+            if (QAccessibleInterface *c = QAccessibleWidget::child(i); c && !unread().contains(c->object()))
+                children.append(c);
+        return children;
+    }
+
     bool pressable() const
     {
         const auto it = kinds().constFind(object());
@@ -126,6 +155,13 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role)
 void makePressable(QWidget *widget, std::function<void()> press)
 {
     remember(widget, {QAccessible::Button, std::move(press)});
+}
+
+void leaveUnread(QWidget *widget)
+{
+    if (!unread().contains(widget))
+        QObject::connect(widget, &QObject::destroyed, [widget] { unread().remove(widget); });
+    unread().insert(widget);
 }
 
 QString spokenCaption(const QString &caption)
