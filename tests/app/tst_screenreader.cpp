@@ -177,6 +177,72 @@ private slots:
         QVERIFY(mailwick.waitForFinished(20000));
     }
 
+    // A reader speaks a drop-down list's value: its name, and the item selected in its list
+    // (where Orca looks), both when it opens and after a change made with the keyboard.
+    void dropDownTellsItsValue_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("key");
+        QTest::addRow("initial position") << "Initial Position" << "Up";
+        QTest::addRow("subsequent positions") << "Subsequent Positions" << "Up";
+        QTest::addRow("dialog style") << "Dialog Style" << "Up";
+    }
+
+    void dropDownTellsItsValue()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, key);
+        QProcess mailwick;
+        mailwick.setProcessEnvironment(accessibleEnvironment());
+        mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Options")});
+        QVERIFY(mailwick.waitForStarted());
+        const QStringList windows = waitForWindows(QStringLiteral("Options"), 1, mailwick.processId());
+        QVERIFY(!windows.isEmpty());
+        // The value named by the list's name and by its one selected item.
+        const auto value = [&](const QList<Node> &nodes) {
+            for (qsizetype i = 0; i < nodes.size(); ++i) {
+                if (nodes[i].role != QLatin1String("combo box") || nodes[i].labelledBy.value(0) != label)
+                    continue;
+                QStringList selected;
+                for (qsizetype j = i + 1; j < nodes.size() && nodes[j].depth > nodes[i].depth; ++j)
+                    if (nodes[j].states.split(QLatin1Char(',')).contains(QLatin1String("selected")))
+                        selected << nodes[j].name;
+                return selected == QStringList{nodes[i].name} ? nodes[i].name : QStringLiteral("name %1, selected %2").arg(nodes[i].name, selected.join(QLatin1Char('|')));
+            }
+            return QStringLiteral("no list labelled ") + label;
+        };
+        const QString before = value(waitForAccessibleName(mailwick.processId(), QStringLiteral("options")));
+        const auto told = [](const QString &v) { return !v.startsWith(QLatin1String("name ")) && !v.startsWith(QLatin1String("no list")); };
+        QVERIFY2(told(before), qPrintable(before));
+
+        QProcess listener;
+        listener.start(QStringLiteral("/usr/bin/python3"), {reader(), QStringLiteral("listen"), QStringLiteral("20"),
+                                                            QString::number(mailwick.processId())});
+        QVERIFY(listener.waitForReadyRead(20000)); // "listening"
+        // Focused by a click that opens the list, closed again: the keys then change the value
+        // with the list shut, as a reader's user does.
+        const QRect box = accessibleRect(mailwick.processId(), before);
+        QVERIFY(!box.isEmpty());
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(box.center().x()),
+                                            QString::number(box.center().y()), QStringLiteral("click"), QStringLiteral("1")});
+        QTest::qWait(300);
+        pressKey(windows.first(), QStringLiteral("Escape"));
+        pressKey(windows.first(), key);
+        QString after;
+        QTRY_VERIFY_WITH_TIMEOUT((after = value(accessibleTree(mailwick.processId()))) != before, 10000);
+        QVERIFY2(told(after), qPrintable(after));
+        QString heard;
+        for (const QString &event : {QStringLiteral("object:property-change:accessible-name"),
+                                     QStringLiteral("object:selection-changed")})
+            QTRY_VERIFY2_WITH_TIMEOUT((heard += QString::fromUtf8(listener.readAllStandardOutput()))
+                                          .contains(event + QStringLiteral("\tcombo box\t") + after),
+                                      qPrintable(heard), 10000);
+        listener.kill();
+        listener.waitForFinished();
+        mailwick.terminate();
+        QVERIFY(mailwick.waitForFinished(20000));
+    }
+
     void everyControlHasAName_data()
     {
         QTest::addColumn<QString>("start");

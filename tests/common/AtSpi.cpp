@@ -96,6 +96,16 @@ const AccessibleNode *findAccessible(const QList<AccessibleNode> &nodes, const Q
     return nullptr;
 }
 
+QRect accessibleRect(qint64 pid, const QString &name)
+{
+    int exitCode = -1;
+    const QStringList f = run({QStringLiteral("where"), QString::number(pid), name}, &exitCode)
+                              .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (exitCode != 0 || f.size() != 4)
+        return {};
+    return QRect(f[0].toInt(), f[1].toInt(), f[2].toInt(), f[3].toInt());
+}
+
 bool pressAccessible(qint64 pid, const QString &name)
 {
     int exitCode = -1;

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,8 @@ QList<AccessibleNode> accessibleTree(qint64 pid);
 // Waits until the program's tree holds an object of that name; the last tree read.
 QList<AccessibleNode> waitForAccessibleName(qint64 pid, const QString &name);
 const AccessibleNode *findAccessible(const QList<AccessibleNode> &nodes, const QString &name);
+// Where the first object of that name stands on the screen; empty when there is none.
+QRect accessibleRect(qint64 pid, const QString &name);
 // Runs the first action (Press) of the first object of that name; false when there is none.
 bool pressAccessible(qint64 pid, const QString &name);
 

@@ -225,6 +225,7 @@ void optionsF::build()
     AutoSkinCombo->setAccessibleDescription(QStringLiteral("Auto skin match"));
     bojaP->setAccessibleName(QStringLiteral("Chosen color"));
     nameControls(this);
+    exposeCurrentItems(this);
     setAccessibleRole(this, QAccessible::Window); // a plain widget would read as a filler
 
     connect(ListColors, &QListWidget::currentRowChanged, this, &optionsF::colorChosen);

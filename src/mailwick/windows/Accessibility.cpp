@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QComboBox>
+#include <QItemSelectionModel>
 #include <QHash>
 #include <QLabel>
 #include <QPointer>
@@ -207,6 +209,22 @@ void nameControls(QWidget *window)
             child->setAccessibleName(child->toolTip());
         else if (spoken != caption.trimmed() && spoken != QString(caption).remove(QLatin1Char('&')))
             child->setAccessibleName(spoken);
+    }
+}
+
+void exposeCurrentItems(QWidget *window)
+{
+    for (QComboBox *box : window->findChildren<QComboBox *>()) {
+        const auto select = [box] {
+            QAbstractItemView *view = box->view();
+            if (!view || !view->selectionModel())
+                return;
+            const QModelIndex current = box->model()->index(box->currentIndex(), box->modelColumn(),
+                                                            box->rootModelIndex());
+            view->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+        };
+        select();
+        QObject::connect(box, &QComboBox::currentIndexChanged, box, select);
     }
 }
 

@@ -38,6 +38,10 @@ QString spokenCaption(const QString &caption);
 // signs ("<", "-", "X") by its tool tip.
 void nameControls(QWidget *window);
 
+// Every drop-down list of the window keeps its current item selected in its list, where a
+// reader looks for the value it speaks, also after each change.
+void exposeCurrentItems(QWidget *window);
+
 // Tells a screen reader the text now, without moving the focus: the window's name becomes the
 // text and an alert is raised on it.
 void announce(QWidget *window, const QString &text);
