@@ -152,6 +152,48 @@ private slots:
         QVERIFY(pressUntilFinished(mailwick, windows.first(), QStringLiteral("Escape")));
     }
 
+    // The quiet-time summary does not take the focus, yet a reader says it as it appears: a
+    // reader speaks a notification when it shows, an alert only once focused.
+    void quietSummaryIsSpokenAsItAppears()
+    {
+        // A quiet time over but not yet summed up: the next message brings the summary.
+        QVERIFY(writeSetting(setting::QuietSince, QStringLiteral("1000")));
+        QVERIFY(writeSetting(setting::QuietUntil, QStringLiteral("1060")));
+        QVERIFY(writeSetting(setting::QuietMessages, QStringLiteral("1")));
+        writeTestFile(messagesFolder() + QStringLiteral("message_1.MSG"), "Subject: kept meanwhile\n\n");
+        QProcess listener;
+        listener.start(QStringLiteral("/usr/bin/python3"), {reader(), QStringLiteral("listen"), QStringLiteral("20")});
+        QVERIFY(listener.waitForReadyRead(20000)); // "listening"
+        QProcess mailwick;
+        mailwick.setProcessEnvironment(accessibleEnvironment());
+        mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/f=Ann"), QStringLiteral("/s=Now")});
+        QVERIFY(mailwick.waitForStarted());
+        QVERIFY(!waitForWindows(QStringLiteral("Mailwick"), 1, mailwick.processId()).isEmpty());
+
+        const QString summary = QStringLiteral("1 message arrived while quiet.");
+        const QList<Node> nodes = waitForAccessibleName(mailwick.processId(), summary);
+        const Node *box = findAccessible(nodes, summary);
+        QVERIFY2(box, "no summary to read");
+        QCOMPARE(box->role, QStringLiteral("alert"));
+        QVERIFY(!box->states.contains(QLatin1String("active")));
+        // Within the alert the summary is said once, by the notification that holds it.
+        QString said;
+        for (const Node *n = box + 1; n < nodes.constData() + nodes.size() && n->depth > box->depth; ++n)
+            if (n->states.contains(QLatin1String("showing")) && n->role != QLatin1String("push button"))
+                said += n->role + QLatin1Char(' ') + n->name + QLatin1Char('\n');
+        QCOMPARE(said.count(summary), 1);
+        QVERIFY2(said.contains(QStringLiteral("notification ") + summary), qPrintable(said));
+
+        QString heard;
+        QTRY_VERIFY2_WITH_TIMEOUT((heard += QString::fromUtf8(listener.readAllStandardOutput()))
+                                      .contains(QStringLiteral("object:state-changed:showing\tnotification\t") + summary),
+                                  qPrintable(heard), 10000);
+        listener.kill();
+        listener.waitForFinished();
+        mailwick.terminate();
+        QVERIFY(mailwick.waitForFinished(20000));
+    }
+
     // The alarm editor opens from a dialog (Alt+T); its letter-spaced captions are read as words.
     void alarmEditorNamesItsControls()
     {

@@ -5,6 +5,7 @@
 #include "windows/ProcessLife.h"
 #include "windows/WindowOpeners.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -27,6 +28,11 @@ QWidget *showQuietSummary(int count, int reminders)
     });
     holdProcess(box);
     setAccessibleRole(box, QAccessible::AlertMessage);
+    // The alert does not take the focus; its text, a notification, is spoken as it shows.
+    if (auto *text = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        setAccessibleRole(text, QAccessible::Notification);
+        text->setAccessibleName(box->text());
+    }
     box->show();
     announce(box, box->text());
     return box;

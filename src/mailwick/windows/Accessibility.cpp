@@ -236,6 +236,13 @@ void tell(QWidget *window)
 {
     QAccessibleEvent shown(window, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
+    // Readers speak an alert only once it has the focus, a notification as it shows: one inside
+    // a window that does not take the focus is said at once.
+    for (QWidget *child : window->findChildren<QWidget *>())
+        if (child->isVisible() && kinds().value(child).role == QAccessible::Notification) {
+            QAccessibleEvent childShown(child, QAccessible::ObjectShow);
+            QAccessible::updateAccessibility(&childShown);
+        }
     QAccessibleEvent alert(window, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
 }
