@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/LightAction.h"
 #include "app/LightStart.h"
+#include "app/Usage.h"
 #include "QtReadings.h"
 #include "records/SwitchText.h"
 

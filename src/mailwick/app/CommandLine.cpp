@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "LightStart.h"
+#include "Usage.h"
 
 #include <string>
 

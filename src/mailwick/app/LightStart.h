@@ -16,9 +16,6 @@ namespace mailwick {
 // and goes on as message text.
 std::optional<int> printInformation(int argc, char **argv);
 
-// The usage that "--help" prints and the help box shows, line by line, with its last line feed.
-const char *usageText();
-
 enum class LightStartResult {
     Done,         // nothing more to do: handed over, or a request that shows nothing
     NeedsWindows, // the windows part of the program takes it from here

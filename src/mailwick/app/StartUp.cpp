@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "Embedding.h"
 #include "LightStart.h"
+#include "Usage.h"
 #include "OutsideSession.h"
 #include "about/aboutF.h"
 #include "options/optionsF.h"
