@@ -194,6 +194,32 @@ private slots:
         QVERIFY(mailwick.waitForFinished(20000));
     }
 
+    // The ticker's lines are read as they scroll by: a panel a reader finds says what it shows,
+    // never a blank line.
+    void tickerTextIsRead()
+    {
+        writeTestFile(messagesFolder() + QStringLiteral("message_1.MSG"),
+                      "From: Ann <ann@example.org>\nSubject: Lunch at noon\n\n");
+        QProcess mailwick;
+        mailwick.setProcessEnvironment(accessibleEnvironment());
+        mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Vantor")});
+        QVERIFY(mailwick.waitForStarted());
+        waitForAccessibleName(mailwick.processId(), QStringLiteral("New Mail Vantor"));
+        QStringList lines;
+        for (int read = 0; read < 60 && !lines.join(QLatin1Char('\n')).contains(QLatin1String("Subject: Lunch at noon")); ++read) {
+            lines.clear();
+            for (const Node &n : accessibleTree(mailwick.processId()))
+                if (n.role == QLatin1String("label") && n.states.contains(QLatin1String("showing"))) {
+                    QVERIFY2(!n.name.trimmed().isEmpty(), "a blank line in the ticker");
+                    lines << n.name;
+                }
+            QTest::qWait(200);
+        }
+        QVERIFY2(lines.join(QLatin1Char('\n')).contains(QLatin1String("From: Ann <ann@example.org>")), qPrintable(lines.join(QLatin1Char('|'))));
+        mailwick.terminate();
+        QVERIFY(mailwick.waitForFinished(20000));
+    }
+
     // The alarm editor opens from a dialog (Alt+T); its letter-spaced captions are read as words.
     void alarmEditorNamesItsControls()
     {

@@ -171,6 +171,8 @@ void scrollF::showTicker()
         m_labels[panel]->setGeometry(0, 0, panelWidth, panelHeight);
         if (m_labels[panel]->text() != m_ticker.panelText(panel))
             m_labels[panel]->setText(m_ticker.panelText(panel));
+        // A panel between two summaries is blank: a reader would find a line without words.
+        leaveUnread(m_panels[panel], m_ticker.panelText(panel).isEmpty());
         QTimer *timer = m_timers[panel];
         if (!m_ticker.ticking(panel))
             timer->stop();

@@ -159,8 +159,12 @@ void makePressable(QWidget *widget, std::function<void()> press)
     remember(widget, {QAccessible::Button, std::move(press)});
 }
 
-void leaveUnread(QWidget *widget)
+void leaveUnread(QWidget *widget, bool leave)
 {
+    if (!leave) {
+        unread().remove(widget);
+        return;
+    }
     if (!unread().contains(widget))
         QObject::connect(widget, &QObject::destroyed, [widget] { unread().remove(widget); });
     unread().insert(widget);

@@ -24,9 +24,10 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role);
 // The widget is a button: role Button, and pressing it over the accessibility bus runs press.
 void makePressable(QWidget *widget, std::function<void()> press);
 
-// A reader skips the widget: its text is said already by its window's name or description.
-// Takes effect for children of a window given a role with setAccessibleRole.
-void leaveUnread(QWidget *widget);
+// A reader skips the widget (with leave false, reads it again): its text is said already by
+// its window's name or description, or it shows nothing. Takes effect for children of a window
+// given a role with setAccessibleRole.
+void leaveUnread(QWidget *widget, bool leave = true);
 
 // A caption spelled with blanks between its letters, read as words: "&a p p l y" gives
 // "apply", "b u l l e t i n   b o a r d" gives "bulletin board". Other text loses only
