@@ -52,6 +52,17 @@ QStringList unnamed(const QList<Node> &nodes)
     return bad;
 }
 
+// What a reader says of a notification or an alert: its name, its description and the texts
+// inside it.
+QString saidFor(const QList<Node> &nodes, const Node *window)
+{
+    QString said = window->name + QLatin1Char('\n') + window->description;
+    for (const Node *n = window + 1; n < nodes.constData() + nodes.size() && n->depth > window->depth; ++n)
+        if (n->role != QLatin1String("push button") && n->states.contains(QLatin1String("showing")))
+            said += QLatin1Char('\n') + n->name;
+    return said;
+}
+
 } // namespace
 
 class ScreenReaderTest : public QObject {
@@ -110,12 +121,8 @@ private slots:
         QVERIFY2(face->description.startsWith(QLatin1String("Arrival Time: ")), qPrintable(face->description));
         QCOMPARE(unnamed(nodes), QStringList());
 
-        // A reader says a notification's name, its description and the texts inside it: each
-        // part of the message once.
-        QString said = dialog->name + QLatin1Char('\n') + dialog->description;
-        for (const Node *n = dialog + 1; n < nodes.constData() + nodes.size() && n->depth > dialog->depth; ++n)
-            if (n->role != QLatin1String("push button") && n->states.contains(QLatin1String("showing")))
-                said += QLatin1Char('\n') + n->name;
+        // Each part of the message said once: the labels are left to the name and description.
+        const QString said = saidFor(nodes, dialog);
         for (const char *part : {"Lunch at noon", "ann@example.org", "bob@example.org"})
             QVERIFY2(said.count(QLatin1String(part)) == 1, qPrintable(part + QStringLiteral(" in: ") + said));
 
@@ -148,6 +155,10 @@ private slots:
         QVERIFY2(dialog, "the classic dialog is not named by its message");
         QCOMPARE(dialog->role, QStringLiteral("alert"));
         QVERIFY(findAccessible(nodes, QStringLiteral("OK")));
+        // Said once: the label that shows the message is left to the alert's name.
+        const QString said = saidFor(nodes, dialog);
+        for (const char *part : {"Ann", "Hi there"})
+            QVERIFY2(said.count(QLatin1String(part)) == 1, qPrintable(part + QStringLiteral(" in: ") + said));
         QCOMPARE(unnamed(nodes), QStringList());
         QVERIFY(pressUntilFinished(mailwick, windows.first(), QStringLiteral("Escape")));
     }

@@ -48,6 +48,10 @@ classicF::classicF(QWidget *parent)
     // The OK button has the focus and would take the arrow keys and Return itself.
     setKeyPreview(this, [this](QKeyEvent *event) { return windowKey(event); });
     setAccessibleRole(this, QAccessible::AlertMessage);
+    // The alert's name is the message: a reader that also read the label would say it twice.
+    leaveUnread(m_informacijeL);
+    setAccessibleRole(m_slikaI, QAccessible::Graphic);
+    m_slikaI->setAccessibleName(QStringLiteral("Mail"));
 }
 
 classicF::~classicF()
