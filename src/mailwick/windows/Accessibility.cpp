@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTimer>
 
 #include <utility>
@@ -30,11 +29,11 @@ QHash<const QObject *, AccessibleKind> &kinds()
     return table;
 }
 
-// Widgets a reader skips: what they show is said by their window already.
-QSet<const QObject *> &unread()
+// Widgets a reader skips (true): what they show is said by their window already, or nothing.
+QHash<const QObject *, bool> &unread()
 {
-    static QSet<const QObject *> set;
-    return set;
+    static QHash<const QObject *, bool> table;
+    return table;
 }
 
 // A widget with a role of its own, and for a pressable one the press action.
@@ -89,7 +88,7 @@ private:
     {
         QList<QAccessibleInterface *> children;
         for (int i = 0, n = QAccessibleWidget::childCount(); i < n; ++i)
-            if (QAccessibleInterface *c = QAccessibleWidget::child(i); c && !unread().contains(c->object()))
+            if (QAccessibleInterface *c = QAccessibleWidget::child(i); c && !unread().value(c->object()))
                 children.append(c);
         return children;
     }
@@ -161,13 +160,9 @@ void makePressable(QWidget *widget, std::function<void()> press)
 
 void leaveUnread(QWidget *widget, bool leave)
 {
-    if (!leave) {
-        unread().remove(widget);
-        return;
-    }
     if (!unread().contains(widget))
         QObject::connect(widget, &QObject::destroyed, [widget] { unread().remove(widget); });
-    unread().insert(widget);
+    unread().insert(widget, leave);
 }
 
 QString spokenCaption(const QString &caption)
