@@ -3,7 +3,6 @@
 #include "platform/SessionBusClient.h"
 #include "platform/X11HandOver.h"
 #include "records/FileTests.h"
-#include "records/MessageFiles.h"
 #include "request/KeptRequest.h"
 #include "request/Request.h"
 #include "settings/Settings.h"
@@ -20,21 +19,15 @@ namespace {
 
 // Shown by nobody now: kept, not left where the system may clean it away, so the report lists
 // it later. The filter learns from standard error where it is.
-void keepForTheReport(const NotificationSwitches &switches, const QString &path)
+void keepForTheReport(const RequestFields &fields)
 {
-    RequestFields fields;
-    fields.sender = switches.sender;
-    fields.recipients = switches.recipients;
-    fields.subject = switches.subject;
-    fields.date = switches.date;
-    fields.messagePath = path;
     const QString kept = keepRequest(fields);
     if (!kept.isEmpty())
         std::fprintf(stderr, "mailwick: the message is kept for the report as %s\n",
                      QFile::encodeName(kept).constData());
-    else if (FileExists(path))
+    else if (FileExists(fields.messagePath))
         std::fprintf(stderr, "mailwick: the message could not be kept; it is still at %s\n",
-                     QFile::encodeName(path).constData());
+                     QFile::encodeName(fields.messagePath).constData());
     else
         std::fputs("mailwick: the message could not be kept (the data folder cannot be written).\n", stderr);
 }
@@ -48,10 +41,16 @@ int notifyThroughSession(const NotificationSwitches &switches)
     char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
 
+    RequestFields fields;
+    fields.sender = switches.sender;
+    fields.recipients = switches.recipients;
+    fields.subject = switches.subject;
+    fields.date = switches.date;
+    fields.skin = switches.skin;
     // The service runs elsewhere: a relative path means the filter's own folder.
-    QString path = switches.messagePath;
-    if (!path.isEmpty() && QDir::isRelativePath(path))
-        path = QDir::current().absoluteFilePath(path);
+    fields.messagePath = switches.messagePath;
+    if (!fields.messagePath.isEmpty() && QDir::isRelativePath(fields.messagePath))
+        fields.messagePath = QDir::current().absoluteFilePath(fields.messagePath);
 
     const QString bus = sessionBusAddress();
     if (bus.isEmpty()) {
@@ -59,23 +58,23 @@ int notifyThroughSession(const NotificationSwitches &switches)
                    "mailwick: run it inside the desktop session, or make the session bus of the\n"
                    "mailwick: user reachable (DBUS_SESSION_BUS_ADDRESS or XDG_RUNTIME_DIR/bus).\n",
                    stderr);
-        keepForTheReport(switches, path);
+        keepForTheReport(fields);
         return 2;
     }
 
     BusRequest request;
-    request.strOd = switches.sender;
-    request.strPredmet = switches.subject;
-    request.strZa = switches.recipients;
-    request.strDatum = switches.date;
-    request.DatPoruka = path;
+    request.strOd = fields.sender;
+    request.strPredmet = fields.subject;
+    request.strZa = fields.recipients;
+    request.strDatum = fields.date;
+    request.DatPoruka = fields.messagePath;
     request.opcija = OptionArguments;
-    request.CustomSkin = switches.skin;
+    request.CustomSkin = fields.skin;
     QString error;
     if (!sendRequestToSession(bus, request, &error)) {
         // A bus address that no longer answers (left in a terminal multiplexer or cron).
         std::fprintf(stderr, "mailwick: no display, and %s\n", qPrintable(error));
-        keepForTheReport(switches, path);
+        keepForTheReport(fields);
         return 3;
     }
     return 0;
