@@ -116,6 +116,18 @@ bool dialogOnPointerScreen()
     return readGuardedNumber(setting::DialogScreen) == 1;
 }
 
+QStringList readList(const SettingName &setting)
+{
+    return ReadSettingList(SettingsRoot::CurrentUser, QString::fromLatin1(setting.keyPath),
+                           QString::fromLatin1(setting.name));
+}
+
+bool writeList(const SettingName &setting, const QStringList &entries)
+{
+    return WriteSettingList(SettingsRoot::CurrentUser, QString::fromLatin1(setting.keyPath),
+                            QString::fromLatin1(setting.name), entries);
+}
+
 QString messageFileExtension()
 {
     return readText(setting::MessageFileExtension);

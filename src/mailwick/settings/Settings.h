@@ -6,6 +6,7 @@
 #include "SettingsStore.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace mailwick {
 
@@ -87,6 +88,12 @@ inline constexpr SettingName ReminderFirings{"Software\\Mailwick", "ReminderFiri
 inline constexpr GuardedSetting DialogScreen{{"Software\\Mailwick", "DialogScreen"}, 0};
 // "1": quiet while the active window fills the screen.
 inline constexpr GuardedSetting QuietWhenFullScreen{{"Software\\Mailwick", "QuietWhenFullScreen"}, 0};
+// Watched mail folders (a list: Maildirs and mbox files); how many messages within two seconds
+// in one folder still get a dialog each; "1" (or missing): a dialog closes once its watched
+// message is read or removed.
+inline constexpr SettingName WatchFolders{"Software\\Mailwick", "WatchFolders"};
+inline constexpr GuardedSetting WatchBurst{{"Software\\Mailwick", "WatchBurst"}, 5};
+inline constexpr GuardedSetting CloseWhenRead{{"Software\\Mailwick", "CloseWhenRead"}, 1};
 // Software\Mailwick\Report: the report list's column widths
 inline constexpr WidthSetting CTimeW{{{"Software\\Mailwick\\Report", "CTimeW"}}, 1000};
 inline constexpr WidthSetting CAlarmTimeW{{{"Software\\Mailwick\\Report", "CAlarmTimeW"}}, 1000};
@@ -132,5 +139,9 @@ QString messageFileExtension();
 bool pauseOnHover();
 bool quietWhenFullScreen();
 bool dialogOnPointerScreen();
+
+// A list setting: its entries, a single text counting as a list of one; empty when missing.
+QStringList readList(const SettingName &setting);
+[[nodiscard]] bool writeList(const SettingName &setting, const QStringList &entries);
 
 } // namespace mailwick

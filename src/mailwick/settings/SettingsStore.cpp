@@ -193,31 +193,51 @@ bool WriteSetting(SettingsRoot root, const QString &keyPath, const QString &valu
     return WriteSettings(root, {{keyPath, valueName, text}});
 }
 
-bool WriteSettings(SettingsRoot, const QList<SettingText> &values)
+namespace {
+
+// A value to write: a text, or a list (an empty list removes the value).
+struct StoredValue {
+    QString keyPath;
+    QString valueName;
+    QVariant value;
+};
+
+qint64 valueBytes(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QStringLiteral(", ")).size() + 8;
+    return value.toString().size();
+}
+
+bool writeValues(const QList<StoredValue> &values)
 {
     if (values.isEmpty())
         return true;
-    for (const SettingText &value : values) {
+    for (const StoredValue &value : values) {
         if (value.valueName.isEmpty())
             return false;
     }
     const std::shared_ptr<void> turn = holdSettingsWriteTurn();
     const QByteArray before = storeBytes();
     qint64 bytes = before.size();
-    for (const SettingText &value : values)
-        bytes += 4 * (value.keyPath.size() + value.valueName.size() + value.text.size());
+    for (const StoredValue &value : values)
+        bytes += 4 * (value.keyPath.size() + value.valueName.size() + valueBytes(value.value));
     if (!whatStopsAWrite(bytes).isEmpty())
         return false;
+    const auto removes = [](const QVariant &value) {
+        return value.typeId() == QMetaType::QStringList && value.toStringList().isEmpty();
+    };
     QSettings::Status status;
     {
         QSettings store = openStore();
-        for (const SettingText &value : values) {
+        for (const StoredValue &value : values) {
             // One value under the table's spelling: other spellings of the name go.
             for (const QString &other : storedSpellings(store, value.keyPath, value.valueName)) {
-                if (other != value.valueName)
+                if (other != value.valueName || removes(value.value))
                     store.remove(keyFor(value.keyPath, other));
             }
-            store.setValue(keyFor(value.keyPath, value.valueName), value.text);
+            if (!removes(value.value))
+                store.setValue(keyFor(value.keyPath, value.valueName), value.value);
         }
         // Every write locks the file and flushes it to disk: once for all the values.
         store.sync();
@@ -230,12 +250,50 @@ bool WriteSettings(SettingsRoot, const QList<SettingText> &values)
         QSettings written = openStore();
         written.sync();
         status = written.status();
-        for (const SettingText &value : values) {
-            if (written.value(keyFor(value.keyPath, value.valueName)) != value.text)
+        for (const StoredValue &value : values) {
+            const QVariant stored = written.value(keyFor(value.keyPath, value.valueName));
+            if (removes(value.value) ? stored.isValid() : stored != value.value)
                 status = QSettings::AccessError;
         }
     }
     return status == QSettings::NoError;
+}
+
+} // namespace
+
+bool WriteSettings(SettingsRoot, const QList<SettingText> &values)
+{
+    QList<StoredValue> stored;
+    stored.reserve(values.size());
+    for (const SettingText &value : values)
+        stored.append({value.keyPath, value.valueName, value.text});
+    return writeValues(stored);
+}
+
+QStringList ReadSettingList(SettingsRoot, const QString &keyPath, const QString &valueName)
+{
+    if (valueName.isEmpty())
+        return {};
+    QSettings store = openStore();
+    store.sync();
+    const QStringList spellings = storedSpellings(store, keyPath, valueName);
+    if (spellings.isEmpty())
+        return {};
+    const QVariant value = store.value(keyFor(keyPath, spellings.first()));
+    if (value.typeId() != QMetaType::QStringList && value.typeId() != QMetaType::QString)
+        return {};
+    QStringList entries;
+    for (const QString &entry : value.toStringList()) {
+        if (!entry.trimmed().isEmpty() && !entry.contains(QChar(0)))
+            entries.append(entry);
+    }
+    return entries;
+}
+
+bool WriteSettingList(SettingsRoot, const QString &keyPath, const QString &valueName,
+                      const QStringList &entries)
+{
+    return writeValues({{keyPath, valueName, QVariant(entries)}});
 }
 
 } // namespace mailwick

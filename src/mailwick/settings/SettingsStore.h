@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -24,6 +25,12 @@ QString ReadSetting(SettingsRoot root, const QString &keyPath, const QString &va
 // only in letter case. False when the file could not be written: the old value stays.
 [[nodiscard]] bool WriteSetting(SettingsRoot root, const QString &keyPath, const QString &valueName,
                                 const QString &text);
+
+// A list value ("a, b" in the file, as QSettings writes a list): its entries, empty ones
+// dropped; a plain text is a list of one; missing, nothing. Writing an empty list removes it.
+QStringList ReadSettingList(SettingsRoot root, const QString &keyPath, const QString &valueName);
+[[nodiscard]] bool WriteSettingList(SettingsRoot root, const QString &keyPath, const QString &valueName,
+                                    const QStringList &entries);
 
 // Several values in one write: the file is locked, flushed and replaced once for all of
 // them, and another process sees all of them or none. False as WriteSetting: none changed.
