@@ -1,0 +1,428 @@
+#include "MailWatch.h"
+
+#include "MboxFile.h"
+#include "WatchSummary.h"
+#include "notify/transparentF.h"
+#include "platform/FileLock.h"
+#include "platform/FullScreen.h"
+#include "platform/MailboxLock.h"
+#include "platform/PreviousInstance.h"
+#include "records/Folders.h"
+#include "records/MessageFiles.h"
+#include "request/ClassNewMail.h"
+#include "request/QuietTime.h"
+#include "settings/QuietState.h"
+#include "settings/Settings.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mailwick {
+
+namespace {
+
+constexpr int kMinuteMs = 60 * 1000;
+constexpr int kLockedRetryMs = 1000;
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The copy a dialog takes over, in the data folder; empty when it could not be written.
+QString writeCopy(const QByteArray &text)
+{
+    const QString folder = dataFolder() + QStringLiteral("/watched/incoming");
+    if (!QDir().mkpath(folder))
+        return {};
+    QByteArray name = QFile::encodeName(folder) + "/message-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QFile file;
+    const bool written = file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)
+                         && file.write(text) == text.size() && file.flush();
+    file.close();
+    if (!written) {
+        ::unlink(name.constData());
+        return {};
+    }
+    return QFile::decodeName(name);
+}
+
+// A message of new/, read where it lies now: a reader may have moved it on to cur/ meanwhile.
+std::optional<QByteArray> readMaildirMessage(const QString &folder, const MaildirEntry &entry)
+{
+    QFile file(folder + QStringLiteral("/new/") + QFile::decodeName(entry.fileName));
+    if (!file.open(QIODevice::ReadOnly)) {
+        const QStringList moved = QDir(folder + QStringLiteral("/cur"))
+                                      .entryList({QFile::decodeName(entry.unique) + QStringLiteral(":*")}, QDir::Files);
+        if (moved.isEmpty())
+            return std::nullopt;
+        file.setFileName(folder + QStringLiteral("/cur/") + moved.first());
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+    }
+    return file.readAll();
+}
+
+bool quietNow()
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    return quietKeeping(readQuietTime(), now, quietWhenFullScreen() && activeWindowFullScreen(),
+                        RequestKind::Message)
+           != QuietKeeping::Show;
+}
+
+// The dialog goes, its kept copy stays.
+void closeKeeping(QWidget *window)
+{
+    if (auto *dialog = qobject_cast<transparentF *>(window))
+        dialog->keepMessage = true;
+    window->close();
+}
+
+} // namespace
+
+struct MailWatch::Folder {
+    QString path;
+    QString statePath;
+    WatchState state;
+    BurstCounter burst;
+    TroubleNotice trouble;
+    QHash<QByteArray, QPointer<QWidget>> dialogs;
+    bool scheduled = false;
+};
+
+MailWatch::MailWatch(QObject *parent) : QObject(parent)
+{
+    m_clock.start();
+    m_minute.setInterval(kMinuteMs);
+    connect(&m_minute, &QTimer::timeout, this, &MailWatch::minuteTick);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &MailWatch::changed);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &MailWatch::changed);
+}
+
+MailWatch::~MailWatch() = default;
+
+void MailWatch::start()
+{
+    setFolders(readList(setting::WatchFolders), true);
+    m_minute.start();
+}
+
+void MailWatch::minuteTick()
+{
+    setFolders(readList(setting::WatchFolders), false);
+    for (auto &folder : m_folders)
+        watchPaths(*folder);
+    lookAll();
+}
+
+void MailWatch::lookAll()
+{
+    for (auto &folder : m_folders)
+        look(*folder, false);
+}
+
+void MailWatch::setFolders(const QStringList &paths, bool atStart)
+{
+    QStringList wanted;
+    for (const QString &path : paths) {
+        const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path.trimmed()));
+        if (!clean.isEmpty() && !wanted.contains(clean))
+            wanted.append(clean);
+    }
+    std::erase_if(m_folders, [&](const std::unique_ptr<Folder> &folder) { return !wanted.contains(folder->path); });
+    for (const QString &path : std::as_const(wanted)) {
+        const bool known = std::any_of(m_folders.begin(), m_folders.end(),
+                                       [&](const std::unique_ptr<Folder> &folder) { return folder->path == path; });
+        if (known)
+            continue;
+        auto folder = std::make_unique<Folder>();
+        folder->path = path;
+        folder->statePath = watchStatePath(path);
+        folder->state = loadWatchState(folder->statePath);
+        Folder &added = *folder;
+        m_folders.push_back(std::move(folder));
+        watchPaths(added);
+        // A folder added while the service runs has no missed mail: its state is new.
+        look(added, atStart);
+    }
+}
+
+void MailWatch::watchPaths(Folder &folder)
+{
+    QStringList paths;
+    const QFileInfo info(folder.path);
+    if (info.isDir()) {
+        paths.append(folder.path); // new subfolders
+        for (const QString &sub : maildirFolders(folder.path))
+            paths << sub + QStringLiteral("/new") << sub + QStringLiteral("/cur");
+    } else if (info.exists()) {
+        // The file, and its folder for a dot-lock let go and a file replaced by a new one.
+        paths << folder.path << info.absolutePath();
+    } else {
+        return;
+    }
+    const QStringList watched = m_watcher.files() + m_watcher.directories();
+    QStringList missing;
+    for (const QString &path : std::as_const(paths)) {
+        if (!watched.contains(path))
+            missing.append(path);
+    }
+    if (!missing.isEmpty())
+        m_watcher.addPaths(missing); // a file system without inotify refuses: the minute looks
+}
+
+void MailWatch::changed(const QString &path)
+{
+    for (auto &folder : m_folders) {
+        const QString parent = QFileInfo(folder->path).absolutePath();
+        if (path == folder->path || path.startsWith(folder->path + QLatin1Char('/')) || path == parent)
+            schedule(*folder);
+    }
+}
+
+void MailWatch::schedule(Folder &folder)
+{
+    if (folder.scheduled)
+        return;
+    folder.scheduled = true;
+    // Every change that arrived with this one is seen by one look.
+    const QString path = folder.path;
+    QTimer::singleShot(0, this, [this, path] {
+        for (auto &candidate : m_folders) {
+            if (candidate->path == path) {
+                candidate->scheduled = false;
+                watchPaths(*candidate);
+                look(*candidate, false);
+            }
+        }
+    });
+}
+
+void MailWatch::look(Folder &folder, bool atStart)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(folder.path).constData(), &status) != 0) {
+        trouble(folder, errno == ENOENT ? QStringLiteral("it is not there (removed, or not mounted)")
+                                        : errorText(errno));
+        return;
+    }
+    if (S_ISDIR(status.st_mode))
+        lookMaildir(folder, atStart);
+    else if (S_ISREG(status.st_mode))
+        lookMbox(folder, atStart);
+    else
+        trouble(folder, QStringLiteral("it is neither a Maildir nor an mbox file"));
+}
+
+void MailWatch::trouble(Folder &folder, const QString &reason)
+{
+    if (folder.trouble.failed(reason))
+        showWatchTrouble(folder.path, reason);
+}
+
+void MailWatch::lookMaildir(Folder &folder, bool atStart)
+{
+    const QStringList subs = maildirFolders(folder.path);
+    if (subs.isEmpty()) {
+        // An empty mount point looks like this too.
+        trouble(folder, QStringLiteral("it holds no Maildir (no new/ and cur/ folders)"));
+        return;
+    }
+    QList<MaildirListing> listed;
+    QString failure;
+    for (const QString &sub : subs) {
+        const std::optional<QList<MaildirEntry>> entries = listMaildir(sub);
+        if (!entries) {
+            failure = errorText(errno);
+            continue;
+        }
+        const QByteArray name = sub == folder.path ? QByteArray() : QFile::encodeName(QFileInfo(sub).fileName());
+        listed.append({name, *entries});
+    }
+    if (listed.isEmpty()) {
+        trouble(folder, failure);
+        return;
+    }
+    folder.trouble.recovered();
+
+    const bool firstLook = !folder.state.stored;
+    const QSet<QByteArray> knownBefore = folder.state.known;
+    const QList<NewMaildirMessage> fresh = takeNewMaildirMessages(folder.state, listed);
+
+    if (readGuardedNumber(setting::CloseWhenRead) == 1) {
+        for (const MaildirListing &listing : std::as_const(listed))
+            closeReadDialogs(folder, listing.subfolder, listing.entries);
+    }
+
+    // Grouped by subfolder, each of which is announced as a folder of its own.
+    QHash<QByteArray, QList<Found>> bySubfolder;
+    QList<QByteArray> order;
+    for (const NewMaildirMessage &message : fresh) {
+        const QString sub = message.subfolder.isEmpty() ? folder.path
+                                                        : folder.path + QLatin1Char('/') + QFile::decodeName(message.subfolder);
+        const std::optional<QByteArray> text = readMaildirMessage(sub, message.entry);
+        if (!text) {
+            // Gone before it could be read: a later look sees whether it moved on.
+            folder.state.known.remove(message.subfolder + '/' + message.entry.unique);
+            continue;
+        }
+        if (!bySubfolder.contains(message.subfolder))
+            order.append(message.subfolder);
+        bySubfolder[message.subfolder].append({message.subfolder + '/' + message.entry.unique, *text});
+    }
+    if (firstLook || folder.state.known != knownBefore)
+        saveWatchState(folder.statePath, folder.state);
+    for (const QByteArray &subfolder : std::as_const(order)) {
+        const QString label = subfolder.isEmpty() ? folder.path
+                                                  : folder.path + QLatin1Char('/') + QFile::decodeName(subfolder);
+        announce(folder, label, bySubfolder.value(subfolder), atStart);
+    }
+}
+
+void MailWatch::closeReadDialogs(Folder &folder, const QByteArray &subfolder, const QList<MaildirEntry> &entries)
+{
+    const QByteArray prefix = subfolder + '/';
+    QList<QByteArray> done;
+    for (auto it = folder.dialogs.cbegin(); it != folder.dialogs.cend(); ++it) {
+        if (!it.key().startsWith(prefix))
+            continue;
+        if (!it.value()) {
+            done.append(it.key());
+            continue;
+        }
+        if (maildirFate(entries, it.key().mid(prefix.size())) != MessageFate::Unread) {
+            done.append(it.key());
+            closeKeeping(it.value());
+        }
+    }
+    for (const QByteArray &key : std::as_const(done))
+        folder.dialogs.remove(key);
+}
+
+void MailWatch::lookMbox(Folder &folder, bool atStart)
+{
+    if (mailboxBeingWritten(folder.path)) {
+        // Read once the writer lets go; its message may be half written now.
+        const QString path = folder.path;
+        QTimer::singleShot(kLockedRetryMs, this, [this, path] {
+            for (auto &candidate : m_folders) {
+                if (candidate->path == path)
+                    look(*candidate, false);
+            }
+        });
+        return;
+    }
+    QFile file(folder.path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        trouble(folder, file.errorString());
+        return;
+    }
+    struct stat status {};
+    if (::fstat(file.handle(), &status) != 0) {
+        trouble(folder, errorText(errno));
+        return;
+    }
+    folder.trouble.recovered();
+    WatchState &state = folder.state;
+    MboxLook look{quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size), {}};
+    if (state.stored && state.offset <= look.size) {
+        const qint64 from = qMax<qint64>(0, state.offset - kMboxTailBytes);
+        if (file.seek(from))
+            look.tail = file.read(state.offset - from);
+    }
+    const MboxAction action = mboxAction(state, look);
+    if (action == MboxAction::Nothing)
+        return;
+    const qint64 base = action == MboxAction::ReadOn ? state.offset : 0;
+    QList<Found> found;
+    qint64 end = base;
+    if (look.size > base) {
+        // Mapped, not read: an mbox may be large, and only its new end is wanted.
+        uchar *mapped = file.map(base, look.size - base);
+        QByteArray read;
+        if (!mapped) {
+            file.seek(base);
+            read = file.read(look.size - base);
+        }
+        const QByteArrayView data = mapped ? QByteArrayView(mapped, look.size - base) : QByteArrayView(read);
+        const MboxCut cut = cutMbox(data, base);
+        end = cut.end;
+        if (action == MboxAction::ReadOn) {
+            for (const MboxSpan &span : cut.messages)
+                found.append({QByteArray::number(span.offset), mboxMessageText(data.sliced(span.offset - base, span.length))});
+        }
+        if (mapped)
+            file.unmap(mapped);
+    }
+    state.stored = true;
+    state.device = look.device;
+    state.inode = look.inode;
+    state.size = look.size;
+    state.offset = end;
+    const qint64 tailFrom = qMax<qint64>(0, end - kMboxTailBytes);
+    state.tail.clear();
+    if (file.seek(tailFrom))
+        state.tail = file.read(end - tailFrom);
+    saveWatchState(folder.statePath, state);
+    if (!found.isEmpty())
+        announce(folder, folder.path, std::move(found), atStart);
+}
+
+void MailWatch::announce(Folder &folder, const QString &label, QList<Found> found, bool atStart)
+{
+    if (found.isEmpty())
+        return;
+    // While quiet every message goes its own way through the request, which keeps and counts it.
+    const bool quiet = quietNow();
+    const int limit = qMax(0, readGuardedNumber(setting::WatchBurst));
+    const int own = quiet ? int(found.size())
+                    : atStart ? 0
+                              : folder.burst.admit(m_clock.elapsed(), int(found.size()), limit);
+    const QString extension = messageFileExtension();
+    int summarised = 0;
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        if (i < own) {
+            const QString copy = writeCopy(found[i].text);
+            if (!copy.isEmpty()) {
+                QWidget *dialog = ClassNewMail::open({}, {}, {}, {}, {}, copy, OptionArguments, {});
+                if (dialog)
+                    folder.dialogs.insert(found[i].key, dialog);
+                continue;
+            }
+        }
+        if (!keepMessageText(found[i].text, extension).isEmpty())
+            ++summarised;
+    }
+    if (summarised > 0)
+        showWatchSummary(summarised, label);
+}
+
+std::unique_ptr<MailWatch> startMailWatch()
+{
+    // One watching process per user, else each message would be announced by each.
+    static std::unique_ptr<FileLock> lock;
+    if (!lock) {
+        const QString lockPath = QFileInfo(QString::fromStdString(instanceLockPath())).absolutePath()
+                                 + QStringLiteral("/mailwick-watch.lock");
+        lock = std::make_unique<FileLock>(QFile::encodeName(lockPath).toStdString(), 0);
+    }
+    if (!lock->held())
+        return nullptr;
+    auto watch = std::make_unique<MailWatch>();
+    watch->start();
+    return watch;
+}
+
+} // namespace mailwick

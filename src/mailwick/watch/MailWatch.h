@@ -1,0 +1,63 @@
+#pragma once
+
+// The watched mail folders of the resident service: each new message of a watched Maildir or
+// mbox is announced once, through the same request as a mail filter's, with a copy of its
+// own; the user's mailbox is only ever read. inotify brings new mail at once; a look each
+// minute finds it on file systems without inotify and tries folders that could not be read.
+
+#include "WatchState.h"
+
+#include <QElapsedTimer>
+#include <QFileSystemWatcher>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace mailwick {
+
+class MailWatch : public QObject {
+public:
+    explicit MailWatch(QObject *parent = nullptr);
+    ~MailWatch() override;
+
+    // Takes the folders of the WatchFolders setting and looks at each: mail that arrived while
+    // the service did not run is announced in one summary per folder.
+    void start();
+    // The minute's look: the setting read again, every folder looked at, lost watches set anew.
+    void minuteTick();
+    // Every folder looked at now, as a change would have it.
+    void lookAll();
+
+private:
+    struct Folder;
+    void setFolders(const QStringList &paths, bool atStart);
+    void watchPaths(Folder &folder);
+    void schedule(Folder &folder);
+    void look(Folder &folder, bool atStart);
+    void lookMaildir(Folder &folder, bool atStart);
+    void lookMbox(Folder &folder, bool atStart);
+    void trouble(Folder &folder, const QString &reason);
+    struct Found {
+        QByteArray key; // the dialog's key: "subfolder/unique", or the mbox offset
+        QByteArray text;
+    };
+    void announce(Folder &folder, const QString &label, QList<Found> found, bool atStart);
+    void closeReadDialogs(Folder &folder, const QByteArray &subfolder, const QList<MaildirEntry> &entries);
+    void changed(const QString &path);
+
+    std::vector<std::unique_ptr<Folder>> m_folders;
+    QFileSystemWatcher m_watcher;
+    QTimer m_minute;
+    QElapsedTimer m_clock;
+};
+
+// The service's watch, when folders are set and no other process of the user watches them.
+std::unique_ptr<MailWatch> startMailWatch();
+
+} // namespace mailwick
