@@ -20,6 +20,7 @@
 #include "request/ClassNewMail.h"
 #include "request/QuietSummary.h"
 #include "request/QuietTime.h"
+#include "request/ReadyDialogs.h"
 #include "settings/SettingsStore.h"
 #include "ticker/scrollF.h"
 #include "windows/Accessibility.h"
@@ -135,8 +136,11 @@ int serveNotification(QApplication &app, const NotificationSwitches &switches)
 int serveReport(QApplication &app, bool shown)
 {
     reportF *report = reportF::open(shown);
-    if (!shown)
+    if (!shown) {
         report->keepForReminders();
+        // Every notification of the resident service is a hand-over: its window waits built.
+        keepDialogsReady();
+    }
     return app.exec();
 }
 

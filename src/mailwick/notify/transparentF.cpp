@@ -386,7 +386,9 @@ bool transparentF::handleKey(QKeyEvent *event)
 
 void transparentF::closeEvent(QCloseEvent *event)
 {
-    if (m_closed) {
+    // Never opened (a window kept ready, closed as the program ends): it has no place to keep
+    // and no message to drop.
+    if (m_closed || !m_loaded) {
         event->accept();
         return;
     }

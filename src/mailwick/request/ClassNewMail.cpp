@@ -4,6 +4,7 @@
 #include "OpenWindowCount.h"
 #include "QuietSummary.h"
 #include "QuietTime.h"
+#include "ReadyDialogs.h"
 #include "notify/classicF.h"
 #include "notify/transparentF.h"
 #include "platform/CommandLineSlot.h"
@@ -22,7 +23,7 @@ namespace {
 
 QWidget *createClassic(const RequestFields &fields)
 {
-    auto *window = new classicF;
+    classicF *window = takeClassicDialog();
     window->SadrzajPoruke = fields.messageText;
     window->od = fields.sender;
     window->predmet = fields.subject;
@@ -33,7 +34,7 @@ QWidget *createClassic(const RequestFields &fields)
 
 QWidget *createModern(const RequestFields &fields, qint32 opcija, const Clock &clock)
 {
-    auto *window = new transparentF;
+    transparentF *window = takeModernDialog();
     window->clock = clock;
     if (opcija == OptionTrayPlugin) {
         window->bTrayPlugin = true;

@@ -28,7 +28,9 @@ void holdProcess(QWidget *window)
         return;
     held().windows.insert(window);
     QObject::connect(window, &QObject::destroyed, [window] {
-        held().windows.remove(window);
+        // A window released before its end (or held twice) ends nothing.
+        if (!held().windows.remove(window))
+            return;
         if (held().windows.isEmpty() && held().lastGone)
             // From the loop: a window that closes while another opens must not end the process.
             QTimer::singleShot(0, [] {
@@ -36,6 +38,11 @@ void holdProcess(QWidget *window)
                     held().lastGone();
             });
     });
+}
+
+void releaseProcess(QWidget *window)
+{
+    held().windows.remove(window);
 }
 
 int heldWindowCount()

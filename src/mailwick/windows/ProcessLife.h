@@ -13,6 +13,9 @@ class QWidget;
 namespace mailwick {
 
 void holdProcess(QWidget *window);
+// The window no longer holds the process (a window built ahead of its use, kept hidden until
+// a request takes it); holdProcess holds it again. The last held window's end is not run here.
+void releaseProcess(QWidget *window);
 int heldWindowCount();
 void setLastWindowGoneHandler(std::function<void()> handler);
 
