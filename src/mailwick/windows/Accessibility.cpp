@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 
 #include <utility>
@@ -100,10 +101,103 @@ private:
     }
 };
 
+// Drop-down lists whose value a reader asks for as their text.
+QSet<const QObject *> &valueLists()
+{
+    static QSet<const QObject *> lists;
+    return lists;
+}
+
+// A drop-down list that tells its current item as the text it shows. Qt's own tells it only
+// through the selection of its list, which its bridge does not offer: Orca then says "combo
+// box" and no value when the list gets the focus.
+class ValueListInterface : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit ValueListInterface(QComboBox *box)
+        : QAccessibleWidget(box, QAccessible::ComboBox)
+    {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // Its one child is the list it opens, as with Qt's own.
+    int childCount() const override { return box()->view() ? 1 : 0; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 && box()->view() ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && box()->view() && child->object() == box()->view() ? 0 : -1;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        // As Qt's own on Linux: the name is the item too; the label names it by relation.
+        if (t == QAccessible::Value || t == QAccessible::Name)
+            return box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = box()->view() && box()->view()->isVisible();
+        s.collapsed = !s.expanded;
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &name) override
+    {
+        if (name != showMenuAction() && name != pressAction()) {
+            QAccessibleWidget::doAction(name);
+        } else if (box()->view() && box()->view()->isVisible()) {
+            box()->hidePopup();
+        } else {
+            box()->showPopup();
+        }
+    }
+
+    // The text: the current item, read only.
+    QString text(int start, int end) const override { return box()->currentText().mid(start, end - start); }
+    int characterCount() const override { return int(box()->currentText().size()); }
+    void selection(int, int *start, int *end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int *start, int *end) const override
+    {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+
+private:
+    QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
+};
+
 QAccessibleInterface *kindFactory(const QString &, QObject *object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
+    if (valueLists().contains(object))
+        return new ValueListInterface(static_cast<QComboBox *>(object));
     const auto it = kinds().constFind(object);
     if (it == kinds().constEnd())
         return nullptr;
@@ -213,7 +307,15 @@ void nameControls(QWidget *window)
 
 void exposeCurrentItems(QWidget *window)
 {
+    installAccessibleKinds();
     for (QComboBox *box : window->findChildren<QComboBox *>()) {
+        if (!valueLists().contains(box)) {
+            valueLists().insert(box);
+            QObject::connect(box, &QObject::destroyed, [box] { valueLists().remove(box); });
+            if (QAccessibleInterface *existing = QAccessible::queryAccessibleInterface(box);
+                existing && !dynamic_cast<ValueListInterface *>(existing))
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
+        }
         const auto select = [box] {
             QAbstractItemView *view = box->view();
             if (!view || !view->selectionModel())

@@ -39,8 +39,8 @@ QString spokenCaption(const QString &caption);
 // signs ("<", "-", "X") by its tool tip.
 void nameControls(QWidget *window);
 
-// Every drop-down list of the window keeps its current item selected in its list, where a
-// reader looks for the value it speaks, also after each change.
+// Every drop-down list of the window tells its current item, as its text and as the item
+// selected in its list (where a reader looks for the value it speaks), also after each change.
 void exposeCurrentItems(QWidget *window);
 
 // Tells a screen reader the text now, without moving the focus: the window's name becomes the

@@ -1,0 +1,132 @@
+// What Orca, a real screen reader, says of the program's windows: read from its debug log
+// while it runs on a display and bus of the test's own.
+#include "ScreenReader.h"
+#include "TestEnvironment.h"
+#include "X11Tools.h"
+#include "records/Folders.h"
+#include "settings/Settings.h"
+
+#include <QProcess>
+
+using namespace mailwick;
+using namespace mailwick::test;
+
+class OrcaTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (!ScreenReader::available())
+            QSKIP("needs orca, speech-dispatcher, Xvfb, openbox and the AT-SPI bindings");
+        QVERIFY2(m_reader.start(), "Orca did not come up");
+    }
+
+    void init() { clearSettingsAndData(); }
+
+    void cleanup()
+    {
+        for (QProcess *program : std::as_const(m_programs)) {
+            program->terminate();
+            if (!program->waitForFinished(20000))
+                program->kill();
+        }
+        qDeleteAll(m_programs);
+        m_programs.clear();
+    }
+
+    // A notification is said once, as it appears, without taking the focus: its sender and
+    // subject, then whom it is for. A second notification fences the first: whatever the
+    // reader said of the first came before it.
+    void notificationIsSaidOnce()
+    {
+        const qsizetype mark = m_reader.said().size();
+        start({QStringLiteral("/m=") + message("a.eml", "From: Ann <ann@example.org>\nTo: bob@example.org\nSubject: Lunch at noon\n\n")});
+        QVERIFY(m_reader.waitUntilSaid(mark, QStringLiteral("New mail from Ann <ann@example.org>: Lunch at noon")));
+        start({QStringLiteral("/m=") + message("b.eml", "From: Cid <cid@example.org>\nTo: carol@example.org\nSubject: Minutes\n\n")});
+        QVERIFY(m_reader.waitUntilSaid(mark, QStringLiteral("To carol@example.org")));
+
+        const QStringList said = m_reader.said().mid(mark);
+        const QString heard = said.join(QStringLiteral(" | "));
+        QCOMPARE(said.filter(QStringLiteral("Lunch at noon")).size(), 1);
+        QVERIFY2(said.filter(QStringLiteral("Lunch at noon")).first().startsWith(QLatin1String("notification")), qPrintable(heard));
+        QVERIFY2(said.filter(QStringLiteral("bob@example.org")) == QStringList{QStringLiteral("To bob@example.org.")}, qPrintable(heard));
+        QCOMPARE(said.filter(QStringLiteral("Minutes")).size(), 1);
+    }
+
+    // The quiet-time summary takes no focus, yet it is said as it appears.
+    void quietSummaryIsSaidAsItAppears()
+    {
+        // A quiet time over but not yet summed up: the next message brings the summary.
+        QVERIFY(writeSetting(setting::QuietSince, QStringLiteral("1000")));
+        QVERIFY(writeSetting(setting::QuietUntil, QStringLiteral("1060")));
+        QVERIFY(writeSetting(setting::QuietMessages, QStringLiteral("1")));
+        writeTestFile(messagesFolder() + QStringLiteral("message_1.MSG"), "Subject: kept meanwhile\n\n");
+        const qsizetype mark = m_reader.said().size();
+        start({QStringLiteral("/f=Ann"), QStringLiteral("/s=Now")});
+        QVERIFY2(m_reader.waitUntilSaid(mark, QStringLiteral("1 message arrived while quiet.")),
+                 qPrintable(m_reader.said().mid(mark).join(QStringLiteral(" | "))));
+    }
+
+    // A drop-down list reached from its label's access key says its value, and each value it
+    // is changed to with the list closed.
+    void dropDownSaysItsValue_data()
+    {
+        QTest::addColumn<QString>("accessKey");
+        QTest::addColumn<QString>("spokenName");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("changedTo");
+        QTest::addRow("initial position") << "alt+i" << "Initial Position combo box" << "Upper Right Corner" << "Up" << "Lower Right Corner";
+        QTest::addRow("subsequent positions") << "alt+s" << "Subsequent Positions combo box" << "Spread Vertically" << "Up" << "Spread Horizontally";
+        QTest::addRow("dialog style") << "alt+d" << "Dialog Style combo box" << "Beveled" << "Up" << "Flat";
+    }
+
+    void dropDownSaysItsValue()
+    {
+        QFETCH(QString, accessKey);
+        QFETCH(QString, spokenName);
+        QFETCH(QString, value);
+        QFETCH(QString, key);
+        QFETCH(QString, changedTo);
+        QProcess *options = start({QStringLiteral("-Options")});
+        const QStringList windows = waitForWindows(QStringLiteral("Options"), 1, options->processId(), m_reader.environment());
+        QVERIFY(!windows.isEmpty());
+        QVERIFY(m_reader.waitUntilSaid(0, QStringLiteral("Options frame")));
+
+        qsizetype mark = m_reader.said().size();
+        pressKey(windows.first(), accessKey, m_reader.environment());
+        QVERIFY(m_reader.waitUntilSaid(mark, spokenName));
+        // The value follows the name, as its own utterance.
+        QVERIFY(m_reader.waitUntilSaid(mark, value));
+        QStringList said = m_reader.said().mid(mark);
+        QVERIFY2(said.indexOf(QRegularExpression(QRegularExpression::escape(spokenName) + QStringLiteral(".*")))
+                     < said.indexOf(QRegularExpression(QRegularExpression::escape(value) + QStringLiteral("\\.?"))),
+                 qPrintable(said.join(QStringLiteral(" | "))));
+
+        mark = m_reader.said().size();
+        pressKey(windows.first(), key, m_reader.environment());
+        QVERIFY2(m_reader.waitUntilSaid(mark, changedTo), qPrintable(m_reader.said().mid(mark).join(QStringLiteral(" | "))));
+    }
+
+private:
+    QString message(const char *name, const char *text)
+    {
+        return writeTestFile(temporaryRoot() + QStringLiteral("/filter/") + QLatin1String(name), text);
+    }
+
+    QProcess *start(const QStringList &arguments)
+    {
+        auto *program = new QProcess;
+        m_programs << program;
+        program->setProcessEnvironment(m_reader.environment());
+        program->start(QStringLiteral(MAILWICK_EXECUTABLE), arguments);
+        program->waitForStarted();
+        return program;
+    }
+
+    ScreenReader m_reader;
+    QList<QProcess *> m_programs;
+};
+
+QTEST_MAIN(OrcaTest)
+#include "tst_orca.moc"
