@@ -6,6 +6,7 @@
 #include "LightStart.h"
 #include "Usage.h"
 #include "OutsideSession.h"
+#include "ResidentService.h"
 #include "about/aboutF.h"
 #include "options/optionsF.h"
 #include "platform/CommandLineSlot.h"
@@ -131,13 +132,18 @@ int serveNotification(QApplication &app, const NotificationSwitches &switches)
     return app.exec();
 }
 
-// "-Report" shows the report window, "-Schedule" loads it hidden to fire reminders; the
-// process lives while it holds the window, shown or hidden.
+// "-Report" shows the report window; "-Schedule" is the resident service, which loads it
+// hidden to fire reminders and puts up the status icon. The process lives while it holds the
+// window, shown or hidden.
 int serveReport(QApplication &app, bool shown)
 {
+    if (!shown && !claimResidentService()) {
+        std::fputs("mailwick: the resident service (-Schedule) runs already.\n", stderr);
+        return 0;
+    }
     reportF *report = reportF::open(shown);
     if (!shown) {
-        report->keepForReminders();
+        serveResident(report);
         // Every notification of the resident service is a hand-over: its window waits built.
         keepDialogsReady();
     }

@@ -3,6 +3,7 @@
 #include "records/TextHelpers.h"
 #include "settings/ColorNumber.h"
 #include "settings/QuietState.h"
+#include "settings/SessionStart.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -79,6 +80,8 @@ OptionsValues readOptions(const Clock &clock)
     v.pauseOnHover = pauseOnHover();
     v.quietWhenFullScreen = quietWhenFullScreen();
     v.pointerScreen = dialogOnPointerScreen();
+    v.statusIcon = statusIconShown();
+    v.startWithSession = startsWithSession();
     v.quietNow = quietAt(readQuietTime(), clock().toSecsSinceEpoch());
 
     const int criterion = listPosition(setting::AutoSkin, int(autoSkinItems().size()));
@@ -107,6 +110,7 @@ QList<SettingWrite> optionsWrites(const OptionsValues &v)
         {setting::PauseOnHover, v.pauseOnHover ? QStringLiteral("1") : QStringLiteral("0")},
         {setting::QuietWhenFullScreen, v.quietWhenFullScreen ? QStringLiteral("1") : QStringLiteral("0")},
         {setting::DialogScreen, v.pointerScreen ? QStringLiteral("1") : QStringLiteral("0")},
+        {setting::StatusIcon, v.statusIcon ? QStringLiteral("1") : QStringLiteral("0")},
     };
 }
 

@@ -53,6 +53,10 @@ struct OptionsValues {
     bool pauseOnHover = setting::PauseOnHover.fallback != 0;
     bool quietWhenFullScreen = setting::QuietWhenFullScreen.fallback == 1;
     bool pointerScreen = setting::DialogScreen.fallback == 1;
+    bool statusIcon = setting::StatusIcon.fallback != 0;
+    // The user's autostart entry is there; not a plain setting either: apply writes or removes
+    // the entry only when the user changed this.
+    bool startWithSession = false;
     // In a quiet time now; not one of the plain settings: apply starts or ends the quiet time
     // only when the user changed this.
     bool quietNow = false;

@@ -2,6 +2,7 @@
 
 #include "settings/ColorNumber.h"
 #include "settings/QuietState.h"
+#include "settings/SessionStart.h"
 #include "windows/Accessibility.h"
 #include "windows/CaptionDrag.h"
 #include "windows/KeyPreview.h"
@@ -10,6 +11,7 @@
 #include "windows/WindowOpeners.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -137,6 +139,14 @@ void optionsF::build()
     general->addWidget(hoverC, 3, 0, 1, 3);
     general->addWidget(quietC, 4, 0, 1, 3);
     general->addWidget(quietNowC, 5, 0, 1, 3);
+    panelC = named(new QCheckBox(QStringLiteral("Show an icon in the pane&l"), FrameGeneralSettings),
+                   "panelC");
+    panelC->setToolTip(QStringLiteral("The resident service shows how many messages are kept"));
+    sessionC = named(new QCheckBox(QStringLiteral("Start with the d&esktop session"), FrameGeneralSettings),
+                     "sessionC");
+    sessionC->setToolTip(QStringLiteral("The resident service (mailwick -Schedule) starts at log-in"));
+    general->addWidget(panelC, 6, 0, 1, 3);
+    general->addWidget(sessionC, 7, 0, 1, 3);
     general->setColumnStretch(2, 1);
     content->addWidget(FrameGeneralSettings);
 
@@ -269,6 +279,9 @@ void optionsF::load()
     m_quietAtLoad = v.quietNow;
     quietNowC->setChecked(v.quietNow);
     screenC->setChecked(v.pointerScreen);
+    panelC->setChecked(v.statusIcon);
+    m_sessionAtLoad = v.startWithSession;
+    sessionC->setChecked(v.startWithSession);
 
     InitialPositionC->addItems(initialPositionItems());
     InitialPositionC->setCurrentIndex(v.initialPosition);
@@ -306,6 +319,8 @@ OptionsValues optionsF::values() const
     v.quietWhenFullScreen = quietC->isChecked();
     v.pointerScreen = screenC->isChecked();
     v.quietNow = quietNowC->isChecked();
+    v.statusIcon = panelC->isChecked();
+    v.startWithSession = sessionC->isChecked();
     return v;
 }
 
@@ -313,12 +328,22 @@ void optionsF::apply()
 {
     const OptionsValues v = values();
     if (!writeOptions(v)) {
-        saveFailed(QStringLiteral("The options could not be saved"));
+        saveFailed(QStringLiteral("The options could not be saved"), settingsWriteProblem());
         return;
+    }
+    if (v.startWithSession != m_sessionAtLoad) {
+        QString problem;
+        if (!setStartWithSession(v.startWithSession, QCoreApplication::applicationFilePath(), &problem)) {
+            saveFailed(QStringLiteral("The options were saved, but the start with the session could not be changed"),
+                       problem);
+            return;
+        }
+        m_sessionAtLoad = v.startWithSession;
     }
     if (v.quietNow && !m_quietAtLoad) {
         if (!startQuietTime(m_clock().toSecsSinceEpoch(), std::nullopt)) {
-            saveFailed(QStringLiteral("The options were saved, but the quiet time could not be started"));
+            saveFailed(QStringLiteral("The options were saved, but the quiet time could not be started"),
+                       settingsWriteProblem());
             return;
         }
     } else if (!v.quietNow && m_quietAtLoad) {
@@ -326,19 +351,20 @@ void optionsF::apply()
         // and what arrived stays in the report.
         const bool ended = windowOpeners().resume ? windowOpeners().resume() : endQuietTime().written;
         if (!ended) {
-            saveFailed(QStringLiteral("The options were saved, but the quiet time could not be ended"));
+            saveFailed(QStringLiteral("The options were saved, but the quiet time could not be ended"),
+                       settingsWriteProblem());
             return;
         }
     }
     close();
 }
 
-void optionsF::saveFailed(const QString &what)
+void optionsF::saveFailed(const QString &what, const QString &why)
 {
     // The window stays with the user's choices in it, to apply again or cancel.
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Options"),
                     QStringLiteral("%1: %2.\n\nThe window stays open with your choices.")
-                        .arg(what, settingsWriteProblem()),
+                        .arg(what, why),
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("saveFailed"));
     box.setWindowFlag(Qt::WindowStaysOnTopHint);

@@ -46,7 +46,7 @@ private:
     void load();
     bool windowKey(QKeyEvent *event);
     void placeAtTwips(int left, int top);
-    void saveFailed(const QString &what);
+    void saveFailed(const QString &what, const QString &why);
 
     // Handlers, run by the user's choices and by the load alike.
     void colorChosen(int row);
@@ -66,6 +66,8 @@ private:
     QCheckBox *quietC = nullptr; // quiet while a window fills the screen
     QCheckBox *quietNowC = nullptr; // a quiet time until unchecked
     QCheckBox *screenC = nullptr; // dialogs on the pointer's screen
+    QCheckBox *panelC = nullptr; // the resident service's status icon
+    QCheckBox *sessionC = nullptr; // the resident service starts with the desktop session
     QLineEdit *sekundeT = nullptr;
     QLabel *sekundeL = nullptr;
     QLabel *ekstensijaL = nullptr;
@@ -93,6 +95,7 @@ private:
     int m_opacity = setting::OpacityLevel.fallback;
     long long m_soundLevel = 0;
     bool m_quietAtLoad = false; // apply acts on the quiet time only when the user changed it
+    bool m_sessionAtLoad = false; // and on the autostart entry
     Clock m_clock;
 
     TwipsPlace m_place{this};

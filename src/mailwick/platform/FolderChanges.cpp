@@ -3,6 +3,7 @@
 #include "FolderWatch.h"
 
 #include <QFile>
+#include <QSocketNotifier>
 
 #include <utility>
 #include <sys/inotify.h>
@@ -32,12 +33,47 @@ FolderChanges::~FolderChanges()
 
 void FolderChanges::startWatch()
 {
+    m_notifier.reset();
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     m_watch = m_fd < 0 ? -1 : ::inotify_add_watch(m_fd, m_folder.constData(), kEvents);
     m_lost = false;
     m_names.clear();
+    notifyChanges();
+}
+
+void FolderChanges::notifyChanges()
+{
+    m_notifier.reset();
+    if (!m_changed || m_watch < 0)
+        return; // without a watch, the next take() starts one
+    m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
+        gather();
+        m_changed();
+    });
+}
+
+void FolderChanges::setChangeHandler(std::function<void()> handler)
+{
+    m_changed = std::move(handler);
+    notifyChanges();
+}
+
+void FolderChanges::gather()
+{
+    const bool read = readInotifyEvents(m_fd, [this](const inotify_event &event) {
+        if (event.mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT))
+            m_lost = true;
+        else if (event.len > 0)
+            m_names.insert(QByteArray(event.name));
+    });
+    if (!read)
+        m_lost = true;
+    // A watch that is lost stays quiet until take() starts a new one.
+    if (m_lost && m_notifier)
+        m_notifier->setEnabled(false);
 }
 
 std::optional<QSet<QByteArray>> FolderChanges::take()
@@ -47,14 +83,7 @@ std::optional<QSet<QByteArray>> FolderChanges::take()
         startWatch();
         return std::nullopt;
     }
-    const bool read = readInotifyEvents(m_fd, [this](const inotify_event &event) {
-        if (event.mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT))
-            m_lost = true;
-        else if (event.len > 0)
-            m_names.insert(QByteArray(event.name));
-    });
-    if (!read)
-        m_lost = true;
+    gather();
     if (m_lost) {
         // A fresh watch of the folder the path names now; this time, every file is looked at.
         startWatch();

@@ -8,7 +8,11 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+class QSocketNotifier;
 
 namespace mailwick {
 
@@ -27,14 +31,22 @@ public:
     // starts again on the folder the path names now.
     std::optional<QSet<QByteArray>> take();
 
+    // Called from the event loop as soon as a change is seen (the names are gathered for
+    // take), so that a caller follows the folder without looking at it on a timer.
+    void setChangeHandler(std::function<void()> handler);
+
 private:
     void startWatch();
+    void notifyChanges();
+    void gather();
 
     QByteArray m_folder;
     int m_fd = -1;
     int m_watch = -1;
     bool m_lost = false;
     QSet<QByteArray> m_names;
+    std::function<void()> m_changed;
+    std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
 } // namespace mailwick

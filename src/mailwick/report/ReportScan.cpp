@@ -111,13 +111,31 @@ ReportScan::ReportScan(ReportModel *model, QString extension, QObject *parent)
     m_slice.setSingleShot(true);
     m_slice.setInterval(0);
     connect(&m_slice, &QTimer::timeout, this, [this] { runAlarmChecks(readFor(kSliceMs)); });
+    m_follow.setSingleShot(true);
+    m_follow.setInterval(kFollowMs);
+    connect(&m_follow, &QTimer::timeout, this, &ReportScan::scan);
+}
+
+void ReportScan::followChanges()
+{
+    m_following = true;
+    if (m_changes)
+        m_changes->setChangeHandler([this] {
+            // The first change starts the wait; those that follow it join its scan.
+            if (!m_follow.isActive())
+                m_follow.start();
+        });
 }
 
 void ReportScan::scan()
 {
     // Watching from before the first listing, so every change after it is seen.
-    if (!m_changes)
+    if (!m_changes) {
         m_changes = std::make_unique<FolderChanges>(m_model->folder());
+        if (m_following)
+            followChanges();
+    }
+    m_follow.stop();
     Listing now;
     now.files.reserve(m_last.files.size());
     now.names.reserve(m_last.names.size());

@@ -65,12 +65,18 @@ public:
     // checked) when the file is no longer the one the row showed, removed when it has gone.
     void refresh(const QStringList &keys);
     bool reading() const { return !m_pending.empty() || !m_unlisted.empty(); }
+    // From now on a change the folder watch sees brings a scan of its own within a fraction of
+    // a second, besides the scans the caller runs: the list follows the folder as it changes.
+    void followChanges();
 
     // Called for every listed row whose file is still there, in row order; unset: nothing.
     void setAlarmCheck(AlarmCheck check) { m_alarmCheck = std::move(check); }
 
     // How long one slice of reading runs before the event loop gets its turn.
     static constexpr int kSliceMs = 40;
+    // How long after a change its scan comes: a message file is written and closed in that
+    // time, and a burst of changes is one scan.
+    static constexpr int kFollowMs = 150;
 
 signals:
     void readingFinished();
@@ -104,6 +110,8 @@ private:
     // batches that grow with the list, and a large folder costs a few re-sorts, not thousands.
     std::vector<std::unique_ptr<ReportRow>> m_unlisted;
     QTimer m_slice;
+    QTimer m_follow; // a change seen: the scan that follows it
+    bool m_following = false;
     AlarmCheck m_alarmCheck;
     // What changed in the folder since the last scan; set up before the first listing.
     std::unique_ptr<FolderChanges> m_changes;

@@ -147,6 +147,12 @@ reportF::~reportF()
         theInstance() = nullptr;
 }
 
+void reportF::keepForReminders()
+{
+    m_keptForReminders = true;
+    m_scan->followChanges();
+}
+
 void reportF::load()
 {
     // The title first: a hand-over finds the window by it, hidden or shown.

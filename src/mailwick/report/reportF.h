@@ -38,8 +38,11 @@ public:
     ~reportF() override;
 
     // The window of the process that runs the reminder service: closing it only hides it,
-    // so the scans (and the reminders) go on.
-    void keepForReminders() { m_keptForReminders = true; }
+    // so the scans (and the reminders) go on, and the list follows the folder as it changes.
+    void keepForReminders();
+    // The service ends: closing the window closes it for good.
+    void releaseFromReminders() { m_keptForReminders = false; }
+    bool keptForReminders() const { return m_keptForReminders; }
 
     ReportModel *model() const { return m_model; }
     ReportScan *scanner() const { return m_scan; }

@@ -116,6 +116,11 @@ bool dialogOnPointerScreen()
     return readGuardedNumber(setting::DialogScreen) == 1;
 }
 
+bool statusIconShown()
+{
+    return readGuardedNumber(setting::StatusIcon) != 0;
+}
+
 QStringList readList(const SettingName &setting)
 {
     return ReadSettingList(SettingsRoot::CurrentUser, QString::fromLatin1(setting.keyPath),

@@ -72,6 +72,8 @@ inline constexpr WholeNumberSetting ReportHeight{{"Software\\Mailwick", "ReportH
 inline constexpr WholeNumberSetting ReportState{{"Software\\Mailwick", "ReportState"}};
 // "1" (or missing): the pointer on a dialog stops its time-out; "0": it does not.
 inline constexpr GuardedSetting PauseOnHover{{"Software\\Mailwick", "PauseOnHover"}, 1};
+// "1" (or missing): the resident service shows its status icon in the panel; "0": it does not.
+inline constexpr GuardedSetting StatusIcon{{"Software\\Mailwick", "StatusIcon"}, 1};
 // A quiet time (QuietState.h): its end as seconds since 1970 (0 until resumed) and its start;
 // missing when there is none.
 inline constexpr SettingName QuietUntil{"Software\\Mailwick", "QuietUntil"};
@@ -139,6 +141,8 @@ QString messageFileExtension();
 bool pauseOnHover();
 bool quietWhenFullScreen();
 bool dialogOnPointerScreen();
+// The resident service's status icon (on unless "0").
+bool statusIconShown();
 
 // A list setting: its entries, a single text counting as a list of one; empty when missing.
 QStringList readList(const SettingName &setting);

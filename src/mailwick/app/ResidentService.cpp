@@ -1,0 +1,64 @@
+#include "ResidentService.h"
+
+#include "panel/StatusIcon.h"
+#include "platform/FileLock.h"
+#include "platform/PreviousInstance.h"
+#include "records/Folders.h"
+#include "report/reportF.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+
+#include <memory>
+
+namespace mailwick {
+
+namespace {
+
+std::unique_ptr<FileLock> &serviceLock()
+{
+    static std::unique_ptr<FileLock> lock;
+    return lock;
+}
+
+QPointer<StatusIcon> &theIcon()
+{
+    static QPointer<StatusIcon> icon;
+    return icon;
+}
+
+void endService()
+{
+    if (StatusIcon *icon = theIcon())
+        icon->deleteLater();
+    if (reportF *report = reportF::instance()) {
+        report->releaseFromReminders();
+        report->close();
+    }
+    serviceLock().reset();
+}
+
+} // namespace
+
+bool claimResidentService()
+{
+    if (!serviceLock()) {
+        auto lock = std::make_unique<FileLock>(lockFolderPath() + "/mailwick-service.lock", 0);
+        if (!lock->held())
+            return !lock->timedOut(); // a lock that cannot be made stops no one
+        serviceLock() = std::move(lock);
+    }
+    return true;
+}
+
+void serveResident(reportF *report)
+{
+    report->keepForReminders();
+    // Watched from the start: the first message's arrival counts at once.
+    QDir().mkpath(messagesFolder());
+    theIcon() = new StatusIcon(report, endService);
+    theIcon()->setParent(qApp);
+}
+
+} // namespace mailwick

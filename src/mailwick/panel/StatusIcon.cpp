@@ -1,0 +1,239 @@
+#include "StatusIcon.h"
+
+#include "StatusPicture.h"
+#include "platform/FolderChanges.h"
+#include "platform/PanelHosts.h"
+#include "report/ReportModel.h"
+#include "report/reportF.h"
+#include "settings/QuietState.h"
+#include "settings/Settings.h"
+#include "ticker/scrollF.h"
+#include "windows/WindowOpeners.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+
+#include <algorithm>
+
+namespace mailwick {
+
+namespace {
+
+// A change seen, then its reading: a burst of changes (a scan listing many files, a settings
+// write) is read once, still well within a second.
+constexpr int kReadDelayMs = 100;
+// A panel that brings both kinds of host brings them within this time; the icon waits for it
+// to settle, so that Qt sees the host it prefers.
+constexpr int kSettleMs = 300;
+
+void configure(QTimer &timer, int ms)
+{
+    timer.setSingleShot(true);
+    timer.setInterval(ms);
+}
+
+} // namespace
+
+StatusIcon::StatusIcon(reportF *report, std::function<void()> quit, Clock clock)
+    : m_report(report), m_quit(std::move(quit)), m_clock(std::move(clock))
+{
+    configure(m_listRead, kReadDelayMs);
+    configure(m_settingsRead, kReadDelayMs);
+    configure(m_settle, kSettleMs);
+    m_quietEnd.setSingleShot(true);
+    connect(&m_listRead, &QTimer::timeout, this, [this] {
+        readList();
+        show();
+    });
+    connect(&m_settingsRead, &QTimer::timeout, this, [this] {
+        readSettings();
+        show();
+    });
+    connect(&m_quietEnd, &QTimer::timeout, this, [this] {
+        readSettings();
+        show();
+    });
+    connect(&m_settle, &QTimer::timeout, this, &StatusIcon::placeIcon);
+
+    buildMenu();
+
+    if (ReportModel *model = m_report ? m_report->model() : nullptr) {
+        const auto listChanged = [this] {
+            if (!m_listRead.isActive())
+                m_listRead.start();
+        };
+        connect(model, &QAbstractItemModel::rowsInserted, this, listChanged);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, listChanged);
+        connect(model, &QAbstractItemModel::modelReset, this, listChanged);
+        connect(model, &QAbstractItemModel::dataChanged, this, listChanged);
+        // The minute's scan also looks at the clock: a quiet time may have run out.
+        connect(m_report->timer(), &QTimer::timeout, this, [this] {
+            readSettings();
+            show();
+        });
+    }
+
+    // The settings file is replaced whole on every write; its folder tells.
+    const QFileInfo settings(settingsFilePath());
+    QDir().mkpath(settings.absolutePath());
+    m_settingsChanges = std::make_unique<FolderChanges>(settings.absolutePath());
+    m_settingsChanges->setChangeHandler([this, name = settings.fileName().toUtf8()] {
+        const std::optional<QSet<QByteArray>> changed = m_settingsChanges->take();
+        if ((!changed || changed->contains(name)) && !m_settingsRead.isActive())
+            m_settingsRead.start();
+    });
+
+    m_hosts = std::make_unique<PanelHosts>();
+    connect(m_hosts.get(), &PanelHosts::changed, this, [this] { m_settle.start(); });
+
+    refresh();
+    placeIcon();
+}
+
+StatusIcon::~StatusIcon() = default;
+
+void StatusIcon::buildMenu()
+{
+    m_menu = std::make_unique<QMenu>();
+    m_menu->setObjectName(QStringLiteral("statusMenu"));
+    m_menu->addAction(QStringLiteral("&Show Report"), this, [] {
+        if (windowOpeners().report)
+            windowOpeners().report();
+    });
+    m_menu->addAction(QStringLiteral("H&istory"), this, &StatusIcon::showHistory);
+    m_menu->addSeparator();
+    m_quietHour = m_menu->addAction(QStringLiteral("Quiet for an &Hour"), this, [this] { startQuiet(60); });
+    m_quietOrResume = m_menu->addAction(QStringLiteral("Quiet &until Resumed"), this, [this] {
+        if (!m_state.quiet) {
+            startQuiet(std::nullopt);
+            return;
+        }
+        if (windowOpeners().resume && !windowOpeners().resume())
+            QMessageBox::warning(nullptr, QStringLiteral("Mailwick"),
+                                 QStringLiteral("The quiet time could not be ended: %1.").arg(settingsWriteProblem()));
+        refresh();
+    });
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("&Options"), this, [] {
+        if (windowOpeners().options)
+            windowOpeners().options();
+    });
+    m_menu->addAction(QStringLiteral("&About"), this, [] {
+        if (windowOpeners().about)
+            windowOpeners().about();
+    });
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("&Quit"), this, [this] {
+        if (m_quit)
+            m_quit();
+    });
+}
+
+void StatusIcon::startQuiet(std::optional<qint64> minutes)
+{
+    if (!startQuietTime(m_clock().toSecsSinceEpoch(), minutes))
+        QMessageBox::warning(nullptr, QStringLiteral("Mailwick"),
+                             QStringLiteral("The quiet time could not be started: %1.").arg(settingsWriteProblem()));
+    refresh();
+}
+
+void StatusIcon::showHistory()
+{
+    // One ticker: a second click brings the open one to the front.
+    if (!m_history)
+        m_history = new scrollF;
+    m_history->show();
+    m_history->raise();
+}
+
+void StatusIcon::toggleReport()
+{
+    if (!m_report)
+        return;
+    if (m_report->isVisible() && !m_report->isMinimized() && m_report->reportState() != 1) {
+        m_report->close(); // the service's report only hides
+        return;
+    }
+    reportF::open(true);
+    if (m_report->reportState() == 1)
+        m_report->restoreWindow();
+}
+
+void StatusIcon::refresh()
+{
+    readList();
+    readSettings();
+    show();
+}
+
+void StatusIcon::readList()
+{
+    const ReportModel *model = m_report ? m_report->model() : nullptr;
+    m_state.count = model ? model->rowCount() : 0;
+    m_state.newestSender.clear();
+    m_state.newestSubject.clear();
+    if (!model)
+        return;
+    const ReportRow *newest = nullptr;
+    model->forEachRow([&newest](const ReportRow &row) {
+        // A row whose arrival cannot be read counts as older than any that can.
+        if (!newest || (row.arrival.isValid() && (!newest->arrival.isValid() || newest->arrival < row.arrival)))
+            newest = &row;
+    });
+    if (newest) {
+        m_state.newestSender = newest->sender();
+        m_state.newestSubject = newest->subject();
+    }
+}
+
+void StatusIcon::readSettings()
+{
+    m_enabled = statusIconShown();
+    const QuietTime quiet = readQuietTime();
+    const qint64 now = m_clock().toSecsSinceEpoch();
+    m_state.quiet = quietAt(quiet, now);
+    m_state.quietUntil = m_state.quiet ? quiet.until : 0;
+    m_quietEnd.stop();
+    if (m_state.quiet && quiet.until > now)
+        m_quietEnd.start(int(std::min<qint64>(quiet.until - now, 24 * 3600) * 1000 + 500));
+}
+
+void StatusIcon::show()
+{
+    m_quietOrResume->setText(m_state.quiet ? QStringLiteral("&Resume") : QStringLiteral("Quiet &until Resumed"));
+    if (m_enabled != bool(m_tray))
+        placeIcon();
+    if (!m_tray)
+        return;
+    m_tray->setIcon(statusIcon(m_state.count, m_state.quiet));
+    m_tray->setToolTip(statusToolTip(m_state, m_clock()));
+}
+
+void StatusIcon::placeIcon()
+{
+    const bool wanted = m_enabled && m_hosts && m_hosts->any();
+    if (!m_enabled) {
+        m_tray.reset();
+        return;
+    }
+    // Once made, Qt's icon follows its panel through restarts by itself; it is made only when
+    // some panel is there to take it.
+    if (m_tray || !wanted)
+        return;
+    m_tray = std::make_unique<QSystemTrayIcon>();
+    m_tray->setObjectName(QStringLiteral("statusIcon"));
+    m_tray->setIcon(statusIcon(m_state.count, m_state.quiet));
+    m_tray->setToolTip(statusToolTip(m_state, m_clock()));
+    m_tray->setContextMenu(m_menu.get());
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            toggleReport();
+    });
+    m_tray->show();
+}
+
+} // namespace mailwick

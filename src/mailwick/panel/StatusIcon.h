@@ -1,0 +1,80 @@
+#pragma once
+
+// The resident service's status icon: the program's icon in the panel with the count of kept
+// messages, a tool tip with the newest one, a quiet look during a quiet time, the report on a
+// click and the service's commands in its menu. It follows the report's list, which follows
+// the messages folder, and the settings file, where the quiet time and the icon's own switch
+// live.
+//
+// The icon is made only once a panel can show it (PanelHosts): Qt chooses between a
+// StatusNotifierItem and an XEmbed tray icon when the first icon is made, once for the
+// process, so an icon made with no panel there would never reach a panel that comes later.
+// Once made, it follows its panel as it restarts.
+
+#include "StatusText.h"
+#include "records/Clock.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace mailwick {
+
+class FolderChanges;
+class PanelHosts;
+class reportF;
+class scrollF;
+
+class StatusIcon : public QObject {
+    Q_OBJECT
+public:
+    // quit: what the menu's Quit does (it ends the service).
+    StatusIcon(reportF *report, std::function<void()> quit, Clock clock = systemClock());
+    ~StatusIcon() override;
+
+    const PanelState &state() const { return m_state; }
+    // Null while no panel can show it or the options turn it off.
+    QSystemTrayIcon *trayIcon() const { return m_tray.get(); }
+    QMenu *menu() const { return m_menu.get(); }
+
+    // A click: the report shows, or hides when it is shown.
+    void toggleReport();
+    // Reads the list and the settings again now.
+    void refresh();
+
+private:
+    void buildMenu();
+    void readList();
+    void readSettings();
+    void show();
+    void placeIcon();
+    void startQuiet(std::optional<qint64> minutes);
+    void showHistory();
+
+    QPointer<reportF> m_report;
+    std::function<void()> m_quit;
+    Clock m_clock;
+    PanelState m_state;
+    bool m_enabled = true;
+    std::unique_ptr<PanelHosts> m_hosts;
+    std::unique_ptr<FolderChanges> m_settingsChanges;
+    std::unique_ptr<QMenu> m_menu;
+    std::unique_ptr<QSystemTrayIcon> m_tray;
+    QAction *m_quietHour = nullptr;
+    QAction *m_quietOrResume = nullptr;
+    QPointer<scrollF> m_history;
+    QTimer m_listRead;     // the list changed: read it once the burst is over
+    QTimer m_settingsRead; // the settings file changed
+    QTimer m_quietEnd;     // the quiet time runs out
+    QTimer m_settle;       // a panel came or went: look once it has settled
+};
+
+} // namespace mailwick
