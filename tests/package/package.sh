@@ -69,6 +69,14 @@ version=$(dpkg-deb -f "$deb" Version)
 [ "$(/usr/bin/mailwick --version)" = "mailwick $version" ] || fail "/usr/bin/mailwick --version"
 [ -f /usr/share/doc/mailwick/README.md ] || fail "the about window's README is not where the program looks"
 
+# Software centres find it: the AppStream description is valid and launches an installed entry.
+metainfo=/usr/share/metainfo/org.mailwick.Mailwick.metainfo.xml
+[ -f "$metainfo" ] || fail "no AppStream description at $metainfo"
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli finds $metainfo invalid"
+launched=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
+[ -n "$launched" ] && [ -f "/usr/share/applications/$launched" ] \
+  || fail "the AppStream description launches '$launched', which is not installed"
+
 # Every library a binary of the package links comes from a package it depends on.
 depends=$(dpkg-query -W -f='${Depends}' mailwick | sed 's/([^)]*)//g; s/[ |]\+/ /g; s/,/ /g')
 while read -r f; do
