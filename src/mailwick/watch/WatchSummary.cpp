@@ -47,9 +47,9 @@ void showAlert(QMessageBox *box)
 
 QString watchSummaryText(int count, const QString &folder)
 {
-    return (count == 1 ? QStringLiteral("1 new message in %2") : QStringLiteral("%1 new messages in %2"))
-        .arg(count)
-        .arg(QDir::toNativeSeparators(folder));
+    const QString where = QDir::toNativeSeparators(folder);
+    return count == 1 ? QStringLiteral("1 new message in %1").arg(where)
+                      : QStringLiteral("%1 new messages in %2").arg(count).arg(where);
 }
 
 QWidget *showWatchSummary(int count, const QString &folder)
@@ -68,7 +68,8 @@ QWidget *showWatchSummary(int count, const QString &folder)
     box->setProperty(kCountProperty, count);
     box->setProperty(kFolderProperty, folder);
     QPushButton *report = box->addButton(QStringLiteral("View &Report"), QMessageBox::ActionRole);
-    box->addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
+    // Escape and the window's close button close it too.
+    box->setEscapeButton(box->addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole));
     QObject::connect(report, &QPushButton::clicked, [] {
         if (windowOpeners().report)
             windowOpeners().report();
