@@ -296,6 +296,37 @@ private slots:
             QCOMPARE(shownSummaries(), QStringList());
     }
 
+    // Two messages, then five more within two seconds: a flood, which the first two dialogs
+    // join. Later than two seconds, each is a message of its own.
+    void trickleBecomesAFlood_data()
+    {
+        QTest::addColumn<qint64>("later");
+        QTest::addColumn<int>("dialogCount");
+        QTest::addColumn<int>("summarised");
+        QTest::addRow("within two seconds") << qint64(1500) << 0 << 7;
+        QTest::addRow("after two seconds") << qint64(2500) << 7 << 0;
+    }
+    void trickleBecomesAFlood()
+    {
+        QFETCH(qint64, later);
+        qint64 now = 100000;
+        watch({m_maildir});
+        m_watch->setClock([&now] { return now; });
+        deliver(m_maildir, "First");
+        deliver(m_maildir, "Second");
+        m_watch->lookAll();
+        QCOMPARE(dialogs().size(), 2);
+        now += later;
+        for (int i = 0; i < 5; ++i)
+            deliver(m_maildir, "Then " + QByteArray::number(i));
+        m_watch->lookAll();
+        QTEST(int(dialogs().size()), "dialogCount");
+        QFETCH(int, summarised);
+        QCOMPARE(shownSummaries(), summarised ? QStringList{watchSummaryText(summarised, m_maildir)} : QStringList());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_COMPARE_WITH_TIMEOUT(keptCount(), 7, kWaitMs);
+    }
+
     void summaryTexts_data()
     {
         QTest::addColumn<int>("count");
@@ -564,7 +595,14 @@ private slots:
                                              QStringLiteral("-x"), QStringLiteral("120"), QStringLiteral("-y"), QStringLiteral("40"),
                                              QStringLiteral("neomutt -n -F '%1' -e 'push <display-message><exit><quit>'").arg(muttrc)},
                     {}, {QStringLiteral("HOME=") + m_root, QStringLiteral("TERM=xterm")}));
-        const auto stopTmux = qScopeGuard([&] { run(QStringLiteral("tmux"), {QStringLiteral("-S"), socket, QStringLiteral("kill-server")}); });
+        const auto stopTmux = qScopeGuard([&] {
+            // Normally gone already: neomutt quit and its session with it.
+            QProcess tmux;
+            tmux.setStandardOutputFile(QProcess::nullDevice());
+            tmux.setStandardErrorFile(QProcess::nullDevice());
+            tmux.start(QStringLiteral("tmux"), {QStringLiteral("-S"), socket, QStringLiteral("kill-server")});
+            tmux.waitForFinished();
+        });
         QTRY_VERIFY_WITH_TIMEOUT(QDir(synced + QStringLiteral("/new")).entryList(QDir::Files).isEmpty(), kWaitMs);
         const QStringList read = QDir(synced + QStringLiteral("/cur")).entryList(QDir::Files);
         QCOMPARE(read.size(), 1);

@@ -27,6 +27,7 @@
 #include "windows/Accessibility.h"
 #include "windows/ProcessLife.h"
 #include "windows/WindowOpeners.h"
+#include "watch/MailWatch.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -147,6 +148,8 @@ int serveReport(QApplication &app, bool shown)
         // Every notification of the resident service is a hand-over: its window waits built.
         keepDialogsReady();
     }
+    // The resident service also watches the mail folders of the WatchFolders setting.
+    const std::unique_ptr<MailWatch> watch = shown ? nullptr : startMailWatch();
     return app.exec();
 }
 

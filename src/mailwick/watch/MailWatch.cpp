@@ -31,6 +31,10 @@ namespace {
 
 constexpr int kMinuteMs = 60 * 1000;
 constexpr int kLockedRetryMs = 1000;
+// A restore or a "mv" of many files comes as several events within milliseconds: one look sees
+// them together.
+constexpr int kSettleMs = 25;
+constexpr qint64 kFloodWindowMs = 2000;
 
 QString errorText(int error)
 {
@@ -99,12 +103,18 @@ struct MailWatch::Folder {
     BurstCounter burst;
     TroubleNotice trouble;
     QHash<QByteArray, QPointer<QWidget>> dialogs;
+    struct Opened {
+        qint64 at;
+        QPointer<QWidget> dialog;
+    };
+    QList<Opened> lately; // dialogs of the last two seconds, which a flood takes into its summary
     bool scheduled = false;
 };
 
 MailWatch::MailWatch(QObject *parent) : QObject(parent)
 {
     m_clock.start();
+    m_now = [this] { return m_clock.elapsed(); };
     m_minute.setInterval(kMinuteMs);
     connect(&m_minute, &QTimer::timeout, this, &MailWatch::minuteTick);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &MailWatch::changed);
@@ -199,7 +209,7 @@ void MailWatch::schedule(Folder &folder)
     folder.scheduled = true;
     // Every change that arrived with this one is seen by one look.
     const QString path = folder.path;
-    QTimer::singleShot(0, this, [this, path] {
+    QTimer::singleShot(kSettleMs, this, [this, path] {
         for (auto &candidate : m_folders) {
             if (candidate->path == path) {
                 candidate->scheduled = false;
@@ -387,18 +397,34 @@ void MailWatch::announce(Folder &folder, const QString &label, QList<Found> foun
     // While quiet every message goes its own way through the request, which keeps and counts it.
     const bool quiet = quietNow();
     const int limit = qMax(0, readGuardedNumber(setting::WatchBurst));
-    const int own = quiet ? int(found.size())
-                    : atStart ? 0
-                              : folder.burst.admit(m_clock.elapsed(), int(found.size()), limit);
+    const qint64 now = m_now();
+    int own = quiet ? int(found.size()) : atStart ? 0 : folder.burst.admit(now, int(found.size()), limit);
+    // Once it is a flood, all of it goes into the summary.
+    if (own < found.size())
+        own = 0;
     const QString extension = messageFileExtension();
     int summarised = 0;
+    if (own == 0 && !atStart && !quiet) {
+        // A flood that began with a few dialogs: they join its summary, their messages kept.
+        for (const Folder::Opened &opened : std::as_const(folder.lately)) {
+            if (opened.dialog && opened.at > now - kFloodWindowMs) {
+                closeKeeping(opened.dialog);
+                ++summarised;
+            }
+        }
+        folder.lately.clear();
+    }
+    folder.lately.removeIf([&](const Folder::Opened &opened) { return !opened.dialog || opened.at <= now - kFloodWindowMs; });
     for (qsizetype i = 0; i < found.size(); ++i) {
         if (i < own) {
             const QString copy = writeCopy(found[i].text);
             if (!copy.isEmpty()) {
                 QWidget *dialog = ClassNewMail::open({}, {}, {}, {}, {}, copy, OptionArguments, {});
-                if (dialog)
+                if (dialog) {
                     folder.dialogs.insert(found[i].key, dialog);
+                    if (!quiet)
+                        folder.lately.append({now, dialog});
+                }
                 continue;
             }
         }

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
     void minuteTick();
     // Every folder looked at now, as a change would have it.
     void lookAll();
+    // Where the two seconds of a flood are counted from: milliseconds of a steady clock.
+    void setClock(std::function<qint64()> now) { m_now = std::move(now); }
 
 private:
     struct Folder;
@@ -55,6 +58,7 @@ private:
     QFileSystemWatcher m_watcher;
     QTimer m_minute;
     QElapsedTimer m_clock;
+    std::function<qint64()> m_now;
 };
 
 // The service's watch, when folders are set and no other process of the user watches them.
