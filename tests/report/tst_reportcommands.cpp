@@ -137,6 +137,42 @@ private slots:
         QTEST(QList<int>(widths.begin(), widths.end()), "widths");
     }
 
+    // Same columns and captions; the room a window never sized by its user opens with.
+    void roomForSubject_data()
+    {
+        using L = QList<int>;
+        QTest::addColumn<L>("contents");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("comfortable");
+        QTest::addColumn<int>("room");
+        QTest::addRow("widest and whole already: as it is")
+            << L{130, 150, 30, 120, 40, 60} << 1200 << 900 << 640;
+        QTest::addRow("widens until the subject is whole")
+            << L{130, 250, 300, 120, 300, 60} << 1200 << 900 << 808;
+        QTest::addRow("whole only within the comfortable width")
+            << L{130, 900, 300, 120, 300, 60} << 1200 << 760 << 760;
+        QTest::addRow("widest even beyond the comfortable width, within the screen")
+            << L{300, 900, 55, 290, 80, 60} << 1200 << 640 << 1088;
+        QTest::addRow("the screen is the limit")
+            << L{300, 900, 55, 290, 80, 60} << 680 << 640 << 680;
+    }
+    void roomForSubject()
+    {
+        QFETCH(QList<int>, contents);
+        QFETCH(int, maximum);
+        QFETCH(int, comfortable);
+        const int headers[] = {90, 50, 55, 40, 80, 45};
+        std::array<ColumnNeed, 6> needs{};
+        for (size_t c = 0; c < 6; ++c)
+            needs[c] = {headers[c], contents[qsizetype(c)]};
+        const int room = mailwick::roomForSubject({}, needs, 640, maximum, comfortable);
+        QTEST(room, "room");
+        const std::array<int, 6> widths = mailwick::openingWidths({}, needs, room);
+        for (size_t c = 0; c < 6; ++c)
+            if (c != ReportModel::SubjectColumn && room < maximum)
+                QVERIFY2(widths[ReportModel::SubjectColumn] > widths[c], qPrintable(QString::number(c)));
+    }
+
     void subjectGivesWay_data()
     {
         QTest::addColumn<int>("wanted");

@@ -122,7 +122,7 @@ std::array<int, 6> openingWidths(const std::array<int, 6> &stored, const std::ar
 }
 
 int roomForSubject(const std::array<int, 6> &stored, const std::array<ColumnNeed, 6> &needs, int room,
-                   int maximum)
+                   int maximum, int comfortable)
 {
     const auto subjectWidest = [](const std::array<int, 6> &widths) {
         for (size_t column = 0; column < widths.size(); ++column) {
@@ -135,6 +135,10 @@ int roomForSubject(const std::array<int, 6> &stored, const std::array<ColumnNeed
     int wanted = room;
     while (wanted < maximum && !subjectWidest(openingWidths(stored, needs, wanted)))
         wanted = std::min(maximum, wanted + 4);
+    const int limit = std::min(maximum, comfortable);
+    while (wanted < limit && openingWidths(stored, needs, wanted)[ReportModel::SubjectColumn]
+                                 < needs[ReportModel::SubjectColumn].content)
+        wanted = std::min(limit, wanted + 4);
     return wanted;
 }
 

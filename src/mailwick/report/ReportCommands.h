@@ -56,10 +56,11 @@ struct ColumnNeed {
 std::array<int, 6> openingWidths(const std::array<int, 6> &stored, const std::array<ColumnNeed, 6> &needs,
                                  int room);
 
-// The room the list needs so that the opening widths leave the subject the widest column,
-// from room up to at most maximum; room itself when it does already.
+// The room the list needs so that the opening widths leave the subject the widest column, from
+// room up to at most maximum; then, up to comfortable, so that the longest subject shows whole.
+// Room itself when it does already.
 int roomForSubject(const std::array<int, 6> &stored, const std::array<ColumnNeed, 6> &needs, int room,
-                   int maximum);
+                   int maximum, int comfortable);
 
 // The subject column gives way: as wide as its user made it, or as the room the other
 // columns leave when that is less, never below the header's minimum (all in pixels).

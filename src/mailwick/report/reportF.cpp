@@ -251,9 +251,12 @@ void reportF::load()
     relayout(); // a hidden window has its size, its list not yet
     int room = listRoom();
     // A window never sized by its user widens, within the screen, until the subject is the
-    // widest column; a stored size is kept.
+    // widest column, and up to two thirds of the screen until the longest subject shows whole;
+    // a stored size is kept.
     if (stored.width < kReportRestoreMinSize && storedWidths[ReportModel::SubjectColumn] == 0) {
-        const int wanted = roomForSubject(storedWidths, needs, room, room + std::max(0, twipsToPixels(screen.width() - m_rect.width)));
+        const int free = std::max(0, twipsToPixels(screen.width() - m_rect.width));
+        const int comfortable = room + std::max(0, twipsToPixels(screen.width() * 2 / 3 - m_rect.width));
+        const int wanted = roomForSubject(storedWidths, needs, room, room + free, comfortable);
         if (wanted > room) {
             TwipsRect wider = m_rect;
             wider.width += pixelsToTwips(wanted - room);
