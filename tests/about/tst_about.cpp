@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QPointer>
 #include <QProcess>
@@ -88,9 +89,9 @@ private slots:
         QCOMPARE(wrapAboutLine(line, width, [](const QString &text) { return int(text.size()); }), lines);
     }
 
-    // The window as it opens: every line of the list reads without scrolling sideways, even a
-    // long path, and a screen reader gets each line whole.
-    void listReadsWithoutScrollingSideways()
+    // The window as it opens: every line of the list reads without scrolling, sideways or down,
+    // even a long path, and a screen reader gets each line whole.
+    void listReadsWithoutScrolling()
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs an X server");
@@ -111,6 +112,12 @@ private slots:
         // The comment is longer than the list is wide: it is on several lines.
         QVERIFY(lista->item(1)->text().contains(QLatin1Char('\n')));
         QTRY_COMPARE(lista->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(lista->verticalScrollBar()->maximum(), 0);
+        // The buttons below moved down with it, whole inside the window.
+        auto *web = w->findChild<QGroupBox *>(QStringLiteral("FrameWeb"));
+        QVERIFY(web);
+        QVERIFY(web->geometry().top() > lista->geometry().bottom());
+        QVERIFY(w->rect().contains(web->geometry()));
         for (int i = 0; i < lista->count(); ++i) {
             lista->scrollToItem(lista->item(i));
             QVERIFY2(lista->visualItemRect(lista->item(i)).right() <= lista->viewport()->width(),

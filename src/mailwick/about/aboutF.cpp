@@ -23,6 +23,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace mailwick {
 
 namespace {
@@ -126,6 +128,7 @@ aboutF::aboutF(QWidget *parent)
     // Load.
     m_Timer->start(200);
     fillList(aboutList(QCoreApplication::applicationFilePath(), programFolder()));
+    fitListHeight();
     showFrame();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
@@ -190,6 +193,23 @@ void aboutF::fillList(const QStringList &lines)
             m_Lista);
         item->setData(Qt::AccessibleTextRole, line);
     }
+}
+
+// The window grows by what the list's lines need beyond its height, within the screen, so that
+// the whole list reads without scrolling.
+void aboutF::fitListHeight()
+{
+    int needed = 2 * m_Lista->frameWidth();
+    for (int row = 0; row < m_Lista->count(); ++row)
+        needed += m_Lista->sizeHintForRow(row);
+    int extra = needed - m_Lista->height();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        extra = std::min(extra, screen->availableGeometry().height() - height());
+    if (extra <= 0)
+        return;
+    m_Lista->resize(m_Lista->width(), m_Lista->height() + extra);
+    m_FrameWeb->move(m_FrameWeb->x(), m_FrameWeb->y() + extra);
+    setFixedSize(width(), height() + extra);
 }
 
 int aboutF::leftTwips() const

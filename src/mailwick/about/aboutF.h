@@ -43,6 +43,7 @@ public slots:
 private:
     bool keyPressed(QKeyEvent *event);
     void fillList(const QStringList &lines);
+    void fitListHeight();
     void placeAtTwips(int left, int top);
     void setCaptionPressed(bool pressed);
     void showFrame();
