@@ -194,7 +194,7 @@ private slots:
             if (amp >= 0)
                 keys << text.mid(amp + 1, 1).toLower();
         }
-        QCOMPARE(keys.size(), 16);
+        QCOMPARE(keys.size(), 20);
         QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), keys.size());
         w->close();
         QTRY_VERIFY(!w);

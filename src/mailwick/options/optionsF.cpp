@@ -12,6 +12,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -149,6 +151,30 @@ void optionsF::build()
     general->addWidget(sessionC, 7, 0, 1, 3);
     general->setColumnStretch(2, 1);
     content->addWidget(FrameGeneralSettings);
+
+    // Mail folders the resident service watches: Maildirs and mbox files.
+    FrameWatchFolders = named(new QGroupBox(QStringLiteral("Watched Mail Folders"), this), "FrameWatchFolders");
+    FrameWatchFolders->setToolTip(QStringLiteral("New mail in these Maildirs and mbox files is announced"));
+    auto *watched = new QGridLayout(FrameWatchFolders);
+    WatchFoldersList = named(new QListWidget(FrameWatchFolders), "WatchFoldersList");
+    WatchFoldersList->setAccessibleName(QStringLiteral("Watched mail folders"));
+    WatchFoldersList->setMaximumHeight(4 * WatchFoldersList->fontMetrics().height() + 8);
+    addFolderD = named(new QPushButton(QStringLiteral("Add Folde&r..."), FrameWatchFolders), "addFolderD");
+    addMboxD = named(new QPushButton(QStringLiteral("Add m&box..."), FrameWatchFolders), "addMboxD");
+    removeFolderD = named(new QPushButton(QStringLiteral("Remove"), FrameWatchFolders), "removeFolderD");
+    watched->addWidget(WatchFoldersList, 0, 0, 3, 1);
+    watched->addWidget(addFolderD, 0, 1);
+    watched->addWidget(addMboxD, 1, 1);
+    watched->addWidget(removeFolderD, 2, 1);
+    watched->setColumnStretch(0, 1);
+    content->addWidget(FrameWatchFolders);
+    connect(addFolderD, &QPushButton::clicked, this, [this] { chooseWatchedFolder(false); });
+    connect(addMboxD, &QPushButton::clicked, this, [this] { chooseWatchedFolder(true); });
+    connect(removeFolderD, &QPushButton::clicked, this, &optionsF::removeWatchedFolder);
+    // Every letter of "Remove" is another control's: Delete in the list removes too.
+    WatchFoldersList->installEventFilter(this);
+    connect(WatchFoldersList, &QListWidget::currentRowChanged, this,
+            [this](int row) { removeFolderD->setEnabled(row >= 0); });
 
     // Looks of the notification window.
     FrameModernDialog = named(new QGroupBox(QStringLiteral("Looks"), this), "FrameModernDialog");
@@ -292,6 +318,10 @@ void optionsF::load()
     opacityS->setValue(v.opacity);
     opacityMoved(v.opacity);
 
+    m_watchedAtLoad = readList(setting::WatchFolders);
+    WatchFoldersList->addItems(m_watchedAtLoad);
+    removeFolderD->setEnabled(false);
+
     AutoSkinCombo->addItems(autoSkinItems());
     AutoSkinCheck->setChecked(v.autoSkin);
     AutoSkinCombo->setCurrentIndex(v.autoSkinCriterion);
@@ -331,6 +361,14 @@ void optionsF::apply()
         saveFailed(QStringLiteral("The options could not be saved"), settingsWriteProblem());
         return;
     }
+    if (const QStringList folders = watchedFolders(); folders != m_watchedAtLoad) {
+        if (!writeList(setting::WatchFolders, folders)) {
+            saveFailed(QStringLiteral("The options were saved, but the watched mail folders could not be"),
+                       settingsWriteProblem());
+            return;
+        }
+        m_watchedAtLoad = folders;
+    }
     if (v.startWithSession != m_sessionAtLoad) {
         QString problem;
         if (!setStartWithSession(v.startWithSession, QCoreApplication::applicationFilePath(), &problem)) {
@@ -357,6 +395,45 @@ void optionsF::apply()
         }
     }
     close();
+}
+
+QStringList optionsF::watchedFolders() const
+{
+    QStringList folders;
+    for (int row = 0; row < WatchFoldersList->count(); ++row)
+        folders.append(WatchFoldersList->item(row)->text());
+    return folders;
+}
+
+void optionsF::chooseWatchedFolder(bool mbox)
+{
+    // Qt's own chooser: it stays on top with this window and reads the same on every desktop.
+    QFileDialog chooser(this, mbox ? QStringLiteral("Watch an mbox file") : QStringLiteral("Watch a Maildir"),
+                        QDir::homePath());
+    chooser.setObjectName(QStringLiteral("watchChooser"));
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.setFileMode(mbox ? QFileDialog::ExistingFile : QFileDialog::Directory);
+    if (!mbox)
+        chooser.setOption(QFileDialog::ShowDirsOnly);
+    chooser.setOption(QFileDialog::DontResolveSymlinks);
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return;
+    const QString path = QDir::cleanPath(chooser.selectedFiles().first());
+    if (watchedFolders().contains(path)) {
+        WatchFoldersList->setCurrentRow(int(watchedFolders().indexOf(path)));
+        return;
+    }
+    WatchFoldersList->addItem(path);
+    WatchFoldersList->setCurrentRow(WatchFoldersList->count() - 1);
+}
+
+void optionsF::removeWatchedFolder()
+{
+    const int row = WatchFoldersList->currentRow();
+    if (row < 0)
+        return;
+    delete WatchFoldersList->takeItem(row);
+    removeFolderD->setEnabled(WatchFoldersList->currentRow() >= 0);
 }
 
 void optionsF::saveFailed(const QString &what, const QString &why)
@@ -454,6 +531,10 @@ bool optionsF::eventFilter(QObject *watched, QEvent *event)
             if (!secondsKeyKept(static_cast<QKeyEvent *>(event)->text()))
                 return true;
         }
+    } else if (watched == WatchFoldersList && event->type() == QEvent::KeyPress
+               && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+        removeWatchedFolder();
+        return true;
     } else if (event->type() == QEvent::Resize && (watched == applyD || watched == cancelD)) {
         // Clipped inside their raised edges.
         auto *button = static_cast<QPushButton *>(watched);

@@ -55,6 +55,9 @@ private:
     void initialPositionChosen(int index);
     void autoSkinClicked(bool checked);
     void styleChosen(int index);
+    void chooseWatchedFolder(bool mbox);
+    void removeWatchedFolder();
+    QStringList watchedFolders() const;
 
     QLabel *barP = nullptr;
     QLabel *optionsL = nullptr;
@@ -72,6 +75,11 @@ private:
     QLabel *sekundeL = nullptr;
     QLabel *ekstensijaL = nullptr;
     QLineEdit *ekstensijaT = nullptr;
+    QGroupBox *FrameWatchFolders = nullptr; // mail folders the resident service watches
+    QListWidget *WatchFoldersList = nullptr;
+    QPushButton *addFolderD = nullptr;
+    QPushButton *addMboxD = nullptr;
+    QPushButton *removeFolderD = nullptr;
     QGroupBox *FrameModernDialog = nullptr;
     QLabel *styleL = nullptr;
     QComboBox *styleC = nullptr;
@@ -91,6 +99,7 @@ private:
     QPushButton *cancelD = nullptr;
 
     // Window state between load and apply.
+    QStringList m_watchedAtLoad;
     QString m_colorText;
     int m_opacity = setting::OpacityLevel.fallback;
     long long m_soundLevel = 0;
