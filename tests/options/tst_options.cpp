@@ -7,6 +7,7 @@
 #include "records/Folders.h"
 #include "settings/ColorNumber.h"
 #include "settings/QuietState.h"
+#include "settings/SessionStart.h"
 
 #include <QAbstractButton>
 #include <QRegularExpression>
@@ -31,11 +32,11 @@ QString describe(const OptionsValues &v)
 {
     return QStringLiteral("color=%1 timeOut=%2 seconds=%3 vocalize=%4 level=%5 animate=%6 "
                           "extension=%7 style=%8 border=%9 initial=%10 subsequent=%11 "
-                          "opacity=%12 autoSkin=%13 criterion=%14 ")
+                          "opacity=%12 autoSkin=%13 criterion=%14 statusIcon=%15 session=%16 ")
         .arg(v.colorItem).arg(v.timeOut).arg(v.seconds).arg(v.vocalize).arg(v.soundLevel)
         .arg(v.animate).arg(v.extension).arg(v.windowStyle).arg(v.windowBorder)
         .arg(v.initialPosition).arg(v.subsequentPositions).arg(v.opacity).arg(v.autoSkin)
-        .arg(v.autoSkinCriterion);
+        .arg(v.autoSkinCriterion).arg(v.statusIcon).arg(v.startWithSession);
 }
 
 QStringList writtenLines(const QList<SettingWrite> &writes)
@@ -167,6 +168,9 @@ private slots:
         QTest::addRow("auto skin off") << "AutoSkin" << "-1" << "autoSkin=0 criterion=0 ";
         QTest::addRow("auto skin last criterion") << "AutoSkin" << "6" << "autoSkin=1 criterion=6 ";
         QTest::addRow("auto skin past the list") << "AutoSkin" << "7" << "autoSkin=0 criterion=0 ";
+        QTest::addRow("status icon off") << "StatusIcon" << "0" << "statusIcon=0 ";
+        QTest::addRow("status icon two") << "StatusIcon" << "2" << "statusIcon=1 ";
+        QTest::addRow("status icon letters") << "StatusIcon" << "no" << "statusIcon=1 ";
     }
     void storedValuesRead()
     {
@@ -220,19 +224,20 @@ private slots:
         v.pauseOnHover = false;
         v.quietWhenFullScreen = true;
         v.pointerScreen = true;
+        v.statusIcon = false;
         QCOMPARE(writtenLines(optionsWrites(v)),
                  QStringList({"SoundNotification=4", "PlayAnimation=1", "BackgroundColor=8421631",
                               "TimeOut=45", "MessageFileExtension=eml", "InitialPosition=4",
                               "SubsequentPositions=3", "WindowStyle=0", "WindowBorder=1",
                               "OpacityLevel=40", "AutoSkin=2", "PauseOnHover=0",
-                              "QuietWhenFullScreen=1", "DialogScreen=1"}));
+                              "QuietWhenFullScreen=1", "DialogScreen=1", "StatusIcon=0"}));
         // Everything off.
         QCOMPARE(writtenLines(optionsWrites(OptionsValues())),
                  QStringList({"SoundNotification=0", "PlayAnimation=0", "BackgroundColor=2147483672",
                               "TimeOut=0", "MessageFileExtension=MSG", "InitialPosition=5",
                               "SubsequentPositions=2", "WindowStyle=1", "WindowBorder=0",
                               "OpacityLevel=100", "AutoSkin=-1", "PauseOnHover=1",
-                              "QuietWhenFullScreen=0", "DialogScreen=0"}));
+                              "QuietWhenFullScreen=0", "DialogScreen=0", "StatusIcon=1"}));
     }
 
     void soundLevelWritten_data()
@@ -369,6 +374,8 @@ private slots:
         child<QSlider>(first, "opacityS")->setValue(65);
         child<QCheckBox>(first, "AutoSkinCheck")->setChecked(true);
         child<QComboBox>(first, "AutoSkinCombo")->setCurrentIndex(6);
+        child<QCheckBox>(first, "panelC")->setChecked(false);
+        child<QCheckBox>(first, "sessionC")->setChecked(true);
         OptionsValues applied = first->values();
         applied.soundLevel = 1; // "Vocalize" without a stored level
         const QString chosen = describe(applied);
@@ -384,6 +391,66 @@ private slots:
         QVERIFY(child<QComboBox>(next, "AutoSkinCombo")->isEnabled());
         QCOMPARE(child<QLabel>(next, "opacityL")->text(), QStringLiteral("&Opacity: 65%"));
         QCOMPARE(next->windowOpacity(), 166 / 255.0);
+        QCOMPARE(contentOf(sessionStartEntryPath()), sessionStartEntry(QCoreApplication::applicationFilePath()));
+        next->close();
+        QTRY_VERIFY(!next);
+    }
+
+    // The start with the session is the user's autostart entry: written when checked, removed
+    // when unchecked, and one the desktop's own settings turned off reads as unchecked and is
+    // written anew when checked. Untouched, apply leaves a foreign entry as it is.
+    void startWithTheSessionIsTheAutostartEntry()
+    {
+        const QString entry = sessionStartEntryPath();
+        QCOMPARE(entry, qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/mailwick.desktop"));
+        QVERIFY(!readOptions().startWithSession);
+
+        QPointer<optionsF> w = showOptions();
+        child<QCheckBox>(w, "sessionC")->setChecked(true);
+        w->apply();
+        QTRY_VERIFY(!w);
+        const QByteArray written = contentOf(entry);
+        QVERIFY(written.startsWith("[Desktop Entry]\nType=Application\n"));
+        QVERIFY(written.contains("\nExec=" + QCoreApplication::applicationFilePath().toUtf8() + " -Schedule\n"));
+        QVERIFY(readOptions().startWithSession);
+
+        w = showOptions();
+        QVERIFY(child<QCheckBox>(w, "sessionC")->isChecked());
+        child<QCheckBox>(w, "sessionC")->setChecked(false);
+        w->apply();
+        QTRY_VERIFY(!w);
+        QVERIFY(!QFile::exists(entry));
+
+        writeTestFile(entry, "[Desktop Entry]\nExec=mailwick -Schedule\nHidden=true\n");
+        QVERIFY(!readOptions().startWithSession);
+        w = showOptions();
+        QVERIFY(!child<QCheckBox>(w, "sessionC")->isChecked());
+        w->apply();
+        QTRY_VERIFY(!w);
+        QCOMPARE(contentOf(entry), QByteArray("[Desktop Entry]\nExec=mailwick -Schedule\nHidden=true\n"));
+        w = showOptions();
+        child<QCheckBox>(w, "sessionC")->setChecked(true);
+        w->apply();
+        QTRY_VERIFY(!w);
+        QVERIFY(readOptions().startWithSession);
+        QVERIFY(!contentOf(entry).contains("Hidden"));
+        QVERIFY(QFile::remove(entry));
+    }
+
+    void desktopExecQuoting_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("exec");
+        QTest::addRow("plain") << "/usr/bin/mailwick" << "/usr/bin/mailwick";
+        QTest::addRow("blank") << "/opt/mail wick/mailwick" << "\"/opt/mail wick/mailwick\"";
+        QTest::addRow("dollar and quote") << "/a$b\"c/mailwick" << "\"/a\\\\$b\\\\\"c/mailwick\"";
+        QTest::addRow("per cent") << "/a%b/mailwick" << "/a%%b/mailwick";
+        QTest::addRow("backslash") << "/a\\b/mailwick" << "\"/a\\\\\\\\b/mailwick\"";
+    }
+    void desktopExecQuoting()
+    {
+        QFETCH(QString, program);
+        QTEST(desktopExecProgram(program), "exec");
     }
 
     void subsequentListFollowsInitialPosition_data()
@@ -565,7 +632,7 @@ private slots:
                               "TimeOut=47", "MessageFileExtension=eml", "InitialPosition=4",
                               "SubsequentPositions=3", "WindowStyle=0", "WindowBorder=1",
                               "OpacityLevel=40", "AutoSkin=2", "PauseOnHover=0",
-                              "QuietWhenFullScreen=1", "DialogScreen=1"}));
+                              "QuietWhenFullScreen=1", "DialogScreen=1", "StatusIcon=1"}));
         QCOMPARE(readSetting(setting::TimeOut), QStringLiteral("47"));
 
         // The next window opens with what was applied; Escape leaves without writing.

@@ -65,6 +65,44 @@ private slots:
         QCOMPARE(changes.take(), std::optional<QSet<QByteArray>>(QSet<QByteArray>{}));
     }
 
+    // With a handler, a change is told from the event loop as it comes, its names waiting for
+    // take(): a caller follows the folder without looking at it on a timer.
+    void changeIsToldAsItComes()
+    {
+        const QString folder = test::temporaryRoot() + QStringLiteral("/watched/");
+        QVERIFY(QDir().mkpath(folder));
+        FolderChanges changes(folder);
+        int told = 0;
+        changes.setChangeHandler([&told] { ++told; });
+        QTest::qWait(50);
+        QCOMPARE(told, 0);
+        test::writeTestFile(folder + "a.MSG", "x");
+        QTRY_VERIFY(told > 0);
+        QCOMPARE(changes.take(), std::optional<QSet<QByteArray>>(QSet<QByteArray>{"a.MSG"}));
+        told = 0;
+        QVERIFY(QFile::remove(folder + "a.MSG"));
+        QTRY_VERIFY(told > 0);
+        QCOMPARE(changes.take(), std::optional<QSet<QByteArray>>(QSet<QByteArray>{"a.MSG"}));
+    }
+
+    // A handler set while the folder was missing watches it once it is there; the first look
+    // after that is whole, and the changes after it are named again.
+    void handlerForAFolderThatCameLater()
+    {
+        const QString folder = test::temporaryRoot() + QStringLiteral("/later/");
+        FolderChanges changes(folder);
+        QVERIFY(QDir().mkpath(folder));
+        int told = 0;
+        changes.setChangeHandler([&told] { ++told; });
+        test::writeTestFile(folder + "a.MSG", "x");
+        QTRY_VERIFY(told > 0);
+        QVERIFY(!changes.take().has_value());
+        told = 0;
+        test::writeTestFile(folder + "b.MSG", "x");
+        QTRY_VERIFY(told > 0);
+        QCOMPARE(changes.take(), std::optional<QSet<QByteArray>>(QSet<QByteArray>{"b.MSG"}));
+    }
+
     // A folder that goes (or was never there) cannot vouch for anything: every file must be
     // looked at, and once it is there again it is watched again.
     void goneFolderIsNotKnown()

@@ -54,9 +54,9 @@ bool claimResidentService()
 
 void serveResident(reportF *report)
 {
-    report->keepForReminders();
     // Watched from the start: the first message's arrival counts at once.
     QDir().mkpath(messagesFolder());
+    report->keepForReminders();
     theIcon() = new StatusIcon(report, endService);
     theIcon()->setParent(qApp);
 }

@@ -58,6 +58,12 @@ void FolderChanges::notifyChanges()
 void FolderChanges::setChangeHandler(std::function<void()> handler)
 {
     m_changed = std::move(handler);
+    if (m_watch < 0 && m_changed) {
+        // The folder may be there by now: watched from here on, and the next look is whole.
+        startWatch();
+        m_lost = m_watch >= 0;
+        return;
+    }
     notifyChanges();
 }
 

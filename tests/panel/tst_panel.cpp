@@ -1,0 +1,574 @@
+// The resident service's status icon with real panels: a StatusNotifierWatcher on a private
+// bus (sni_watcher, as KDE, waybar or the AppIndicator extension bring one) reads the item's
+// properties, activates it and clicks its menu over D-Bus; trayer, an XEmbed tray, embeds it
+// on a private display, where its pixels are read. The count follows the messages folder,
+// the quiet time changes the icon, and panels that come after the service, or come back,
+// still get it.
+#include "ManagedDisplay.h"
+#include "PrivateBus.h"
+#include "TestEnvironment.h"
+#include "X11Tools.h"
+#include "panel/StatusPicture.h"
+#include "records/Folders.h"
+#include "settings/Settings.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+
+using namespace mailwick;
+using namespace mailwick::test;
+
+namespace {
+
+const QColor kBadgeRed(0xc6, 0x28, 0x28);
+const QColor kBadgeGrey(0x5b, 0x65, 0x6e);
+
+struct ToolTip {
+    QString iconName;
+    QString title;
+    QString text;
+};
+
+struct MenuItem {
+    int id = 0;
+    QVariantMap properties;
+    QList<MenuItem> children;
+};
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, MenuItem &item)
+{
+    argument.beginStructure();
+    argument >> item.id >> item.properties;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant child;
+        argument >> child;
+        MenuItem childItem;
+        child.variant().value<QDBusArgument>() >> childItem;
+        item.children.append(childItem);
+    }
+    argument.endArray();
+    argument.endStructure();
+    return argument;
+}
+
+// The pictures of an a(iiay), ARGB32 in network byte order, as images.
+QList<QImage> readPixmaps(const QDBusArgument &argument)
+{
+    QList<QImage> images;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        int width = 0, height = 0;
+        QByteArray bytes;
+        argument.beginStructure();
+        argument >> width >> height >> bytes;
+        argument.endStructure();
+        QImage image(width, height, QImage::Format_ARGB32);
+        for (int i = 0; i + 3 < bytes.size() && i / 4 < width * height; i += 4) {
+            const auto *p = reinterpret_cast<const uchar *>(bytes.constData() + i);
+            image.setPixel((i / 4) % width, (i / 4) / width, qRgba(p[1], p[2], p[3], p[0]));
+        }
+        images.append(image);
+    }
+    argument.endArray();
+    return images;
+}
+
+int pixelsOf(const QImage &image, const QColor &color)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y).rgb() == color.rgb();
+    return count;
+}
+
+// Something stands on the tray's strip besides its own background (read at its right end).
+bool iconOn(const QImage &strip)
+{
+    return !strip.isNull() && pixelsOf(strip, strip.pixelColor(strip.width() - 1, strip.height() / 2)) < strip.width() * strip.height() - 40;
+}
+
+QByteArray message(const QString &sender, const QString &subject)
+{
+    return QStringLiteral("From: %1\nSubject: %2\nTo: bob@example.org\n\nHello.\n").arg(sender, subject).toUtf8();
+}
+
+// The service's process with a display, a bus and a runtime folder of its own, and the panels
+// the test starts beside it.
+struct Desk {
+    ManagedDisplay display;
+    PrivateBus bus;
+    QProcessEnvironment environment;
+    QProcess service;
+    QProcess watcher;
+    QProcess tray;
+    QString busName;
+
+    bool start()
+    {
+        if (!display.start() || !bus.start(temporaryRoot() + QStringLiteral("/nothing")))
+            return false;
+        environment = display.environment;
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        const QString runtime = temporaryRoot() + QStringLiteral("/runtime-%1").arg(++s_desks);
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        busName = QStringLiteral("panel-test-%1").arg(s_desks);
+        return connection().isConnected();
+    }
+
+    QDBusConnection connection() const { return QDBusConnection::connectToBus(bus.address(), busName); }
+
+    bool startService()
+    {
+        service.setProcessEnvironment(environment);
+        service.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        service.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Schedule")});
+        // Serving once its hidden report, the hand-overs' target, is on the display.
+        return service.waitForStarted()
+            && QTest::qWaitFor([this] {
+                   return !runTool(QStringLiteral("xdotool"),
+                                   {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Bulletin Board$")},
+                                   environment)
+                               .isEmpty();
+               }, 20000);
+    }
+
+    bool startWatcher()
+    {
+        watcher.setProcessEnvironment(environment);
+        watcher.start(QStringLiteral(SNI_WATCHER), {});
+        return watcher.waitForStarted() && waitForLine(QByteArrayLiteral("watching"));
+    }
+
+    // Waits for a line of the watcher's that starts with the text (taking the lines before it).
+    bool waitForLine(const QByteArray &start, int ms = 20000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            while (watcher.canReadLine()) {
+                if (watcher.readLine().startsWith(start))
+                    return true;
+            }
+            watcher.waitForReadyRead(100);
+        }
+        return false;
+    }
+
+    bool startTray()
+    {
+        tray.setProcessEnvironment(environment);
+        tray.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                               QStringLiteral("left"), QStringLiteral("--height"), QStringLiteral("32"),
+                                               QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"),
+                                               QStringLiteral("96"), QStringLiteral("--SetDockType"), QStringLiteral("true")});
+        return tray.waitForStarted();
+    }
+
+    // What the tray's strip across the top of the screen shows.
+    QImage trayStrip() const
+    {
+        const QImage screen = screenshot(QStringLiteral("root"), environment);
+        return screen.isNull() ? screen : screen.copy(0, 0, 96, 32).convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The item's bus name and path, as the watcher lists it.
+    QStringList item() const
+    {
+        const QVariant items = watcherProperty(QStringLiteral("RegisteredStatusNotifierItems"));
+        const QStringList listed = items.toStringList();
+        if (listed.isEmpty())
+            return {};
+        const qsizetype slash = listed.first().indexOf(QLatin1Char('/'));
+        return {listed.first().left(slash), listed.first().mid(slash)};
+    }
+
+    QVariant watcherProperty(const QString &name) const
+    {
+        return property(QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+                        QStringLiteral("org.kde.StatusNotifierWatcher"), name);
+    }
+
+    QVariant itemProperty(const QString &name) const
+    {
+        const QStringList at = item();
+        return at.isEmpty() ? QVariant()
+                            : property(at[0], at[1], QStringLiteral("org.kde.StatusNotifierItem"), name);
+    }
+
+    QVariant property(const QString &service, const QString &path, const QString &interface,
+                      const QString &name) const
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Get"));
+        get << interface << name;
+        const QDBusMessage reply = connection().call(get, QDBus::Block, 10000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().first().value<QDBusVariant>().variant();
+    }
+
+    ToolTip toolTip() const
+    {
+        ToolTip tip;
+        const QVariant value = itemProperty(QStringLiteral("ToolTip"));
+        if (!value.canConvert<QDBusArgument>())
+            return tip;
+        const QDBusArgument argument = value.value<QDBusArgument>();
+        argument.beginStructure();
+        argument >> tip.iconName;
+        readPixmaps(argument);
+        argument >> tip.title >> tip.text;
+        argument.endStructure();
+        return tip;
+    }
+
+    // The item's picture at the size, as the panel receives it.
+    QImage iconPixmap(int side) const
+    {
+        const QVariant value = itemProperty(QStringLiteral("IconPixmap"));
+        if (!value.canConvert<QDBusArgument>())
+            return {};
+        for (const QImage &image : readPixmaps(value.value<QDBusArgument>()))
+            if (image.width() == side)
+                return image;
+        return {};
+    }
+
+    MenuItem menu() const
+    {
+        MenuItem root;
+        const QStringList at = item();
+        const QVariant path = itemProperty(QStringLiteral("Menu"));
+        if (at.isEmpty() || !path.canConvert<QDBusObjectPath>())
+            return root;
+        QDBusMessage layout = QDBusMessage::createMethodCall(at[0], path.value<QDBusObjectPath>().path(),
+                                                             QStringLiteral("com.canonical.dbusmenu"),
+                                                             QStringLiteral("GetLayout"));
+        layout << 0 << -1 << QStringList();
+        const QDBusMessage reply = connection().call(layout, QDBus::Block, 10000);
+        if (reply.arguments().size() == 2)
+            reply.arguments().at(1).value<QDBusArgument>() >> root;
+        return root;
+    }
+
+    // The menu's entries as a panel shows them, separators left out.
+    QStringList menuLabels() const
+    {
+        QStringList labels;
+        for (const MenuItem &entry : menu().children) {
+            if (entry.properties.value(QStringLiteral("type")).toString() == QLatin1String("separator"))
+                continue;
+            labels << entry.properties.value(QStringLiteral("label")).toString().remove(QLatin1Char('_'));
+        }
+        return labels;
+    }
+
+    // A click on the entry, as a panel sends it.
+    bool clickMenu(const QString &label) const
+    {
+        const QStringList at = item();
+        const QVariant path = itemProperty(QStringLiteral("Menu"));
+        for (const MenuItem &entry : menu().children) {
+            if (entry.properties.value(QStringLiteral("label")).toString().remove(QLatin1Char('_')) != label)
+                continue;
+            QDBusMessage event = QDBusMessage::createMethodCall(at[0], path.value<QDBusObjectPath>().path(),
+                                                                QStringLiteral("com.canonical.dbusmenu"),
+                                                                QStringLiteral("Event"));
+            event << entry.id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(QString()))
+                  << uint(QDateTime::currentSecsSinceEpoch());
+            return connection().call(event, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
+        }
+        return false;
+    }
+
+    bool activate() const
+    {
+        const QStringList at = item();
+        if (at.isEmpty())
+            return false;
+        QDBusMessage call = QDBusMessage::createMethodCall(at[0], at[1], QStringLiteral("org.kde.StatusNotifierItem"),
+                                                           QStringLiteral("Activate"));
+        call << 10 << 10;
+        return connection().call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
+    }
+
+    bool reportShown() const
+    {
+        return !runTool(QStringLiteral("xdotool"),
+                        {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                         QString::number(service.processId()), QStringLiteral("--name"), QStringLiteral("^Bulletin Board$")},
+                        environment)
+                    .isEmpty();
+    }
+
+    // Waits until the tool tip's title says the text; how long it took, or -1.
+    qint64 untilToolTip(const QString &part, int ms = 10000) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            if (toolTip().title.contains(part))
+                return clock.elapsed();
+            QTest::qWait(20);
+        }
+        return -1;
+    }
+
+    ~Desk()
+    {
+        for (QProcess *process : {&service, &watcher, &tray}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+        QDBusConnection::disconnectFromBus(busName);
+    }
+
+    static inline int s_desks = 0;
+};
+
+} // namespace
+
+class PanelTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (!ManagedDisplay::available() || !PrivateBus::available())
+            QSKIP("needs Xvfb, openbox, xprop, dbus-daemon and gdbus");
+        for (const char *tool : {"xdotool", "import"})
+            if (!haveTool(QLatin1String(tool)))
+                QSKIP("needs xdotool and ImageMagick");
+    }
+    void init() { clearSettingsAndData(); }
+
+    // Started before any panel: no icon and no word about it. A watcher that comes later gets
+    // the item; it reads the program's name, an active status, the count in the tool tip and
+    // the picture, and the menu lists the commands.
+    void itemComesToALateWatcher()
+    {
+        writeTestFile(messagesFolder() + QStringLiteral("message_1.MSG"),
+                      message(QStringLiteral("Ann <ann@example.org>"), QStringLiteral("Lunch")));
+        Desk desk;
+        QVERIFY(desk.start());
+        desk.service.setProcessChannelMode(QProcess::SeparateChannels);
+        QVERIFY(desk.startService());
+        QTest::qWait(500);
+        QVERIFY(desk.startWatcher());
+        QVERIFY(desk.waitForLine("registered "));
+        QCOMPARE(desk.service.readAllStandardError(), QByteArray());
+
+        QCOMPARE(desk.watcherProperty(QStringLiteral("RegisteredStatusNotifierItems")).toStringList().size(), 1);
+        QCOMPARE(desk.itemProperty(QStringLiteral("Title")).toString(), QStringLiteral("Mailwick"));
+        QCOMPARE(desk.itemProperty(QStringLiteral("Status")).toString(), QStringLiteral("Active"));
+        QCOMPARE(desk.itemProperty(QStringLiteral("Category")).toString(), QStringLiteral("ApplicationStatus"));
+        QCOMPARE(desk.toolTip().title,
+                 QStringLiteral("Mailwick: 1 kept message\nNewest: Ann <ann@example.org>: Lunch"));
+        for (int side : {16, 22, 32, 64})
+            QCOMPARE(desk.iconPixmap(side), statusImage(1, false, side).convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(desk.menuLabels(), QStringList({"Show Report", "History", "Quiet for an Hour", "Quiet until Resumed",
+                                                 "Options", "About", "Quit"}));
+    }
+
+    // The count follows the folder within a second: files written into it, a message handed
+    // to the running service (its dialog takes the file over) and deletes.
+    void countFollowsArrivalsAndDeletes()
+    {
+        Desk desk;
+        QVERIFY(desk.start());
+        QVERIFY(desk.startWatcher());
+        QVERIFY(desk.startService());
+        QVERIFY(desk.waitForLine("registered "));
+        QVERIFY(desk.untilToolTip(QStringLiteral("no kept messages")) >= 0);
+        QCOMPARE(desk.iconPixmap(22), statusImage(0, false, 22).convertToFormat(QImage::Format_ARGB32));
+
+        for (int n = 1; n <= 3; ++n)
+            writeTestFile(messagesFolder() + QStringLiteral("message_%1.MSG").arg(n),
+                          message(QStringLiteral("Ann <ann@example.org>"), QStringLiteral("Note %1").arg(n)));
+        const qint64 arrived = desk.untilToolTip(QStringLiteral("3 kept messages"));
+        QVERIFY2(arrived >= 0 && arrived < 1000, qPrintable(QString::number(arrived)));
+        QCOMPARE(desk.iconPixmap(22), statusImage(3, false, 22).convertToFormat(QImage::Format_ARGB32));
+
+        // A mail filter's start hands its message to the service.
+        const QString saved = writeTestFile(temporaryRoot() + QStringLiteral("/filter/late.eml"),
+                                            message(QStringLiteral("Zoe <zoe@example.net>"), QStringLiteral("Tickets")));
+        QProcess filter;
+        filter.setProcessEnvironment(desk.environment);
+        filter.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/m=") + saved});
+        QVERIFY(filter.waitForFinished(20000));
+        QVERIFY(desk.untilToolTip(QStringLiteral("4 kept messages")) >= 0);
+        QCOMPARE(desk.toolTip().title, QStringLiteral("Mailwick: 4 kept messages\nNewest: Zoe <zoe@example.net>: Tickets"));
+
+        QVERIFY(QFile::remove(messagesFolder() + QStringLiteral("message_2.MSG")));
+        const qint64 deleted = desk.untilToolTip(QStringLiteral("3 kept messages"));
+        QVERIFY2(deleted >= 0 && deleted < 1000, qPrintable(QString::number(deleted)));
+
+        for (int n = 10; n < 127; ++n)
+            writeTestFile(messagesFolder() + QStringLiteral("message_%1.MSG").arg(n),
+                          message(QStringLiteral("Bob <bob@example.org>"), QStringLiteral("Many")));
+        QVERIFY(desk.untilToolTip(QStringLiteral("120 kept messages")) >= 0);
+        QCOMPARE(desk.iconPixmap(22), statusImage(120, false, 22).convertToFormat(QImage::Format_ARGB32));
+    }
+
+    // Activate shows the report and hides it again; the quiet commands of the menu change the
+    // picture and the tool tip, and Resume takes the quiet look away.
+    void activateAndTheQuietCommands()
+    {
+        for (int n = 1; n <= 3; ++n)
+            writeTestFile(messagesFolder() + QStringLiteral("message_%1.MSG").arg(n),
+                          message(QStringLiteral("Ann <ann@example.org>"), QStringLiteral("Note %1").arg(n)));
+        Desk desk;
+        QVERIFY(desk.start());
+        QVERIFY(desk.startWatcher());
+        QVERIFY(desk.startService());
+        QVERIFY(desk.waitForLine("registered "));
+        QVERIFY(desk.untilToolTip(QStringLiteral("3 kept messages")) >= 0);
+
+        QVERIFY(!desk.reportShown());
+        QVERIFY(desk.activate());
+        QTRY_VERIFY_WITH_TIMEOUT(desk.reportShown(), 10000);
+        QVERIFY(desk.activate());
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.reportShown(), 10000);
+
+        QVERIFY(desk.clickMenu(QStringLiteral("Quiet for an Hour")));
+        QVERIFY(desk.untilToolTip(QStringLiteral("\nQuiet until ")) >= 0);
+        QVERIFY(!desk.toolTip().title.contains(QStringLiteral("resumed")));
+        QVERIFY(readSetting(setting::QuietUntil).toLongLong() > QDateTime::currentSecsSinceEpoch() + 3500);
+        QTRY_COMPARE(desk.iconPixmap(22), statusImage(3, true, 22).convertToFormat(QImage::Format_ARGB32));
+        QTRY_VERIFY(desk.menuLabels().contains(QStringLiteral("Resume")));
+
+        QVERIFY(desk.clickMenu(QStringLiteral("Resume")));
+        QTRY_COMPARE(desk.toolTip().title, QStringLiteral("Mailwick: 3 kept messages\nNewest: Ann <ann@example.org>: Note 3"));
+        QTRY_COMPARE(desk.iconPixmap(22), statusImage(3, false, 22).convertToFormat(QImage::Format_ARGB32));
+
+        QVERIFY(desk.clickMenu(QStringLiteral("Quiet until Resumed")));
+        QVERIFY(desk.untilToolTip(QStringLiteral("\nQuiet until resumed")) >= 0);
+        QCOMPARE(readSetting(setting::QuietUntil), QStringLiteral("0"));
+        // Another process ends it: the icon hears of it through the settings file.
+        QProcess resume;
+        resume.setProcessEnvironment(desk.environment);
+        resume.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Resume")});
+        QVERIFY(resume.waitForFinished(20000));
+        QTRY_VERIFY(!desk.toolTip().title.contains(QStringLiteral("Quiet")));
+    }
+
+    // Quit ends the service: the item leaves the watcher, the process ends by itself, and the
+    // next start is a first start with an icon of its own. A second start beside a running
+    // service leaves at once.
+    void quitEndsTheService()
+    {
+        Desk desk;
+        QVERIFY(desk.start());
+        QVERIFY(desk.startWatcher());
+        QVERIFY(desk.startService());
+        QVERIFY(desk.waitForLine("registered "));
+
+        QProcess second;
+        second.setProcessEnvironment(desk.environment);
+        second.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Schedule")});
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(second.readAllStandardError().contains("runs already"));
+
+        QVERIFY(desk.clickMenu(QStringLiteral("Quit")));
+        QVERIFY(desk.service.waitForFinished(20000));
+        QCOMPARE(desk.service.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(desk.service.exitCode(), 0);
+        QVERIFY(desk.waitForLine("unregistered "));
+
+        QVERIFY(desk.startService());
+        QVERIFY(desk.waitForLine("registered "));
+        QCOMPARE(desk.menuLabels().size(), 7);
+    }
+
+    // A panel restarted: the watcher goes and comes back, and the item registers again. The
+    // options' switch takes the icon away and brings it back while the service runs.
+    void watcherRestartAndTheSwitch()
+    {
+        Desk desk;
+        QVERIFY(desk.start());
+        QVERIFY(desk.startWatcher());
+        QVERIFY(desk.startService());
+        QVERIFY(desk.waitForLine("registered "));
+        desk.watcher.kill();
+        desk.watcher.waitForFinished();
+        QVERIFY(desk.startWatcher());
+        QVERIFY(desk.waitForLine("registered "));
+
+        QVERIFY(writeSetting(setting::StatusIcon, QStringLiteral("0")));
+        QVERIFY(desk.waitForLine("unregistered "));
+        QVERIFY(writeSetting(setting::StatusIcon, QStringLiteral("1")));
+        QVERIFY(desk.waitForLine("registered "));
+    }
+
+    // trayer, started after the service, embeds the icon: its pixels show the count (a red
+    // badge, wider for "99+"), change as messages come and go, and turn grey with a quiet
+    // time another process starts. A click shows the report; a restarted tray gets it back.
+    void xembedTrayShowsTheCount()
+    {
+        if (!haveTool(QStringLiteral("trayer")))
+            QSKIP("needs trayer");
+        Desk desk;
+        QVERIFY(desk.start());
+        QVERIFY(desk.startService());
+        QTest::qWait(300);
+        QVERIFY(desk.startTray());
+        // The icon is in: something of the program's picture stands on the strip.
+        QImage none;
+        QTRY_VERIFY_WITH_TIMEOUT((none = desk.trayStrip(), iconOn(none)), 20000);
+        QCOMPARE(pixelsOf(none, kBadgeRed), 0);
+
+        for (int n = 1; n <= 3; ++n)
+            writeTestFile(messagesFolder() + QStringLiteral("message_%1.MSG").arg(n),
+                          message(QStringLiteral("Ann <ann@example.org>"), QStringLiteral("Note %1").arg(n)));
+        QImage three;
+        QTRY_VERIFY_WITH_TIMEOUT((three = desk.trayStrip(), pixelsOf(three, kBadgeRed) > 10), 10000);
+        QVERIFY(three != none);
+
+        for (int n = 4; n <= 120; ++n)
+            writeTestFile(messagesFolder() + QStringLiteral("message_%1.MSG").arg(n),
+                          message(QStringLiteral("Bob <bob@example.org>"), QStringLiteral("Many")));
+        QImage many;
+        QTRY_VERIFY_WITH_TIMEOUT((many = desk.trayStrip(), pixelsOf(many, kBadgeRed) > pixelsOf(three, kBadgeRed)), 10000);
+        QVERIFY(many != three);
+
+        QProcess quiet;
+        quiet.setProcessEnvironment(desk.environment);
+        quiet.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Quiet"), QStringLiteral("30")});
+        QVERIFY(quiet.waitForFinished(20000));
+        QImage grey;
+        QTRY_VERIFY_WITH_TIMEOUT((grey = desk.trayStrip(), pixelsOf(grey, kBadgeRed) == 0 && pixelsOf(grey, kBadgeGrey) > 10), 10000);
+
+        for (int n = 1; n <= 120; ++n)
+            QFile::remove(messagesFolder() + QStringLiteral("message_%1.MSG").arg(n));
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsOf(desk.trayStrip(), kBadgeGrey) == 0, 10000);
+
+        // The icon stands at the strip's left end; a click there is the icon's.
+        QVERIFY(!desk.reportShown());
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("8"),
+                                            QStringLiteral("16"), QStringLiteral("click"), QStringLiteral("1")},
+                desk.environment);
+        QTRY_VERIFY_WITH_TIMEOUT(desk.reportShown(), 10000);
+
+        desk.tray.kill();
+        desk.tray.waitForFinished();
+        QVERIFY(desk.startTray());
+        QTRY_VERIFY_WITH_TIMEOUT(iconOn(desk.trayStrip()), 20000);
+    }
+};
+
+MAILWICK_TEST_MAIN(PanelTest)
+#include "tst_panel.moc"

@@ -1,0 +1,211 @@
+// The status icon's picture and words as plain functions: the badge's text, a count that is
+// drawn crisp and legible at every size a panel asks for, the quiet look, and the tool tip.
+#include "TestEnvironment.h"
+#include "panel/StatusPicture.h"
+#include "panel/StatusText.h"
+
+#include <QIcon>
+#include <QLocale>
+#include <QPainter>
+#include <QTimeZone>
+
+#include <cmath>
+
+Q_DECLARE_METATYPE(mailwick::PanelState)
+
+using namespace mailwick;
+
+namespace {
+
+const QColor kBadgeRed(0xc6, 0x28, 0x28);
+const QColor kBadgeGrey(0x5b, 0x65, 0x6e);
+
+// The badge's box: the pixels of the badge colour, from the lower right corner.
+QRect badgeBox(const QImage &image, const QColor &badge)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == badge)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// Every pixel inside the glyph rows is badge colour or pure white: no smoothed edges.
+int halfTones(const QImage &image, const QRect &glyphs, const QColor &badge)
+{
+    int count = 0;
+    for (int y = glyphs.top(); y <= glyphs.bottom(); ++y)
+        for (int x = glyphs.left(); x <= glyphs.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c != badge && c != QColor(Qt::white);
+        }
+    return count;
+}
+
+int whitePixels(const QImage &image, const QRect &area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += image.pixelColor(x, y) == QColor(Qt::white);
+    return count;
+}
+
+} // namespace
+
+class StatusPictureTest : public QObject {
+    Q_OBJECT
+private slots:
+    void badgeText_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("none") << 0 << "";
+        QTest::addRow("below none") << -3 << "";
+        QTest::addRow("one") << 1 << "1";
+        QTest::addRow("three") << 3 << "3";
+        QTest::addRow("ninety-nine") << 99 << "99";
+        QTest::addRow("a hundred") << 100 << "99+";
+        QTest::addRow("a hundred and twenty") << 120 << "99+";
+        QTest::addRow("a million") << 1000000 << "99+";
+    }
+    void badgeText()
+    {
+        QFETCH(int, count);
+        QTEST(mailwick::badgeText(count), "text");
+    }
+
+    // From 16 to 64 pixels and at a scale of 2: the badge sits in the lower right corner,
+    // inside the icon, no more than half its height; its glyphs stand on whole pixels (badge
+    // colour or white, nothing between), and "99+" is three glyphs that fit.
+    void countIsCrispAtEverySize_data()
+    {
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("quiet");
+        for (int pixels : {16, 20, 22, 24, 32, 48, 64, 128}) {
+            for (int count : {3, 42, 120})
+                QTest::addRow("%d px, %d", pixels, count) << pixels << count << false;
+            QTest::addRow("%d px, 120, quiet", pixels) << pixels << 120 << true;
+        }
+    }
+    void countIsCrispAtEverySize()
+    {
+        QFETCH(int, pixels);
+        QFETCH(int, count);
+        QFETCH(bool, quiet);
+        const QImage image = statusImage(count, quiet, pixels).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), QSize(pixels, pixels));
+        const QColor badge = quiet ? kBadgeGrey : kBadgeRed;
+        const QRect box = badgeBox(image, badge);
+        QVERIFY(!box.isEmpty());
+        // A round end's last pixel may be all but covered.
+        QVERIFY(box.right() >= pixels - 2);
+        QVERIFY(box.bottom() >= pixels - 2);
+        QVERIFY2(box.height() <= pixels / 2 + 2, qPrintable(QString::number(box.height())));
+        // Inside the badge's round ends, where only glyphs are drawn on it.
+        const int margin = int(std::ceil(box.height() * 0.16));
+        const QRect glyphs = box.adjusted(margin, margin, -margin, -margin);
+        QCOMPARE(halfTones(image, glyphs, badge), 0);
+        QVERIFY(whitePixels(image, glyphs) > 0);
+    }
+
+    // The count shows: each count a picture of its own up to 99, then one for all beyond;
+    // none draws no badge, and the quiet picture is another one.
+    void picturesTellCountsApart()
+    {
+        for (int pixels : {16, 22, 32}) {
+            const QImage none = statusImage(0, false, pixels);
+            const QImage three = statusImage(3, false, pixels);
+            const QImage many = statusImage(120, false, pixels);
+            QVERIFY(none != three);
+            QVERIFY(three != many);
+            QVERIFY(statusImage(4, false, pixels) != three);
+            QCOMPARE(statusImage(100, false, pixels), many);
+            QCOMPARE(statusImage(100000, false, pixels), many);
+            QVERIFY(badgeBox(none.convertToFormat(QImage::Format_ARGB32), kBadgeRed).isEmpty());
+            QVERIFY(statusImage(3, true, pixels) != three);
+            QVERIFY(statusImage(0, true, pixels) != none);
+        }
+    }
+
+    // Quiet, the program's icon is grey: nothing of it keeps a colour.
+    void quietIconIsGrey()
+    {
+        const QImage image = statusImage(0, true, 48).convertToFormat(QImage::Format_ARGB32);
+        int coloured = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                coloured += c.alpha() > 0 && c.hsvSaturation() > 20;
+            }
+        QCOMPARE(coloured, 0);
+        const QImage lit = statusImage(0, false, 48).convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(lit.pixelColor(24, 6).hsvSaturation() > 100); // the flame
+    }
+
+    // The icon draws itself for the size and scale it is painted at: a 16-pixel place on a
+    // screen of scale 2 gets the 32-pixel picture, not a 16-pixel one blown up.
+    void iconDrawsForItsScale()
+    {
+        const QIcon icon = statusIcon(7, false);
+        QCOMPARE(icon.pixmap(QSize(22, 22)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                 statusImage(7, false, 22));
+        QImage target(32, 32, QImage::Format_ARGB32_Premultiplied);
+        target.setDevicePixelRatio(2.0);
+        target.fill(Qt::transparent);
+        QPainter painter(&target);
+        icon.paint(&painter, QRect(0, 0, 16, 16));
+        painter.end();
+        QImage plain = target;
+        plain.setDevicePixelRatio(1.0);
+        QCOMPARE(plain, statusImage(7, false, 32));
+        const QList<QSize> sizes = icon.availableSizes();
+        for (int side : {16, 22, 24, 32, 48, 64})
+            QVERIFY(sizes.contains(QSize(side, side)));
+    }
+
+    void toolTip_data()
+    {
+        QTest::addColumn<PanelState>("state");
+        QTest::addColumn<QString>("text");
+        const QLocale locale = QLocale::system();
+        const QDateTime now(QDate(2026, 3, 1), QTime(10, 0), QTimeZone::utc());
+        const qint64 laterToday = QDateTime(QDate(2026, 3, 1), QTime(11, 0), QTimeZone::utc()).toSecsSinceEpoch();
+        const qint64 tomorrow = QDateTime(QDate(2026, 3, 2), QTime(9, 30), QTimeZone::utc()).toSecsSinceEpoch();
+        QTest::addRow("nothing kept") << PanelState{} << "Mailwick: no kept messages";
+        QTest::addRow("one") << PanelState{1, "Ann <ann@example.org>", "Lunch"}
+                             << "Mailwick: 1 kept message\nNewest: Ann <ann@example.org>: Lunch";
+        QTest::addRow("three") << PanelState{3, "Ann <ann@example.org>", "Lunch"}
+                               << "Mailwick: 3 kept messages\nNewest: Ann <ann@example.org>: Lunch";
+        QTest::addRow("no sender, no subject") << PanelState{2, " ", ""}
+                                               << "Mailwick: 2 kept messages\nNewest: (no sender): (no subject)";
+        QTest::addRow("folded subject") << PanelState{2, "Bob", "Two\n\tlines"}
+                                        << "Mailwick: 2 kept messages\nNewest: Bob: Two lines";
+        QTest::addRow("long subject") << PanelState{2, "Bob", QString(80, QLatin1Char('x'))}
+                                      << "Mailwick: 2 kept messages\nNewest: Bob: " + QString(63, QLatin1Char('x'))
+                                             + QChar(0x2026);
+        QTest::addRow("many") << PanelState{1200, "Bob", "Hi"}
+                              << "Mailwick: " + locale.toString(1200) + " kept messages\nNewest: Bob: Hi";
+        QTest::addRow("quiet until resumed") << PanelState{0, {}, {}, true, 0}
+                                             << "Mailwick: no kept messages\nQuiet until resumed";
+        QTest::addRow("quiet for an hour")
+            << PanelState{3, "Ann", "Lunch", true, laterToday}
+            << "Mailwick: 3 kept messages\nNewest: Ann: Lunch\nQuiet until "
+                   + locale.toString(QTime(11, 0), QLocale::ShortFormat);
+        QTest::addRow("quiet until tomorrow")
+            << PanelState{0, {}, {}, true, tomorrow}
+            << "Mailwick: no kept messages\nQuiet until "
+                   + locale.toString(QDateTime(QDate(2026, 3, 2), QTime(9, 30), QTimeZone::utc()), QLocale::ShortFormat);
+    }
+    void toolTip()
+    {
+        QFETCH(PanelState, state);
+        const QDateTime now(QDate(2026, 3, 1), QTime(10, 0), QTimeZone::utc());
+        QTEST(statusToolTip(state, now), "text");
+    }
+};
+
+MAILWICK_TEST_MAIN(StatusPictureTest)
+#include "tst_statuspicture.moc"
