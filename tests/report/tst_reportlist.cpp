@@ -341,10 +341,17 @@ private slots:
         scan.finishReading();
         const QStringList all{"message_3.MSG", "message_2.MSG", "message_1.MSG"};
         QCOMPARE(names(model), all);
+        // The watch saw nothing: the folder of many thousand files is not listed each minute.
+        const int listings = scan.listings();
         for (int i = 0; i < 3; ++i) {
             scan.scan();
             QCOMPARE(names(model), all);
         }
+        QCOMPARE(scan.listings(), listings);
+        // A file beside the messages (a rewrite's hidden copy) is no change to them.
+        put(".message_1.MSG.new", "x");
+        scan.scan();
+        QCOMPARE(scan.listings(), listings);
 
         QVERIFY(QFile::remove(messagesFolder() + "message_2.MSG"));
         scan.scan();
@@ -436,8 +443,10 @@ private slots:
     void alarmCheckSeam()
     {
         put("message_1.MSG", message("Subject: B\r\nX-Alarm-Mode: 1\r\nX-Alarm-Time: 9:00\r\n"));
-        put("message_2.MSG", message("Subject: A\r\n"));
-        put("message_3.MSG", message("Subject: C\r\n"));
+        put("message_2.MSG", message("Subject: A\r\nX-Alarm-Mode: 3\r\nX-Alarm-Time: 9:10\r\nX-Alarm-Interval: 5\r\n"));
+        put("message_3.MSG", message("Subject: C\r\nX-Alarm-Mode: 4\r\nX-Alarm-Time: 9:20\r\n"));
+        // No alarm, nothing to fire: never checked.
+        put("message_4.MSG", message("Subject: D\r\n"));
         auto model = std::make_unique<ReportModel>(messagesFolder());
         ReportScan scan(model.get(), QStringLiteral("MSG"));
         QStringList seen;

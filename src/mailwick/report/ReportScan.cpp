@@ -76,32 +76,30 @@ void setDefaultAlarmCheck(AlarmCheck check)
     defaultAlarmCheck() = std::move(check);
 }
 
-bool ReportScan::Listing::operator==(const Listing &other) const
+// The watch saw no message file change since the last listing, every file of which is read and
+// listed, and no row came or went in between. Only changes to message files count; the hidden
+// files a rewrite writes beside do not.
+bool ReportScan::watchSeesNoChange(const std::optional<QSet<QByteArray>> &changed) const
 {
-    if (files.size() != other.files.size() || names != other.names)
-        return false;
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (files[i].inode != other.files[i].inode || files[i].length != other.files[i].length)
-            return false;
-    }
-    return true;
-}
-
-// Nothing to do for any row: the same files under the same names and inodes as the last
-// scan listed, none of them written, touched or replaced since (the watch says so), every one
-// of them read and listed, and no row added or removed in between.
-bool ReportScan::folderUnchanged(const Listing &now)
-{
-    std::optional<QSet<QByteArray>> changed = m_changes->take();
-    if (!changed || !m_pending.empty() || !m_unlisted.empty()
-        || m_last.membership != m_model->membership()
-        || size_t(m_model->rowCount()) != now.files.size() || !(now == m_last))
+    if (!changed || !m_pending.empty() || !m_unlisted.empty() || m_last.membership != m_model->membership()
+        || size_t(m_model->rowCount()) != m_last.files.size())
         return false;
     const QByteArray dotExtension = '.' + QFile::encodeName(m_extension);
-    // Only changes to message files count; the hidden files a rewrite writes beside do not.
     return std::none_of(changed->cbegin(), changed->cend(), [&](const QByteArray &name) {
         return endsWithExtension(name.constData(), size_t(name.size()), dotExtension);
     });
+}
+
+void ReportScan::checkListedAlarms()
+{
+    if (!m_alarmCheck)
+        return;
+    std::vector<QByteArray> listed;
+    m_model->forEachRow([&](const ReportRow &row) {
+        if (row.alarmMode != 0)
+            listed.push_back(row.fileName);
+    });
+    runAlarmChecks(std::move(listed));
 }
 
 ReportScan::ReportScan(ReportModel *model, QString extension, QObject *parent)
@@ -136,6 +134,15 @@ void ReportScan::scan()
             followChanges();
     }
     m_follow.stop();
+    // Asked on every scan, so what the watch gathered belongs to this one.
+    const std::optional<QSet<QByteArray>> changed = m_changes->take();
+    // A watch that saw every event of the folder (a local one) vouches for it: with no change
+    // seen, listing its many thousand files again each minute would find what the last listing
+    // found.
+    if (watchSeesNoChange(changed)) {
+        checkListedAlarms();
+        return;
+    }
     Listing now;
     now.files.reserve(m_last.files.size());
     now.names.reserve(m_last.names.size());
@@ -147,24 +154,13 @@ void ReportScan::scan()
         now.files.push_back({inode, quint32(now.names.size()), quint32(name.size())});
         now.names.append(name);
     });
-    // Asked on every scan, so what the watch gathered belongs to this one.
-    if (folderUnchanged(now)) {
-        if (folderFd >= 0)
-            ::close(folderFd);
-        if (m_alarmCheck) {
-            std::vector<QByteArray> listed;
-            listed.reserve(size_t(m_model->rowCount()));
-            m_model->forEachRow([&](const ReportRow &row) { listed.push_back(row.fileName); });
-            runAlarmChecks(std::move(listed));
-        }
-        return;
-    }
+    ++m_listings;
     m_last = std::move(now);
     m_last.membership = ~quint64(0);
 
     const quint32 scanNumber = ++m_scanNumber;
     std::vector<QByteArray> listed; // rows already in the list whose file is still there
-    std::vector<QByteArray> changed; // listed, but no longer the file the row showed
+    std::vector<QByteArray> rewritten; // listed, but no longer the file the row showed
     std::vector<QByteArray> added;
     // Only the listed rows' files are asked about here; a new file is asked once, when it is
     // opened to be read.
@@ -184,7 +180,7 @@ void ReportScan::scan()
                 continue; // gone since the listing
             row->seenInScan = scanNumber;
             if (!(row->identity == *file))
-                changed.push_back(row->fileName);
+                rewritten.push_back(row->fileName);
             else if (m_alarmCheck)
                 listed.push_back(row->fileName);
             continue;
@@ -200,7 +196,7 @@ void ReportScan::scan()
         return;
     }
     m_model->removeWhere([scanNumber](const ReportRow &row) { return row.seenInScan != scanNumber; });
-    for (QByteArray &name : readAgain(changed))
+    for (QByteArray &name : readAgain(rewritten))
         listed.push_back(std::move(name));
 
     // New files are read in name order.
@@ -225,7 +221,8 @@ void ReportScan::runAlarmChecks(std::vector<QByteArray> names)
     std::vector<std::pair<int, QByteArray>> inRowOrder;
     inRowOrder.reserve(names.size());
     for (QByteArray &name : names) {
-        if (const ReportRow *row = m_model->findName(name))
+        // A row without an alarm has nothing to fire.
+        if (const ReportRow *row = m_model->findName(name); row && row->alarmMode != 0)
             inRowOrder.emplace_back(row->position, std::move(name));
     }
     std::sort(inRowOrder.begin(), inRowOrder.end(),

@@ -3,10 +3,11 @@
 // Keeps the report list in step with the messages folder: drops rows whose file is gone,
 // reads each new file when it is first listed and reads a listed file again when it is no
 // longer the file its row showed (a new message under a freed name, a header rewrite), and
-// runs the alarm check on every row it lists, from the scan that first lists it on. New files are read in slices from the event loop, so a folder of many
-// thousands of messages fills the list while the window goes on answering. A scan that finds
-// the folder as the last one left it (the same files under the same names and inodes, and
-// no change seen by the folder watch) asks about no file and touches no row.
+// runs the alarm check on every row with an alarm it lists, from the scan that first lists it
+// on. New files are read in slices from the event loop, so a folder of many thousands of
+// messages fills the list while the window goes on answering. A scan for which the folder
+// watch saw no change since the last listing (a local folder, every event seen) neither lists
+// the folder again nor asks about any file: it only checks the alarms.
 
 #include "records/FileIdentity.h"
 
@@ -20,6 +21,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -65,11 +67,14 @@ public:
     // checked) when the file is no longer the one the row showed, removed when it has gone.
     void refresh(const QStringList &keys);
     bool reading() const { return !m_pending.empty() || !m_unlisted.empty(); }
+    // How many times the folder has been listed (for tests).
+    int listings() const { return m_listings; }
     // From now on a change the folder watch sees brings a scan of its own within a fraction of
     // a second, besides the scans the caller runs: the list follows the folder as it changes.
     void followChanges();
 
-    // Called for every listed row whose file is still there, in row order; unset: nothing.
+    // Called for every listed row that holds an alarm (a tag other than 0) and whose file is
+    // still there, in row order; unset: nothing.
     void setAlarmCheck(AlarmCheck check) { m_alarmCheck = std::move(check); }
 
     // How long one slice of reading runs before the event loop gets its turn.
@@ -93,9 +98,9 @@ private:
         std::vector<File> files;
         std::string names;
         quint64 membership = ~quint64(0); // the list's rows as they stood after that scan
-        bool operator==(const Listing &other) const;
     };
-    bool folderUnchanged(const Listing &now);
+    bool watchSeesNoChange(const std::optional<QSet<QByteArray>> &changed) const;
+    void checkListedAlarms();
     // Each returns the names it listed, for the alarm check.
     std::vector<QByteArray> readFor(int budgetMs);
     std::vector<QByteArray> readAgain(const std::vector<QByteArray> &names);
@@ -116,6 +121,7 @@ private:
     // What changed in the folder since the last scan; set up before the first listing.
     std::unique_ptr<FolderChanges> m_changes;
     Listing m_last;
+    int m_listings = 0;
 };
 
 } // namespace mailwick
