@@ -240,6 +240,59 @@ QString keepMessageText(const QByteArray &content, const QString &extension)
     return nameAndClose(file, written, folder, extension, nullptr);
 }
 
+QStringList keepMessageTexts(const QList<QByteArray> &contents, const QString &extension)
+{
+    QStringList kept;
+    const QString folder = messagesFolder();
+    if (contents.isEmpty() || !ensureFolder(folder))
+        return kept;
+    const QByteArray folderName = QFile::encodeName(folder);
+    const QString suffix = QLatin1Char('.') + usableMessageExtension(extension);
+    const std::vector<qint64> taken = takenNumbers(folderName, QFile::encodeName(suffix));
+    auto next = taken.cbegin();
+    qint64 number = 0;
+    for (const QByteArray &content : contents) {
+        const UnnamedFile file = createUnnamedFile(folderName);
+        if (file.fd < 0)
+            break;
+        bool usable = writeAll(file.fd, content.constData(), size_t(content.size()));
+        QString target;
+        // Numbers go on from the last one named; one another process took meanwhile is skipped.
+        while (usable && ++number < (qint64(1) << 31)) {
+            while (next != taken.cend() && *next < number)
+                ++next;
+            if (next != taken.cend() && *next == number)
+                continue;
+            target = folder + QStringLiteral("message_") + QString::number(number) + suffix;
+            int result;
+            do {
+                result = nameFile(file, QFile::encodeName(target));
+            } while (result < 0 && errno == EINTR);
+            if (result >= 0)
+                break;
+            target.clear();
+            usable = errno == EEXIST;
+        }
+        const bool closed = ::close(file.fd) == 0;
+        if (!file.hiddenName.isEmpty())
+            ::unlink(file.hiddenName.constData());
+        if (!target.isEmpty() && closed)
+            kept.append(target);
+        else if (!target.isEmpty())
+            QFile::remove(target); // named, then failed: nobody has seen it
+        if (!usable)
+            break;
+    }
+    // Once for all of them: the files' contents, then their names.
+    const int folderFd = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::syncfs(folderFd);
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return kept;
+}
+
 QString createFacePictureFile()
 {
     const QString folder = facesFolder();

@@ -8,7 +8,9 @@
 
 #include "FileIdentity.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace mailwick {
 
@@ -32,6 +34,11 @@ QString takeOverMessageFile(const QString &path, const QString &extension, FileI
 // the messages folder, named only once whole and on the disk; returns its path, or nothing
 // when it could not be written.
 QString keepMessageText(const QByteArray &content, const QString &extension);
+
+// Many messages kept at once (a flood of new mail): the folder is listed once and flushed to
+// the disk once at the end, not once per message. The kept paths, in order, one for each
+// message that could be written.
+QStringList keepMessageTexts(const QList<QByteArray> &contents, const QString &extension);
 
 // Creates an empty "message_" + first free number + ".bmp" in the x-faces folder (making the
 // folder when missing) and returns its path, for text2bitmap to fill; empty on failure.

@@ -415,6 +415,7 @@ void MailWatch::announce(Folder &folder, const QString &label, QList<Found> foun
         folder.lately.clear();
     }
     folder.lately.removeIf([&](const Folder::Opened &opened) { return !opened.dialog || opened.at <= now - kFloodWindowMs; });
+    QList<QByteArray> toKeep;
     for (qsizetype i = 0; i < found.size(); ++i) {
         if (i < own) {
             const QString copy = writeCopy(found[i].text);
@@ -428,9 +429,9 @@ void MailWatch::announce(Folder &folder, const QString &label, QList<Found> foun
                 continue;
             }
         }
-        if (!keepMessageText(found[i].text, extension).isEmpty())
-            ++summarised;
+        toKeep.append(std::move(found[i].text));
     }
+    summarised += int(keepMessageTexts(toKeep, extension).size());
     if (summarised > 0)
         showWatchSummary(summarised, label);
 }
