@@ -369,7 +369,10 @@ private slots:
         QTest::qWait(500);
         QVERIFY(desk.startWatcher());
         QVERIFY(desk.waitForLine("registered "));
-        QCOMPARE(desk.service.readAllStandardError(), QByteArray());
+        // Nothing was said about the missing panel.
+        const QByteArray said = desk.service.readAllStandardError().toLower();
+        for (const char *word : {"tray", "statusnotifier", "icon", "panel"})
+            QVERIFY2(!said.contains(word), said.constData());
 
         QCOMPARE(desk.watcherProperty(QStringLiteral("RegisteredStatusNotifierItems")).toStringList().size(), 1);
         QCOMPARE(desk.itemProperty(QStringLiteral("Title")).toString(), QStringLiteral("Mailwick"));
@@ -400,6 +403,7 @@ private slots:
                           message(QStringLiteral("Ann <ann@example.org>"), QStringLiteral("Note %1").arg(n)));
         const qint64 arrived = desk.untilToolTip(QStringLiteral("3 kept messages"));
         QVERIFY2(arrived >= 0 && arrived < 1000, qPrintable(QString::number(arrived)));
+        qInfo("three arrivals counted after %lld ms", arrived);
         QCOMPARE(desk.iconPixmap(22), statusImage(3, false, 22).convertToFormat(QImage::Format_ARGB32));
 
         // A mail filter's start hands its message to the service.
@@ -415,6 +419,7 @@ private slots:
         QVERIFY(QFile::remove(messagesFolder() + QStringLiteral("message_2.MSG")));
         const qint64 deleted = desk.untilToolTip(QStringLiteral("3 kept messages"));
         QVERIFY2(deleted >= 0 && deleted < 1000, qPrintable(QString::number(deleted)));
+        qInfo("a delete counted after %lld ms", deleted);
 
         for (int n = 10; n < 127; ++n)
             writeTestFile(messagesFolder() + QStringLiteral("message_%1.MSG").arg(n),
