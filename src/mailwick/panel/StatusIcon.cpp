@@ -106,7 +106,7 @@ void StatusIcon::buildMenu()
     });
     m_menu->addAction(QStringLiteral("H&istory"), this, &StatusIcon::showHistory);
     m_menu->addSeparator();
-    m_quietHour = m_menu->addAction(QStringLiteral("Quiet for an &Hour"), this, [this] { startQuiet(60); });
+    m_menu->addAction(QStringLiteral("Quiet for an &Hour"), this, [this] { startQuiet(60); });
     m_quietOrResume = m_menu->addAction(QStringLiteral("Quiet &until Resumed"), this, [this] {
         if (!m_state.quiet) {
             startQuiet(std::nullopt);

@@ -68,7 +68,6 @@ private:
     std::unique_ptr<FolderChanges> m_settingsChanges;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
-    QAction *m_quietHour = nullptr;
     QAction *m_quietOrResume = nullptr;
     QPointer<scrollF> m_history;
     QTimer m_listRead;     // the list changed: read it once the burst is over
