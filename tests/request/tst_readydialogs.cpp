@@ -13,10 +13,12 @@
 #include "windows/ProcessLife.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 using namespace mailwick;
@@ -104,9 +106,12 @@ class ReadyDialogsTest : public QObject {
 
     static QWidget *request(bool modern, const QString &path)
     {
+        // One arrival time for both windows compared: the picture's tool tip shows it.
+        const Clock arrival = [] { return QDateTime(QDate(2026, 12, 13), QTime(9, 30)); };
         return ClassNewMail::open({}, modern ? QString() : QStringLiteral("Ann Smith <ann@example.org>"),
                                   modern ? QString() : QStringLiteral("The figures"), {}, {},
-                                  modern ? path : QString(), OptionArguments, {});
+                                  modern ? path : QString(), OptionArguments, {}, {}, RequestKind::Message, 0,
+                                  arrival);
     }
 
     static void closeNow(QWidget *window)
@@ -150,11 +155,17 @@ private slots:
     {
         keepDialogsReady();
         QTRY_VERIFY(modernDialogReady());
+        QSet<WId> waiting;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<transparentF *>(w) && !w->isVisible())
+                waiting.insert(w->internalWinId());
         const int held = heldWindowCount();
         QPointer<QWidget> window = request(true, prepare({}, false));
         QVERIFY(qobject_cast<transparentF *>(window));
         QVERIFY(!modernDialogReady());
         QVERIFY(window->isVisible());
+        // Shown in the X window built for it, not in one made again as it opens.
+        QVERIFY(waiting.contains(window->internalWinId()));
         QCOMPARE(heldWindowCount(), held + 1);
         QTRY_VERIFY(modernDialogReady());
         closeNow(window);
