@@ -160,19 +160,22 @@ int main(int argc, char **argv)
     for (int n = 0; n < messages; ++n)
         plainCopy(source + QStringLiteral("/flood.%1").arg(n), copies + QStringLiteral("/flood.%1").arg(n));
     const double copyMs = ms(Steady::now() - start);
+    ::sync(); // the copies' own flush is not the watch's to pay
     // Landing: each renamed from the restore into new/, as a restore or a first sync puts them.
     const int keptBefore = int(QDir(messagesFolder()).entryList(QDir::Files).size());
     start = Steady::now();
     for (int n = 0; n < messages; ++n)
         ::rename(QFile::encodeName(source + QStringLiteral("/flood.%1").arg(n)).constData(),
                  QFile::encodeName(maildir + QStringLiteral("/new/flood.%1").arg(n)).constData());
-    const double landing = ms(Steady::now() - start);
+    const Steady::time_point landed = Steady::now();
+    const double landing = ms(landed - start);
     while (ms(Steady::now() - start) < 600000) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         if (QMessageBox *box = summary(); box && box->property("watchCount").toInt() >= messages)
             break;
     }
     const double flood = ms(Steady::now() - start);
+    const double afterLanding = ms(Steady::now() - landed);
     const int kept = int(QDir(messagesFolder()).entryList(QDir::Files).size()) - keptBefore;
     int dialogs = 0;
     for (QWidget *window : QApplication::topLevelWidgets())
@@ -182,6 +185,8 @@ int main(int argc, char **argv)
         summaries += window->objectName() == QLatin1String("watchSummary") && window->isVisible();
     std::printf("%d messages landing at once (renames: %.0f ms): kept %d, %d summary saying \"%s\", %d dialogs, in %.0f ms\n",
                 messages, landing, kept, summaries, summary() ? qPrintable(summary()->text()) : "none", dialogs, flood);
-    std::printf("plain copy of those files: %.0f ms; watched flood / plain copy: %.2f\n", copyMs, flood / copyMs);
+    std::printf("  of which after the last rename: %.0f ms\n", afterLanding);
+    std::printf("plain copy of those files: %.0f ms; flood / plain copy: %.2f from the first rename, %.2f from the last\n",
+                copyMs, flood / copyMs, afterLanding / copyMs);
     return 0;
 }

@@ -34,6 +34,8 @@ constexpr int kLockedRetryMs = 1000;
 // A restore or a "mv" of many files comes as several events within milliseconds: one look sees
 // them together.
 constexpr int kSettleMs = 25;
+// While a flood goes on, looks are fewer: each one lists, keeps and flushes the whole batch.
+constexpr int kFloodSettleMs = 250;
 constexpr qint64 kFloodWindowMs = 2000;
 
 QString errorText(int error)
@@ -109,6 +111,7 @@ struct MailWatch::Folder {
     };
     QList<Opened> lately; // dialogs of the last two seconds, which a flood takes into its summary
     bool scheduled = false;
+    qint64 floodUntil = -1; // a flood was seen; until then changes are gathered for longer
 };
 
 MailWatch::MailWatch(QObject *parent) : QObject(parent)
@@ -209,7 +212,7 @@ void MailWatch::schedule(Folder &folder)
     folder.scheduled = true;
     // Every change that arrived with this one is seen by one look.
     const QString path = folder.path;
-    QTimer::singleShot(kSettleMs, this, [this, path] {
+    QTimer::singleShot(m_now() < folder.floodUntil ? kFloodSettleMs : kSettleMs, this, [this, path] {
         for (auto &candidate : m_folders) {
             if (candidate->path == path) {
                 candidate->scheduled = false;
@@ -405,6 +408,7 @@ void MailWatch::announce(Folder &folder, const QString &label, QList<Found> foun
     const QString extension = messageFileExtension();
     int summarised = 0;
     if (own == 0 && !atStart && !quiet) {
+        folder.floodUntil = now + kFloodWindowMs;
         // A flood that began with a few dialogs: they join its summary, their messages kept.
         for (const Folder::Opened &opened : std::as_const(folder.lately)) {
             if (opened.dialog && opened.at > now - kFloodWindowMs) {
