@@ -1,6 +1,8 @@
 // How long a second start takes to hand its request to a running process (exec to exit), next
-// to its floor, a plain xcb program that finds the window and posts the message, and how long
-// a start takes to put a classic dialog on the screen (exec to mapped window).
+// to its floor, a plain xcb program that finds the window and posts the message, how long a
+// start takes to put a classic dialog on the screen (exec to mapped window), and how long a
+// sender takes to get a dialog mapped by the resident service (mailwick -Schedule), classic
+// and modern, beside the same floor posting to the service.
 // Needs an X server: xvfb-run -a build/bin/bench_handover [path/to/mailwick]
 #include "MappedWindow.h"
 #include "platform/X11HandOver.h"
@@ -14,10 +16,13 @@
 
 #include <xcb/xcb.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 using namespace mailwick;
@@ -26,6 +31,8 @@ using namespace mailwick::bench;
 namespace {
 
 const QString kTitle = QStringLiteral("You've got mail!");
+const QString kModernTitle = QStringLiteral("E-Mailwick");
+const QString kServiceTitle = QStringLiteral("Bulletin Board");
 
 void report(const char *what, std::vector<double> samples)
 {
@@ -37,6 +44,122 @@ void report(const char *what, std::vector<double> samples)
     std::printf("%-44s runs %3zu  median %8.2f ms  min %8.2f ms  max %8.2f ms\n", what,
                 samples.size(), median(samples), *least, *most);
 }
+
+template<typename Condition>
+bool waitFor(Condition condition, Clock::time_point deadline)
+{
+    while (!condition()) {
+        if (Clock::now() >= deadline)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Asks the window to close as a window manager's close button does, and waits until it is gone.
+void closeWindow(const QString &title)
+{
+    xcb_connection_t *c = displayConnection();
+    const auto window = findWindowTitled(c, title.toStdString());
+    if (!window)
+        return;
+    const auto atom = [c](const char *name) {
+        xcb_atom_t a = XCB_ATOM_NONE;
+        if (auto *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr)) {
+            a = r->atom;
+            std::free(r);
+        }
+        return a;
+    };
+    xcb_client_message_event_t event {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = *window;
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, *window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    xcb_flush(c);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (findWindowTitled(c, title.toStdString()) && Clock::now() < deadline)
+        QThread::msleep(2);
+}
+
+// The moment a window with the title is mapped, from the server's map notification on the
+// root window rather than by polling: a poll every half millisecond would add its own delay to
+// figures of a few milliseconds. (No window manager: the dialogs are children of the root.)
+class MapWatch {
+public:
+    MapWatch()
+    {
+        m_c = xcb_connect(nullptr, nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_c, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_c);
+    }
+    ~MapWatch() { xcb_disconnect(m_c); }
+
+    // Forgets the notifications so far.
+    void drain()
+    {
+        while (xcb_generic_event_t *e = xcb_poll_for_event(m_c))
+            std::free(e);
+    }
+
+    bool waitMapped(const QString &title, Clock::time_point deadline)
+    {
+        const int fd = xcb_get_file_descriptor(m_c);
+        while (Clock::now() < deadline) {
+            xcb_generic_event_t *e = xcb_poll_for_event(m_c);
+            if (!e) {
+                pollfd p{fd, POLLIN, 0};
+                ::poll(&p, 1, 100);
+                continue;
+            }
+            const bool mapNotify = (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
+            const xcb_window_t window = mapNotify ? reinterpret_cast<xcb_map_notify_event_t *>(e)->window : 0;
+            std::free(e);
+            if (mapNotify && titled(window, title))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    bool titled(xcb_window_t window, const QString &title)
+    {
+        const QByteArray wanted = title.toUtf8();
+        bool match = false;
+        if (auto *p = xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 64), nullptr)) {
+            match = QByteArray(static_cast<const char *>(xcb_get_property_value(p)), xcb_get_property_value_length(p)) == wanted;
+            std::free(p);
+        }
+        return match;
+    }
+
+    xcb_connection_t *m_c = nullptr;
+};
+
+// Exec of a sender to the service's dialog mapped; the dialog is closed again afterwards.
+bool sendAndTime(MapWatch &watch, const QString &program, const QStringList &arguments, const QString &title,
+                 std::vector<double> &samples)
+{
+    watch.drain();
+    QProcess sender;
+    const auto begin = Clock::now();
+    sender.start(program, arguments);
+    const bool mapped = watch.waitMapped(title, begin + std::chrono::seconds(20));
+    if (mapped)
+        samples.push_back(ms(Clock::now() - begin));
+    sender.waitForFinished(20000);
+    closeWindow(title);
+    return mapped;
+}
+
+const char kMessage[] = "From: Ann Smith <ann@example.org>\r\nTo: bob@example.org\r\n"
+                        "Subject: Figures\r\nDate: Tue, 14 Dec 2004 14:05:33 +0100\r\n\r\n"
+                        "The figures follow.\r\n";
 
 } // namespace
 
@@ -92,10 +215,56 @@ int main(int argc, char **argv)
     }
     first.kill();
     first.waitForFinished();
+    while (findWindowTitled(kTitle.toStdString()))
+        QThread::msleep(5);
+
+    // The resident service: every notification is a hand-over to it.
+    QProcess service;
+    service.start(program, {QStringLiteral("-Schedule")});
+    if (!waitFor([] { return findWindowTitled(kServiceTitle.toStdString()).has_value(); },
+                 Clock::now() + std::chrono::seconds(20))) {
+        std::fprintf(stderr, "the service did not start\n");
+        return 1;
+    }
+    QThread::msleep(1000); // up, and idle
+    std::vector<double> classicServed, modernServed, serviceFloors;
+    MapWatch watch;
+    const QString messages = scratch.path() + QStringLiteral("/incoming");
+    QDir().mkpath(messages);
+    for (int i = 0; i < 20; ++i) {
+        QThread::msleep(300);
+        if (!sendAndTime(watch, program, {QStringLiteral("/s=served %1").arg(i)}, kTitle, classicServed))
+            std::fprintf(stderr, "no classic dialog from the service (run %d)\n", i);
+
+        QThread::msleep(300);
+        const QString file = messages + QStringLiteral("/message-%1.eml").arg(i);
+        if (QFile f(file); f.open(QIODevice::WriteOnly))
+            f.write(kMessage);
+        if (!sendAndTime(watch, program, {QStringLiteral("/m=") + file}, kModernTitle, modernServed))
+            std::fprintf(stderr, "no modern dialog from the service (run %d)\n", i);
+
+        QThread::msleep(300);
+        QProcess plain;
+        const auto begin = Clock::now();
+        plain.start(floorProgram, {kServiceTitle});
+        plain.waitForFinished(20000);
+        serviceFloors.push_back(ms(Clock::now() - begin));
+    }
+    service.terminate();
+    if (!service.waitForFinished(5000)) {
+        service.kill();
+        service.waitForFinished();
+    }
 
     report("hand-over, exec to exit", handOvers);
     report("floor: plain xcb find and post, exec to exit", floors);
     std::printf("hand-over / floor (medians): %.1f\n", median(handOvers) / median(floors));
     report("classic dialog, exec to mapped window", shows.mapped);
+    std::printf("\nthe service (mailwick -Schedule) running:\n");
+    report("classic dialog, sender exec to mapped", classicServed);
+    report("modern dialog, sender exec to mapped", modernServed);
+    report("floor: plain xcb post to it, exec to exit", serviceFloors);
+    std::printf("classic / floor (medians): %.2f   modern / floor (medians): %.2f   (aim: at most 2.5)\n",
+                median(classicServed) / median(serviceFloors), median(modernServed) / median(serviceFloors));
     return 0;
 }

@@ -1,12 +1,13 @@
 /* The floor of a hand-over sender: a plain xcb program that finds the window titled
- * "You've got mail!" (its frame's child under a window manager) and posts it one client
- * message, nothing else. bench_handover times it beside the program's own sender. */
+ * "You've got mail!", or the title given as its argument (its frame's child under a window
+ * manager), and posts it one client message, nothing else. bench_handover times it beside the
+ * program's own sender. */
 #include <xcb/xcb.h>
 
 #include <stdlib.h>
 #include <string.h>
 
-static const char kTitle[] = "You've got mail!";
+static const char *kTitle = "You've got mail!";
 
 static int titled(xcb_connection_t *c, xcb_window_t w)
 {
@@ -35,8 +36,10 @@ static xcb_window_t find(xcb_connection_t *c, xcb_window_t w, int depth)
     return found;
 }
 
-int main(void)
+int main(int argc, char **argv)
 {
+    if (argc > 1)
+        kTitle = argv[1];
     xcb_connection_t *c = xcb_connect(NULL, NULL);
     if (xcb_connection_has_error(c))
         return 2;

@@ -4,6 +4,7 @@
 //
 //     xvfb-run -a build/bin/bench_report [messages]
 
+#include "KeptMessages.h"
 #include "records/Folders.h"
 #include "report/ReportModel.h"
 #include "report/ReportScan.h"
@@ -30,6 +31,9 @@
 #include <unistd.h>
 
 using namespace mailwick;
+using mailwick::bench::fillKeptMessages;
+using mailwick::bench::keptMessageName;
+using mailwick::bench::writeKeptMessage;
 
 namespace {
 
@@ -66,35 +70,6 @@ Figures inChild(Job job)
     close(pipeFds[0]);
     waitpid(pid, nullptr, 0);
     return f;
-}
-
-std::string fileName(int i)
-{
-    return "message_" + std::to_string(i) + ".MSG";
-}
-
-void writeMessage(const std::string &path, int i, size_t bodySize, std::mt19937 &random)
-{
-    std::string text;
-    text.reserve(bodySize + 600);
-    text += "Return-Path: <sender" + std::to_string(i % 977) + "@example.org>\r\n";
-    text += "Received: from mail.example.org (mail.example.org [192.0.2.1]) by mx.example.net "
-            "with ESMTPS id 4F2a; Tue, 14 Dec 2004 14:05:33 +0100\r\n";
-    text += "From: Sender Number " + std::to_string(i % 977) + " <sender" + std::to_string(i % 977)
-            + "@example.org>\r\n";
-    text += "To: Recipient <me@example.net>\r\n";
-    text += "Subject: Message " + std::to_string(random() % 100000) + " about the weekly figures\r\n";
-    text += "Date: Tue, 14 Dec 2004 " + std::to_string(random() % 24) + ":" + std::to_string(10 + random() % 50)
-            + ":33 +0100\r\n";
-    text += "Message-ID: <" + std::to_string(i) + ".4711@mail.example.org>\r\n";
-    text += "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n";
-    if (i % 50 == 0)
-        text += "X-Alarm-Mode: 1\r\nX-Alarm-Time: 9:30\r\n";
-    text += "\r\n";
-    static const char line[] = "The quick brown fox jumps over the lazy dog, and the figures follow.\r\n";
-    while (text.size() < bodySize)
-        text += line;
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 // A plain reader: every line of every file, the seven fields of the list kept.
@@ -207,10 +182,10 @@ Figures reportWindow(int argc, char **argv, const std::string &folder, int count
     f.ms[1] = double(clock.nsecsElapsed()) / 1e6;
 
     for (int i = 1; i <= 100; ++i)
-        std::remove((folder + fileName(i * 7)).c_str());
+        std::remove((folder + keptMessageName(i * 7)).c_str());
     std::mt19937 random(7);
     for (int i = count + 1; i <= count + 100; ++i)
-        writeMessage(folder + fileName(i), i, 4000, random);
+        writeKeptMessage(folder + keptMessageName(i), i, 4000, random);
     clock.restart();
     window->synchronize();
     window->scanner()->finishReading();
@@ -233,10 +208,7 @@ int main(int argc, char **argv)
 
     std::printf("writing %d messages (4 KB on average, every 2000th of 1 MB) ...\n", count);
     std::fflush(stdout);
-    std::mt19937 random(1);
-    std::uniform_int_distribution<size_t> size(1000, 7000);
-    for (int i = 1; i <= count; ++i)
-        writeMessage(folder + fileName(i), i, i % 2000 == 0 ? (1u << 20) : size(random), random);
+    fillKeptMessages(folder, count);
 
     // Once through, so every run below finds the files in the page cache.
     inChild([&] { return plainReader(folder, true); });
