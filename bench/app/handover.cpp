@@ -227,7 +227,7 @@ int main(int argc, char **argv)
         return 1;
     }
     QThread::msleep(1000); // up, and idle
-    std::vector<double> classicServed, modernServed, serviceFloors;
+    std::vector<double> classicServed, modernServed, senderExits, serviceFloors;
     MapWatch watch;
     const QString messages = scratch.path() + QStringLiteral("/incoming");
     QDir().mkpath(messages);
@@ -243,9 +243,21 @@ int main(int argc, char **argv)
         if (!sendAndTime(watch, program, {QStringLiteral("/m=") + file}, kModernTitle, modernServed))
             std::fprintf(stderr, "no modern dialog from the service (run %d)\n", i);
 
+        // The sender alone: it returns once the service has taken its text.
+        QThread::msleep(300);
+        watch.drain();
+        QProcess sender;
+        auto begin = Clock::now();
+        sender.start(program, {QStringLiteral("/s=exit %1").arg(i)});
+        sender.waitForFinished(20000);
+        senderExits.push_back(ms(Clock::now() - begin));
+        if (!watch.waitMapped(kTitle, Clock::now() + std::chrono::seconds(20)))
+            std::fprintf(stderr, "no classic dialog from the service (run %d)\n", i);
+        closeWindow(kTitle);
+
         QThread::msleep(300);
         QProcess plain;
-        const auto begin = Clock::now();
+        begin = Clock::now();
         plain.start(floorProgram, {kServiceTitle});
         plain.waitForFinished(20000);
         serviceFloors.push_back(ms(Clock::now() - begin));
@@ -263,6 +275,7 @@ int main(int argc, char **argv)
     std::printf("\nthe service (mailwick -Schedule) running:\n");
     report("classic dialog, sender exec to mapped", classicServed);
     report("modern dialog, sender exec to mapped", modernServed);
+    report("the sender alone, exec to exit", senderExits);
     report("floor: plain xcb post to it, exec to exit", serviceFloors);
     std::printf("classic / floor (medians): %.2f   modern / floor (medians): %.2f   (aim: at most 2.5)\n",
                 median(classicServed) / median(serviceFloors), median(modernServed) / median(serviceFloors));
