@@ -7,6 +7,8 @@
 #include "notify/transparentF.h"
 #include "records/FileIdentity.h"
 #include "records/Folders.h"
+#include "request/QuietTime.h"
+#include "settings/QuietState.h"
 #include "settings/Settings.h"
 #include "watch/MailWatch.h"
 #include "watch/WatchSummary.h"
@@ -25,6 +27,8 @@
 #include <unistd.h>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace mailwick;
 using namespace mailwick::test;
@@ -445,6 +449,56 @@ private slots:
         // The copy stays for the report however the dialog went.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(keptCount(), 1);
+    }
+
+    // What is not a plain message file in new/ is no mail: the service neither reads through a
+    // link nor waits on a FIFO, and the mail after it is still told.
+    void oddFilesInNew_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addRow("a FIFO") << QStringLiteral("fifo");
+        QTest::addRow("a link to another file") << QStringLiteral("link");
+        QTest::addRow("a link to nowhere") << QStringLiteral("dangling");
+        QTest::addRow("a folder") << QStringLiteral("folder");
+    }
+    void oddFilesInNew()
+    {
+        QFETCH(QString, kind);
+        watch({m_maildir});
+        const QString odd = m_maildir + QStringLiteral("/new/1765555555.odd.test");
+        const QString secret = writeTestFile(m_root + QStringLiteral("/secret"), "Subject: not mail\n\nkey\n");
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(odd).constData(), 0600), 0);
+        else if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(secret, odd));
+        else if (kind == QLatin1String("dangling"))
+            QVERIFY(QFile::link(m_root + QStringLiteral("/nothing"), odd));
+        else
+            QVERIFY(QDir().mkpath(odd));
+        m_watch->lookAll();
+        deliver(m_maildir, "After the odd one");
+        m_watch->lookAll();
+        QCOMPARE(subjects(), QStringList{QStringLiteral("After the odd one")});
+        m_watch->minuteTick();
+        QCOMPARE(dialogs().size(), 1);
+        QCOMPARE(boxesNamed(QStringLiteral("watchTrouble")).size(), 0);
+    }
+
+    // While quiet, watched mail is kept and counted as a filter's is, a flood's messages too,
+    // and no window opens.
+    void quietTimeKeepsAndCounts()
+    {
+        watch({m_maildir});
+        QVERIFY(startQuietTime(QDateTime::currentSecsSinceEpoch(), std::nullopt));
+        deliver(m_maildir, "While quiet");
+        m_watch->lookAll();
+        for (int i = 0; i < 8; ++i)
+            deliver(m_maildir, "A quiet flood " + QByteArray::number(i));
+        m_watch->lookAll();
+        QCOMPARE(dialogs().size(), 0);
+        QCOMPARE(shownSummaries(), QStringList());
+        QCOMPARE(keptCount(), 9);
+        QCOMPARE(readQuietTime().messages, 9);
     }
 
     // A folder that goes away warns once, is tried at each minute and loses nothing.

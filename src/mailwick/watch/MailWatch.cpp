@@ -64,21 +64,42 @@ QString writeCopy(const QByteArray &text)
     return QFile::decodeName(name);
 }
 
-// A message of new/, read where it lies now: a reader may have moved it on to cur/ meanwhile.
-std::optional<QByteArray> readMaildirMessage(const QString &folder, const MaildirEntry &entry)
+// A file of the mailbox read as it is: only a plain file, never through a link (it could name
+// any file of the user's) nor from a FIFO, which would hold the service in its open.
+enum class Reading { Read, Gone, NoMessage };
+Reading readPlainFile(const QString &path, QByteArray &text)
 {
-    QFile file(folder + QStringLiteral("/new/") + QFile::decodeName(entry.fileName));
-    if (!file.open(QIODevice::ReadOnly)) {
-        const QStringList moved = QDir(folder + QStringLiteral("/cur"))
-                                      .entryList({QFile::decodeName(entry.unique) + QStringLiteral(":*")}, QDir::Files);
-        if (moved.isEmpty())
-            return std::nullopt;
-        file.setFileName(folder + QStringLiteral("/cur/") + moved.first());
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? Reading::Gone : Reading::NoMessage;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return Reading::NoMessage;
     }
-    return file.readAll();
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Reading::NoMessage;
+    }
+    text = file.readAll();
+    return Reading::Read;
 }
+
+// A message of new/, read where it lies now: a reader may have moved it on to cur/ meanwhile.
+Reading readMaildirMessage(const QString &folder, const MaildirEntry &entry, QByteArray &text)
+{
+    const Reading reading = readPlainFile(folder + QStringLiteral("/new/") + QFile::decodeName(entry.fileName), text);
+    if (reading != Reading::Gone)
+        return reading;
+    const QStringList moved = QDir(folder + QStringLiteral("/cur"))
+                                  .entryList({QFile::decodeName(entry.unique) + QStringLiteral(":*")}, QDir::Files | QDir::System);
+    return moved.isEmpty() ? Reading::Gone : readPlainFile(folder + QStringLiteral("/cur/") + moved.first(), text);
+}
+
+// Kept messages are written in batches of about this many bytes: a restore of large messages
+// is never held in memory whole.
+constexpr qsizetype kKeepBatchBytes = 32 * 1024 * 1024;
 
 bool quietNow()
 {
@@ -279,29 +300,26 @@ void MailWatch::lookMaildir(Folder &folder, bool atStart)
             closeReadDialogs(folder, listing.subfolder, listing.entries);
     }
 
-    // Grouped by subfolder, each of which is announced as a folder of its own.
+    // Grouped by subfolder, each of which is announced as a folder of its own; each message is
+    // read when it is announced or kept.
     QHash<QByteArray, QList<Found>> bySubfolder;
     QList<QByteArray> order;
     for (const NewMaildirMessage &message : fresh) {
         const QString sub = message.subfolder.isEmpty() ? folder.path
                                                         : folder.path + QLatin1Char('/') + QFile::decodeName(message.subfolder);
-        const std::optional<QByteArray> text = readMaildirMessage(sub, message.entry);
-        if (!text) {
-            // Gone before it could be read: a later look sees whether it moved on.
-            folder.state.known.remove(message.subfolder + '/' + message.entry.unique);
-            continue;
-        }
         if (!bySubfolder.contains(message.subfolder))
             order.append(message.subfolder);
-        bySubfolder[message.subfolder].append({message.subfolder + '/' + message.entry.unique, *text});
+        bySubfolder[message.subfolder].append({message.subfolder + '/' + message.entry.unique, {}, sub, message.entry});
     }
-    if (firstLook || folder.state.known != knownBefore)
-        saveWatchState(folder.statePath, folder.state);
     for (const QByteArray &subfolder : std::as_const(order)) {
         const QString label = subfolder.isEmpty() ? folder.path
                                                   : folder.path + QLatin1Char('/') + QFile::decodeName(subfolder);
         announce(folder, label, bySubfolder.value(subfolder), atStart);
     }
+    // Written once the messages are kept or shown: a crash between the two tells a message
+    // twice rather than never.
+    if (firstLook || folder.state.known != knownBefore)
+        saveWatchState(folder.statePath, folder.state);
 }
 
 void MailWatch::closeReadDialogs(Folder &folder, const QByteArray &subfolder, const QList<MaildirEntry> &entries)
@@ -374,7 +392,7 @@ void MailWatch::lookMbox(Folder &folder, bool atStart)
         end = cut.end;
         if (action == MboxAction::ReadOn) {
             for (const MboxSpan &span : cut.messages)
-                found.append({QByteArray::number(span.offset), mboxMessageText(data.sliced(span.offset - base, span.length))});
+                found.append({QByteArray::number(span.offset), mboxMessageText(data.sliced(span.offset - base, span.length)), {}, {}});
         }
         if (mapped)
             file.unmap(mapped);
@@ -388,9 +406,9 @@ void MailWatch::lookMbox(Folder &folder, bool atStart)
     state.tail.clear();
     if (file.seek(tailFrom))
         state.tail = file.read(end - tailFrom);
-    saveWatchState(folder.statePath, state);
     if (!found.isEmpty())
         announce(folder, folder.path, std::move(found), atStart);
+    saveWatchState(folder.statePath, state);
 }
 
 void MailWatch::announce(Folder &folder, const QString &label, QList<Found> found, bool atStart)
@@ -420,22 +438,42 @@ void MailWatch::announce(Folder &folder, const QString &label, QList<Found> foun
     }
     folder.lately.removeIf([&](const Folder::Opened &opened) { return !opened.dialog || opened.at <= now - kFloodWindowMs; });
     QList<QByteArray> toKeep;
+    qsizetype toKeepBytes = 0;
+    const auto keepBatch = [&] {
+        summarised += int(keepMessageTexts(toKeep, extension).size());
+        toKeep.clear();
+        toKeepBytes = 0;
+    };
     for (qsizetype i = 0; i < found.size(); ++i) {
+        Found &message = found[i];
+        if (!message.folder.isEmpty()) {
+            const Reading reading = readMaildirMessage(message.folder, message.entry, message.text);
+            if (reading == Reading::Gone) {
+                // Gone before it could be read: a later look sees whether it moved on.
+                folder.state.known.remove(message.key);
+                continue;
+            }
+            if (reading == Reading::NoMessage)
+                continue; // a link, a FIFO, a file it may not read: no mail, and not tried again
+        }
         if (i < own) {
-            const QString copy = writeCopy(found[i].text);
+            const QString copy = writeCopy(message.text);
             if (!copy.isEmpty()) {
                 QWidget *dialog = ClassNewMail::open({}, {}, {}, {}, {}, copy, OptionArguments, {});
                 if (dialog) {
-                    folder.dialogs.insert(found[i].key, dialog);
+                    folder.dialogs.insert(message.key, dialog);
                     if (!quiet)
                         folder.lately.append({now, dialog});
                 }
                 continue;
             }
         }
-        toKeep.append(std::move(found[i].text));
+        toKeepBytes += message.text.size();
+        toKeep.append(std::exchange(message.text, {}));
+        if (toKeepBytes >= kKeepBatchBytes)
+            keepBatch();
     }
-    summarised += int(keepMessageTexts(toKeep, extension).size());
+    keepBatch();
     if (summarised > 0)
         showWatchSummary(summarised, label);
 }

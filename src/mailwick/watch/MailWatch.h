@@ -47,8 +47,10 @@ private:
     void lookMbox(Folder &folder, bool atStart);
     void trouble(Folder &folder, const QString &reason);
     struct Found {
-        QByteArray key; // the dialog's key: "subfolder/unique", or the mbox offset
-        QByteArray text;
+        QByteArray key;  // the dialog's key: "subfolder/unique", or the mbox offset
+        QByteArray text; // an mbox's message; a Maildir's is read from its file when needed
+        QString folder;  // the Maildir (sub)folder that holds it, for a Maildir message
+        MaildirEntry entry;
     };
     void announce(Folder &folder, const QString &label, QList<Found> found, bool atStart);
     void closeReadDialogs(Folder &folder, const QByteArray &subfolder, const QList<MaildirEntry> &entries);
