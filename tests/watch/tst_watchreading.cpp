@@ -140,6 +140,27 @@ private slots:
         QCOMPARE(found, subjects);
     }
 
+    // The end of the whole messages, from the last bytes of a file of 1000 bytes.
+    void wholeEndOfAnMbox_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<qint64>("tailStart");
+        QTest::addColumn<qint64>("end");
+        QTest::addRow("closed") << QByteArray("body\n\n") << qint64(993) << qint64(1000);
+        QTest::addRow("closed, CR LF") << QByteArray("body\r\n\r\n") << qint64(991) << qint64(1000);
+        QTest::addRow("last one half written") << QByteArray("a\n\nFrom x  Sat\nSubj") << qint64(982) << qint64(985);
+        QTest::addRow("the only one half written") << QByteArray("From x  Sat\nSubj") << qint64(0) << qint64(0);
+        QTest::addRow("a body line From, not after a blank") << QByteArray("a\n\nFrom x\nFrom y\nb") << qint64(984) << qint64(987);
+        QTest::addRow("a message longer than the tail") << QByteArray("xxxx") << qint64(996) << qint64(1000);
+        QTest::addRow("empty file") << QByteArray() << qint64(1000) << qint64(1000);
+    }
+    void wholeEndOfAnMbox()
+    {
+        QFETCH(QByteArray, tail);
+        QFETCH(qint64, tailStart);
+        QTEST(mboxWholeEnd(tail, tailStart, 1000), "end");
+    }
+
     void messageTextOfAnMbox()
     {
         const QByteArray text = mboxMessageText(mboxMessage("Hi", "a\n>From quoted\n>>From twice\n"));

@@ -31,6 +31,8 @@ namespace {
 
 constexpr int kMinuteMs = 60 * 1000;
 constexpr int kLockedRetryMs = 1000;
+// How much of a rewritten mbox's end is read to find where its last whole message ends.
+constexpr qint64 kMboxRereadTail = 4 * 1024 * 1024;
 // A restore or a "mv" of many files comes as several events within milliseconds: one look sees
 // them together.
 constexpr int kSettleMs = 25;
@@ -376,26 +378,27 @@ void MailWatch::lookMbox(Folder &folder, bool atStart)
     const MboxAction action = mboxAction(state, look);
     if (action == MboxAction::Nothing)
         return;
-    const qint64 base = action == MboxAction::ReadOn ? state.offset : 0;
     QList<Found> found;
-    qint64 end = base;
-    if (look.size > base) {
-        // Mapped, not read: an mbox may be large, and only its new end is wanted.
-        uchar *mapped = file.map(base, look.size - base);
-        QByteArray read;
-        if (!mapped) {
-            file.seek(base);
-            read = file.read(look.size - base);
-        }
-        const QByteArrayView data = mapped ? QByteArrayView(mapped, look.size - base) : QByteArrayView(read);
+    qint64 end = look.size;
+    // Read, not mapped: a mail program that cuts the file short while it is mapped would kill
+    // the service with SIGBUS.
+    if (action == MboxAction::ReadOn) {
+        const qint64 base = state.offset;
+        QByteArray data;
+        if (file.seek(base))
+            data = file.read(look.size - base);
         const MboxCut cut = cutMbox(data, base);
         end = cut.end;
-        if (action == MboxAction::ReadOn) {
-            for (const MboxSpan &span : cut.messages)
-                found.append({QByteArray::number(span.offset), mboxMessageText(data.sliced(span.offset - base, span.length)), {}, {}});
-        }
-        if (mapped)
-            file.unmap(mapped);
+        for (const MboxSpan &span : cut.messages)
+            found.append({QByteArray::number(span.offset),
+                          mboxMessageText(QByteArrayView(data).sliced(span.offset - base, span.length)), {}, {}});
+    } else {
+        // Seen for the first time or rewritten: all of it is known; only its end is wanted.
+        const qint64 tailStart = qMax<qint64>(0, look.size - kMboxRereadTail);
+        QByteArray tail;
+        if (file.seek(tailStart))
+            tail = file.read(look.size - tailStart);
+        end = mboxWholeEnd(tail, tailStart, look.size);
     }
     state.stored = true;
     state.device = look.device;

@@ -43,6 +43,20 @@ MboxCut cutMbox(QByteArrayView data, qint64 base)
     return cut;
 }
 
+qint64 mboxWholeEnd(QByteArrayView tail, qint64 tailStart, qint64 size)
+{
+    if (tail.isEmpty() || tail.endsWith("\n\n") || tail.endsWith("\r\n\r\n"))
+        return size;
+    const qsizetype unix = tail.lastIndexOf(QByteArrayView("\n\nFrom "));
+    const qsizetype dos = tail.lastIndexOf(QByteArrayView("\r\n\r\nFrom "));
+    const qsizetype start = qMax(unix >= 0 ? unix + 2 : -1, dos >= 0 ? dos + 4 : -1);
+    if (start >= 0)
+        return tailStart + start;
+    if (tailStart == 0 && startsFromLine(tail, 0))
+        return 0; // its only message is still being written
+    return size; // a message longer than the tail: counted as known rather than guessed at
+}
+
 QByteArray mboxMessageText(QByteArrayView span)
 {
     qsizetype bodyStart = span.indexOf('\n');

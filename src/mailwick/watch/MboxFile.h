@@ -23,6 +23,12 @@ struct MboxCut {
 // data: the file from offset base on, where a message starts (or the file's end).
 MboxCut cutMbox(QByteArrayView data, qint64 base);
 
+// Where the whole messages of an mbox end, from its last bytes (tail, which starts at offset
+// tailStart of a file of that size): at the file's end when its last message is closed, else
+// where that last message, still being written, begins. An mbox read again after a rewrite
+// needs no more than this: none of its messages is new.
+qint64 mboxWholeEnd(QByteArrayView tail, qint64 tailStart, qint64 size);
+
 // The message as a mail filter would save it: without its "From " line, and ">From " lines
 // of the body that the writer quoted given back their "From ".
 QByteArray mboxMessageText(QByteArrayView span);
