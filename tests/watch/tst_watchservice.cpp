@@ -12,12 +12,14 @@
 #include "settings/Settings.h"
 #include "watch/MailWatch.h"
 #include "watch/WatchSummary.h"
+#include "windows/WindowOpeners.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -329,6 +331,31 @@ private slots:
         QCOMPARE(shownSummaries(), summarised ? QStringList{watchSummaryText(summarised, m_maildir)} : QStringList());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTRY_COMPARE_WITH_TIMEOUT(keptCount(), 7, kWaitMs);
+    }
+
+    // The summary's View Report opens the report, as a notification's report button does; OK,
+    // Escape and a second flood of the same folder do not open a second summary.
+    void summaryLeadsToTheReport()
+    {
+        int reportsOpened = 0;
+        windowOpeners().report = [&reportsOpened] { ++reportsOpened; };
+        const auto restore = qScopeGuard([] { windowOpeners().report = nullptr; });
+        showWatchSummary(7, m_maildir);
+        showWatchSummary(3, m_maildir);
+        QCOMPARE(shownSummaries(), QStringList{watchSummaryText(10, m_maildir)});
+        QMessageBox *box = boxesNamed(QStringLiteral("watchSummary")).first();
+        QPushButton *view = nullptr;
+        for (QPushButton *button : box->findChildren<QPushButton *>()) {
+            if (button->text() == QLatin1String("View &Report"))
+                view = button;
+        }
+        QVERIFY(view);
+        QTest::mouseClick(view, Qt::LeftButton);
+        QCOMPARE(reportsOpened, 1);
+        QTRY_COMPARE(shownSummaries(), QStringList()); // either button closes it
+        showWatchSummary(2, m_maildir);
+        QTest::keyClick(boxesNamed(QStringLiteral("watchSummary")).first(), Qt::Key_Escape);
+        QTRY_COMPARE(shownSummaries(), QStringList());
     }
 
     void summaryTexts_data()
