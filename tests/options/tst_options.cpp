@@ -198,7 +198,7 @@ private slots:
             if (amp >= 0)
                 keys << text.mid(amp + 1, 1).toLower();
         }
-        QCOMPARE(keys.size(), 20);
+        QCOMPARE(keys.size(), 19);
         QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), keys.size());
         w->close();
         QTRY_VERIFY(!w);

@@ -71,6 +71,7 @@ private slots:
         QTest::addRow("the first removed") << QStringList{"remove 0"} << true << QStringList{"/b/mbox"};
         QTest::addRow("both removed") << QStringList{"remove 1", "remove 0"} << true << QStringList{};
         QTest::addRow("removed with the Delete key") << QStringList{"delete 1"} << true << QStringList{"/a/Maildir"};
+        QTest::addRow("added with the Insert key") << QStringList{"insert"} << true << QStringList{"/a/Maildir", "/b/mbox", "maildir"};
         QTest::addRow("a Maildir added") << QStringList{"folder"} << true << QStringList{"/a/Maildir", "/b/mbox", "maildir"};
         QTest::addRow("an mbox added") << QStringList{"mbox"} << true << QStringList{"/a/Maildir", "/b/mbox", "mbox"};
         QTest::addRow("chosen twice, listed once") << QStringList{"folder", "again"} << true << QStringList{"/a/Maildir", "/b/mbox", "maildir"};
@@ -105,6 +106,11 @@ private slots:
                 list->setCurrentRow(step.section(QLatin1Char(' '), 1).toInt());
                 list->setFocus();
                 QTest::keyClick(list, Qt::Key_Delete);
+            } else if (step == QLatin1String("insert")) {
+                answerChooser(maildir);
+                auto *list = child<QListWidget>(window, "WatchFoldersList");
+                list->setFocus();
+                QTest::keyClick(list, Qt::Key_Insert);
             } else if (step == QLatin1String("mbox")) {
                 answerChooser(mbox);
                 QTest::mouseClick(child<QPushButton>(window, "addMboxD"), Qt::LeftButton);

@@ -154,13 +154,14 @@ void optionsF::build()
 
     // Mail folders the resident service watches: Maildirs and mbox files.
     FrameWatchFolders = named(new QGroupBox(QStringLiteral("Watched Mail Folders"), this), "FrameWatchFolders");
-    FrameWatchFolders->setToolTip(QStringLiteral("New mail in these Maildirs and mbox files is announced"));
+    FrameWatchFolders->setToolTip(QStringLiteral("New mail in these Maildirs and mbox files is announced; "
+                                                 "in the list, Insert adds a folder and Delete removes one"));
     auto *watched = new QGridLayout(FrameWatchFolders);
     WatchFoldersList = named(new QListWidget(FrameWatchFolders), "WatchFoldersList");
     WatchFoldersList->setAccessibleName(QStringLiteral("Watched mail folders"));
     WatchFoldersList->setMaximumHeight(4 * WatchFoldersList->fontMetrics().height() + 8);
-    addFolderD = named(new QPushButton(QStringLiteral("Add Folde&r..."), FrameWatchFolders), "addFolderD");
-    addMboxD = named(new QPushButton(QStringLiteral("Add m&box..."), FrameWatchFolders), "addMboxD");
+    addFolderD = named(new QPushButton(QStringLiteral("Add Folder..."), FrameWatchFolders), "addFolderD");
+    addMboxD = named(new QPushButton(QStringLiteral("Add mbo&x..."), FrameWatchFolders), "addMboxD");
     removeFolderD = named(new QPushButton(QStringLiteral("Remove"), FrameWatchFolders), "removeFolderD");
     watched->addWidget(WatchFoldersList, 0, 0, 3, 1);
     watched->addWidget(addFolderD, 0, 1);
@@ -171,7 +172,8 @@ void optionsF::build()
     connect(addFolderD, &QPushButton::clicked, this, [this] { chooseWatchedFolder(false); });
     connect(addMboxD, &QPushButton::clicked, this, [this] { chooseWatchedFolder(true); });
     connect(removeFolderD, &QPushButton::clicked, this, &optionsF::removeWatchedFolder);
-    // Every letter of "Remove" is another control's: Delete in the list removes too.
+    // The letters of "Add Folder" and "Remove" are other controls' keys: in the list, Insert
+    // adds a folder and Delete removes one.
     WatchFoldersList->installEventFilter(this);
     connect(WatchFoldersList, &QListWidget::currentRowChanged, this,
             [this](int row) { removeFolderD->setEnabled(row >= 0); });
@@ -532,8 +534,12 @@ bool optionsF::eventFilter(QObject *watched, QEvent *event)
                 return true;
         }
     } else if (watched == WatchFoldersList && event->type() == QEvent::KeyPress
-               && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
-        removeWatchedFolder();
+               && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete
+                   || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Insert)) {
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete)
+            removeWatchedFolder();
+        else
+            chooseWatchedFolder(false);
         return true;
     } else if (event->type() == QEvent::Resize && (watched == applyD || watched == cancelD)) {
         // Clipped inside their raised edges.
