@@ -35,7 +35,7 @@ constexpr int kLockedRetryMs = 1000;
 constexpr qint64 kMboxRereadTail = 4 * 1024 * 1024;
 // A restore or a "mv" of many files comes as several events within milliseconds: one look sees
 // them together.
-constexpr int kSettleMs = 25;
+constexpr int kSettleMs = 5;
 // While a flood goes on, looks are fewer: each one lists, keeps and flushes the whole batch.
 constexpr int kFloodSettleMs = 250;
 constexpr qint64 kFloodWindowMs = 2000;
