@@ -554,6 +554,21 @@ private slots:
         QCOMPARE(boxesNamed(QStringLiteral("watchTrouble")).size(), 3);
     }
 
+    // A folder added in the options is watched at once, and one removed is let go.
+    void foldersFollowTheSetting()
+    {
+        watch({});
+        QVERIFY(writeList(setting::WatchFolders, {m_maildir}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_watch->folders(), QStringList{m_maildir}, kWaitMs);
+        deliver(m_maildir, "Watched since the options");
+        QTRY_COMPARE_WITH_TIMEOUT(subjects(), QStringList{QStringLiteral("Watched since the options")}, kWaitMs);
+        QVERIFY(writeList(setting::WatchFolders, {}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_watch->folders(), QStringList(), kWaitMs);
+        deliver(m_maildir, "No longer watched");
+        m_watch->lookAll();
+        QCOMPARE(subjects(), QStringList{QStringLiteral("Watched since the options")});
+    }
+
     // A file system without inotify: the minute finds the mail.
     void theMinuteFindsWhatNoEventTold()
     {

@@ -153,6 +153,13 @@ void MailWatch::start()
 {
     setFolders(readList(setting::WatchFolders), true);
     m_minute.start();
+    // A folder added or removed in the options is taken up at once, not at the next minute.
+    // The settings file is replaced whole on each write: its folder is what can be watched.
+    const QString settingsFolder = QFileInfo(settingsFilePath()).absolutePath();
+    QDir().mkpath(settingsFolder);
+    m_settingsWatcher.addPath(settingsFolder);
+    connect(&m_settingsWatcher, &QFileSystemWatcher::directoryChanged, this,
+            [this] { setFolders(readList(setting::WatchFolders), false); });
 }
 
 void MailWatch::minuteTick()
@@ -161,6 +168,14 @@ void MailWatch::minuteTick()
     for (auto &folder : m_folders)
         watchPaths(*folder);
     lookAll();
+}
+
+QStringList MailWatch::folders() const
+{
+    QStringList paths;
+    for (const auto &folder : m_folders)
+        paths.append(folder->path);
+    return paths;
 }
 
 void MailWatch::lookAll()

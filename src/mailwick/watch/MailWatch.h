@@ -34,6 +34,8 @@ public:
     void minuteTick();
     // Every folder looked at now, as a change would have it.
     void lookAll();
+    // The folders watched now, as the setting names them (cleaned).
+    QStringList folders() const;
     // Where the two seconds of a flood are counted from: milliseconds of a steady clock.
     void setClock(std::function<qint64()> now) { m_now = std::move(now); }
 
@@ -58,6 +60,7 @@ private:
 
     std::vector<std::unique_ptr<Folder>> m_folders;
     QFileSystemWatcher m_watcher;
+    QFileSystemWatcher m_settingsWatcher;
     QTimer m_minute;
     QElapsedTimer m_clock;
     std::function<qint64()> m_now;
