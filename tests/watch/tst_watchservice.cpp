@@ -413,6 +413,18 @@ private slots:
         QCOMPARE(subjects(), QStringList{QStringLiteral("After compacting")});
     }
 
+    // A copy the service made but no dialog took over (the service was killed in between) is
+    // kept for the report at the next start.
+    void leftCopiesAreKept()
+    {
+        writeTestFile(dataFolder() + QStringLiteral("/watched/incoming/message-AbCdEf"), message("Left behind"));
+        watch({m_maildir});
+        QCOMPARE(filesIn(dataFolder() + QStringLiteral("/watched/incoming")), QStringList());
+        QCOMPARE(keptCount(), 1);
+        QVERIFY(contentOf(messagesFolder() + filesIn(messagesFolder()).first()).contains("Subject: Left behind"));
+        QCOMPARE(dialogs().size(), 0);
+    }
+
     // An mbox being written: nothing is read while a writer holds its lock or while its last
     // message is not whole.
     void mboxBeingWritten()

@@ -45,10 +45,15 @@ QString errorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+QString incomingFolder()
+{
+    return dataFolder() + QStringLiteral("/watched/incoming");
+}
+
 // The copy a dialog takes over, in the data folder; empty when it could not be written.
 QString writeCopy(const QByteArray &text)
 {
-    const QString folder = dataFolder() + QStringLiteral("/watched/incoming");
+    const QString folder = incomingFolder();
     if (!QDir().mkpath(folder))
         return {};
     QByteArray name = QFile::encodeName(folder) + "/message-XXXXXX";
@@ -151,6 +156,10 @@ MailWatch::~MailWatch() = default;
 
 void MailWatch::start()
 {
+    // Copies a service ended before its dialogs took them over: kept for the report, not lost.
+    const QString incoming = incomingFolder();
+    for (const QString &name : QDir(incoming).entryList({QStringLiteral("message-*")}, QDir::Files))
+        takeOverMessageFile(incoming + QLatin1Char('/') + name, messageFileExtension());
     setFolders(readList(setting::WatchFolders), true);
     m_minute.start();
     // A folder added or removed in the options is taken up at once, not at the next minute.
