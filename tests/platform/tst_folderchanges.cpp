@@ -122,6 +122,20 @@ private slots:
 
         FolderChanges never(test::temporaryRoot() + QStringLiteral("/no such folder/"));
         QVERIFY(!never.take().has_value());
+        QVERIFY(!never.seesEveryChange());
+    }
+
+    // A local folder's watch sees every change; a folder that is gone has no watch to see any.
+    // (A folder shared with other machines, NFS or SMB, needs a mount this test cannot make.)
+    void localFolderSeesEveryChange()
+    {
+        const QString folder = test::temporaryRoot() + QStringLiteral("/watched/");
+        QVERIFY(QDir().mkpath(folder));
+        FolderChanges local(folder);
+        QVERIFY(local.seesEveryChange());
+        QVERIFY(QDir(folder).removeRecursively());
+        local.take();
+        QVERIFY(!local.seesEveryChange());
     }
 };
 

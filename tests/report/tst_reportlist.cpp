@@ -435,9 +435,11 @@ private slots:
         QVERIFY(model.rowCount() > 0);
         QTRY_VERIFY_WITH_TIMEOUT(!scan.reading(), 60000);
         QCOMPARE(model.rowCount(), 3000);
-        // A rescan meanwhile does not list a file twice.
+        // Every file read and listed, nothing changed since: not listed again.
+        const int listings = scan.listings();
         scan.scan();
         QCOMPARE(model.rowCount(), 3000);
+        QCOMPARE(scan.listings(), listings);
     }
 
     void alarmCheckSeam()

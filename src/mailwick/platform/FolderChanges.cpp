@@ -7,6 +7,7 @@
 
 #include <utility>
 #include <sys/inotify.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace mailwick {
@@ -17,6 +18,34 @@ namespace {
 // not closed the file yet when the scan comes.
 constexpr uint32_t kEvents = IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM
     | IN_MOVED_TO | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF;
+
+// File systems that other machines (or a program behind a FUSE mount) change without this
+// kernel's inotify hearing of it.
+bool sharedFileSystem(const char *path)
+{
+    struct statfs fs {};
+    if (::statfs(path, &fs) != 0)
+        return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:     // NFS
+    case 0x517BUL:     // SMB
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x65735546UL: // FUSE
+    case 0x01021997UL: // 9P
+    case 0x00C36400UL: // Ceph
+    case 0x5346414FUL: // AFS
+    case 0x6B414653UL: // kAFS
+    case 0x73757245UL: // Coda
+    case 0x47504653UL: // GPFS
+    case 0x0BD00BD0UL: // Lustre
+    case 0x7461636FUL: // OCFS2
+    case 0x01161970UL: // GFS2
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -38,6 +67,7 @@ void FolderChanges::startWatch()
         ::close(m_fd);
     m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     m_watch = m_fd < 0 ? -1 : ::inotify_add_watch(m_fd, m_folder.constData(), kEvents);
+    m_local = m_watch >= 0 && !sharedFileSystem(m_folder.constData());
     m_lost = false;
     m_names.clear();
     notifyChanges();

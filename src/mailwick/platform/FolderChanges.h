@@ -31,6 +31,12 @@ public:
     // starts again on the folder the path names now.
     std::optional<QSet<QByteArray>> take();
 
+    // Whether the watch sees every change: false for a folder on a file system that other
+    // machines write to (NFS, SMB, a FUSE mount such as sshfs), whose changes made elsewhere
+    // never reach this machine's watch. There, a change seen is a change, but nothing seen
+    // proves nothing.
+    bool seesEveryChange() const { return m_local; }
+
     // Called from the event loop as soon as a change is seen (the names are gathered for
     // take), so that a caller follows the folder without looking at it on a timer.
     void setChangeHandler(std::function<void()> handler);
@@ -44,6 +50,7 @@ private:
     int m_fd = -1;
     int m_watch = -1;
     bool m_lost = false;
+    bool m_local = false;
     QSet<QByteArray> m_names;
     std::function<void()> m_changed;
     std::unique_ptr<QSocketNotifier> m_notifier;

@@ -76,6 +76,17 @@ void setDefaultAlarmCheck(AlarmCheck check)
     defaultAlarmCheck() = std::move(check);
 }
 
+bool ReportScan::Listing::operator==(const Listing &other) const
+{
+    if (files.size() != other.files.size() || names != other.names)
+        return false;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (files[i].inode != other.files[i].inode || files[i].length != other.files[i].length)
+            return false;
+    }
+    return true;
+}
+
 // The watch saw no message file change since the last listing, every file of which is read and
 // listed, and no row came or went in between. Only changes to message files count; the hidden
 // files a rewrite writes beside do not.
@@ -136,10 +147,10 @@ void ReportScan::scan()
     m_follow.stop();
     // Asked on every scan, so what the watch gathered belongs to this one.
     const std::optional<QSet<QByteArray>> changed = m_changes->take();
-    // A watch that saw every event of the folder (a local one) vouches for it: with no change
+    // A watch that sees every change of the folder (a local one) vouches for it: with no change
     // seen, listing its many thousand files again each minute would find what the last listing
     // found.
-    if (watchSeesNoChange(changed)) {
+    if (m_changes->seesEveryChange() && watchSeesNoChange(changed)) {
         checkListedAlarms();
         return;
     }
@@ -155,6 +166,14 @@ void ReportScan::scan()
         now.names.append(name);
     });
     ++m_listings;
+    // Elsewhere the listing has the last word: the same files under the same names and inodes,
+    // and no change seen by the watch, leave every row as it is.
+    if (now == m_last && watchSeesNoChange(changed)) {
+        if (folderFd >= 0)
+            ::close(folderFd);
+        checkListedAlarms();
+        return;
+    }
     m_last = std::move(now);
     m_last.membership = ~quint64(0);
 

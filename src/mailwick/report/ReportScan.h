@@ -6,8 +6,9 @@
 // runs the alarm check on every row with an alarm it lists, from the scan that first lists it
 // on. New files are read in slices from the event loop, so a folder of many thousands of
 // messages fills the list while the window goes on answering. A scan for which the folder
-// watch saw no change since the last listing (a local folder, every event seen) neither lists
-// the folder again nor asks about any file: it only checks the alarms.
+// watch saw no change since the last listing neither lists a local folder again nor asks
+// about any file: it only checks the alarms. A folder that other machines write to is listed
+// each time, and left as it is when it lists as the last listing did.
 
 #include "records/FileIdentity.h"
 
@@ -98,6 +99,7 @@ private:
         std::vector<File> files;
         std::string names;
         quint64 membership = ~quint64(0); // the list's rows as they stood after that scan
+        bool operator==(const Listing &other) const;
     };
     bool watchSeesNoChange(const std::optional<QSet<QByteArray>> &changed) const;
     void checkListedAlarms();
