@@ -581,6 +581,29 @@ private slots:
         QCOMPARE(subjects(), QStringList{QStringLiteral("Watched since the options")});
     }
 
+    // Paths as a hand-edited settings file may give them: from the home folder.
+    void foldersFromTheHome_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addRow("~/") << QStringLiteral("~/Mail/Maildir");
+        QTest::addRow("relative") << QStringLiteral("Mail/Maildir");
+        QTest::addRow("trailing slash and blanks") << QStringLiteral(" ~/Mail/Maildir/ ");
+    }
+    void foldersFromTheHome()
+    {
+        QFETCH(QString, given);
+        const QString home = m_root + QStringLiteral("/home");
+        const QString maildir = makeMaildir(home + QStringLiteral("/Mail/Maildir"));
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home));
+        const auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
+        watch({given});
+        QCOMPARE(m_watch->folders(), QStringList{maildir});
+        deliver(maildir, "Home mail");
+        m_watch->lookAll();
+        QCOMPARE(subjects(), QStringList{QStringLiteral("Home mail")});
+    }
+
     // A file system without inotify: the minute finds the mail.
     void theMinuteFindsWhatNoEventTold()
     {

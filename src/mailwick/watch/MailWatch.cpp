@@ -197,7 +197,13 @@ void MailWatch::setFolders(const QStringList &paths, bool atStart)
 {
     QStringList wanted;
     for (const QString &path : paths) {
-        const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path.trimmed()));
+        QString given = QDir::fromNativeSeparators(path.trimmed());
+        // A hand-edited "~/Maildir" or "Maildir" means the home's, not the service's folder.
+        if (given == QLatin1String("~") || given.startsWith(QLatin1String("~/")))
+            given = QDir::homePath() + given.mid(1);
+        else if (!given.isEmpty() && QDir::isRelativePath(given))
+            given = QDir::homePath() + QLatin1Char('/') + given;
+        const QString clean = QDir::cleanPath(given);
         if (!clean.isEmpty() && !wanted.contains(clean))
             wanted.append(clean);
     }
