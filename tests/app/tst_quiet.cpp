@@ -226,7 +226,8 @@ private slots:
         QVERIFY(!dialog.isEmpty());
         QCOMPARE(readSetting(setting::QuietUntil), kSettingError);
         pressKey(dialog.first(), QStringLiteral("Escape"));
-        QVERIFY(pressUntilFinished(mailwick, summary.first(), QStringLiteral("Return")));
+        // Escape closes the summary too, though it has two buttons.
+        QVERIFY(pressUntilFinished(mailwick, summary.first(), QStringLiteral("Escape")));
     }
 
     // A message that cannot be kept (the take-over refuses a symbolic link) is not left unseen:
