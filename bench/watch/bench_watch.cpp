@@ -163,17 +163,28 @@ int main(int argc, char **argv)
     ::sync(); // the copies' own flush is not the watch's to pay
     // Landing: each renamed from the restore into new/, as a restore or a first sync puts them.
     const int keptBefore = int(QDir(messagesFolder()).entryList(QDir::Files).size());
+    // Landed by a thread of its own, as a sync tool lands them beside the running service,
+    // which takes them up meanwhile.
+    std::vector<QByteArray> from, to;
+    for (int n = 0; n < messages; ++n) {
+        from.push_back(QFile::encodeName(source + QStringLiteral("/flood.%1").arg(n)));
+        to.push_back(QFile::encodeName(maildir + QStringLiteral("/new/flood.%1").arg(n)));
+    }
+    std::atomic<Steady::time_point::rep> landedAt{0};
     start = Steady::now();
-    for (int n = 0; n < messages; ++n)
-        ::rename(QFile::encodeName(source + QStringLiteral("/flood.%1").arg(n)).constData(),
-                 QFile::encodeName(maildir + QStringLiteral("/new/flood.%1").arg(n)).constData());
-    const Steady::time_point landed = Steady::now();
-    const double landing = ms(landed - start);
+    std::thread lander([&] {
+        for (size_t n = 0; n < from.size(); ++n)
+            ::rename(from[n].constData(), to[n].constData());
+        landedAt = Steady::now().time_since_epoch().count();
+    });
     while (ms(Steady::now() - start) < 600000) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         if (QMessageBox *box = summary(); box && box->property("watchCount").toInt() >= messages)
             break;
     }
+    lander.join();
+    const Steady::time_point landed{Steady::duration(landedAt.load())};
+    const double landing = ms(landed - start);
     const double flood = ms(Steady::now() - start);
     const double afterLanding = ms(Steady::now() - landed);
     const int kept = int(QDir(messagesFolder()).entryList(QDir::Files).size()) - keptBefore;
