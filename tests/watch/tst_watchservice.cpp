@@ -425,6 +425,51 @@ private slots:
         QCOMPARE(dialogs().size(), 0);
     }
 
+    // An archive appended to an mbox at once is read a part at a time: every message told once
+    // and whole, also one larger than a part.
+    void largeAppendIsReadInParts_data()
+    {
+        QTest::addColumn<int>("partBytes"); // 0: up to a blank line inside the third message
+        QTest::addColumn<int>("bodyLines"); // of the third message
+        QTest::addRow("parts of a few messages") << 700 << 1;
+        QTest::addRow("a part that ends at a blank line inside a message") << 0 << 1;
+        QTest::addRow("a message larger than a part") << 700 << 200;
+        QTest::addRow("all in one part") << 64 * 1024 * 1024 << 200;
+    }
+    void largeAppendIsReadInParts()
+    {
+        QFETCH(int, partBytes);
+        QFETCH(int, bodyLines);
+        QVERIFY(writeSetting(setting::WatchBurst, QStringLiteral("100"))); // a dialog each
+        watch({m_mbox});
+        m_watch->setMboxPartBytes(partBytes);
+        QByteArray appended;
+        QStringList expected;
+        for (int i = 0; i < 6; ++i) {
+            QByteArray entry = mboxEntry("Archived " + QByteArray::number(i));
+            if (i == 2) // before the blank line that ends it
+                entry.insert(entry.size() - 1, "First paragraph\n\nSecond paragraph\n"
+                                                   + QByteArray("A long body goes on\n").repeated(bodyLines));
+            appended += entry;
+            expected << QStringLiteral("Archived %1").arg(i);
+        }
+        if (partBytes == 0)
+            m_watch->setMboxPartBytes(appended.indexOf("First paragraph\n\n") + 17);
+        {
+            QFile mbox(m_mbox);
+            QVERIFY(mbox.open(QIODevice::Append));
+            QCOMPARE(mbox.write(appended), appended.size());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(subjects(), expected, kWaitMs);
+        QCOMPARE(keptCount(), 6);
+        QByteArray kept;
+        for (const QString &name : filesIn(messagesFolder()))
+            kept += contentOf(messagesFolder() + name);
+        QCOMPARE(kept.count("A long body goes on"), bodyLines);
+        QCOMPARE(kept.count("Second paragraph"), 1);
+        QCOMPARE(kept.count("Shall we have lunch on Friday?"), 6);
+    }
+
     // An mbox being written: nothing is read while a writer holds its lock or while its last
     // message is not whole.
     void mboxBeingWritten()

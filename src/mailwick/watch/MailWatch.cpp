@@ -410,15 +410,29 @@ void MailWatch::lookMbox(Folder &folder, bool atStart)
         return;
     QList<Found> found;
     qint64 end = look.size;
+    bool more = false;
     // Read, not mapped: a mail program that cuts the file short while it is mapped would kill
     // the service with SIGBUS.
     if (action == MboxAction::ReadOn) {
         const qint64 base = state.offset;
+        const qint64 waiting = look.size - base;
+        // A large step (an archive appended at once) is read a part at a time, never whole.
+        qint64 want = qMin(waiting, qMax<qint64>(1, m_mboxPartBytes));
         QByteArray data;
-        if (file.seek(base))
-            data = file.read(look.size - base);
-        const MboxCut cut = cutMbox(data, base);
+        MboxCut cut;
+        for (;;) {
+            data = file.seek(base) ? file.read(want) : QByteArray();
+            cut = cutMbox(data, base);
+            // A part cut short ends inside a message that may look whole: only what a next
+            // "From " line closes counts.
+            if (want < waiting && !cut.messages.isEmpty())
+                cut.end = cut.messages.takeLast().offset;
+            if (!cut.messages.isEmpty() || want >= waiting)
+                break;
+            want = qMin(waiting, want * 2); // one message larger than a part
+        }
         end = cut.end;
+        more = want < waiting && end > base;
         for (const MboxSpan &span : cut.messages)
             found.append({QByteArray::number(span.offset),
                           mboxMessageText(QByteArrayView(data).sliced(span.offset - base, span.length)), {}, {}});
@@ -442,6 +456,15 @@ void MailWatch::lookMbox(Folder &folder, bool atStart)
     if (!found.isEmpty())
         announce(folder, folder.path, std::move(found), atStart);
     saveWatchState(folder.statePath, state);
+    if (more) {
+        const QString path = folder.path;
+        QTimer::singleShot(0, this, [this, path, atStart] {
+            for (auto &candidate : m_folders) {
+                if (candidate->path == path)
+                    this->look(*candidate, atStart);
+            }
+        });
+    }
 }
 
 void MailWatch::announce(Folder &folder, const QString &label, QList<Found> found, bool atStart)

@@ -38,6 +38,9 @@ public:
     QStringList folders() const;
     // Where the two seconds of a flood are counted from: milliseconds of a steady clock.
     void setClock(std::function<qint64()> now) { m_now = std::move(now); }
+    // How much of an mbox's new mail one look reads at most: a larger step is read a part at a
+    // time, each part ending with whole messages, the next part at once after it.
+    void setMboxPartBytes(qint64 bytes) { m_mboxPartBytes = bytes; }
 
 private:
     struct Folder;
@@ -64,6 +67,7 @@ private:
     QTimer m_minute;
     QElapsedTimer m_clock;
     std::function<qint64()> m_now;
+    qint64 m_mboxPartBytes = 64 * 1024 * 1024;
 };
 
 // The service's watch, when folders are set and no other process of the user watches them.
