@@ -9,20 +9,35 @@ bool PrivateBus::available()
     return haveTool(QStringLiteral("gdbus")) && haveTool(QStringLiteral("dbus-daemon"));
 }
 
+namespace {
+
+// Starts the daemon in busEnvironment; environment becomes base with its address.
+bool launch(PrivateBus &bus, const QProcessEnvironment &busEnvironment, const QProcessEnvironment &base)
+{
+    bus.daemon.setProcessEnvironment(busEnvironment);
+    bus.daemon.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (!bus.daemon.waitForReadyRead(10000))
+        return false;
+    bus.environment = base;
+    bus.environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QString::fromUtf8(bus.daemon.readLine().trimmed()));
+    return true;
+}
+
+} // namespace
+
 bool PrivateBus::start(const QString &dataHome)
 {
     QProcessEnvironment busEnvironment = QProcessEnvironment::systemEnvironment();
     busEnvironment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
     busEnvironment.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/nonexistent"));
-    daemon.setProcessEnvironment(busEnvironment);
-    daemon.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    if (!daemon.waitForReadyRead(10000))
-        return false;
-    environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                       QString::fromUtf8(daemon.readLine().trimmed()));
-    return true;
+    return launch(*this, busEnvironment, QProcessEnvironment::systemEnvironment());
+}
+
+bool PrivateBus::startWithSystemServices(const QProcessEnvironment &base)
+{
+    return launch(*this, base, base);
 }
 
 QString PrivateBus::address() const

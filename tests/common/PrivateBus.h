@@ -17,6 +17,9 @@ struct PrivateBus {
     static bool available(); // dbus-daemon and gdbus present
     // dataHome: the folder whose dbus-1/services holds the activation file.
     bool start(const QString &dataHome);
+    // A bus that starts the system's own services (the accessibility bus among them), it and
+    // they running in base (a display of the test's own).
+    bool startWithSystemServices(const QProcessEnvironment &base);
     QString address() const;
     ~PrivateBus();
 };

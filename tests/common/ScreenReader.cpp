@@ -36,7 +36,7 @@ bool ScreenReader::available()
 {
     return haveTool(QStringLiteral("orca")) && haveTool(QStringLiteral("speech-dispatcher"))
         && QFile::exists(QStringLiteral("/usr/lib/speech-dispatcher-modules/sd_generic"))
-        && haveTool(QStringLiteral("dbus-daemon")) && ManagedDisplay::available() && atspiAvailable();
+        && PrivateBus::available() && ManagedDisplay::available() && atspiAvailable();
 }
 
 bool ScreenReader::start()
@@ -50,13 +50,9 @@ bool ScreenReader::start()
 
     // A bus of its own, with the system's activation files: the accessibility bus starts on it
     // for this display alone, so windows of other tests never reach this reader.
-    QProcessEnvironment environment = m_display.environment;
-    m_bus.setProcessEnvironment(environment);
-    m_bus.start(QStringLiteral("dbus-daemon"),
-                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    if (!m_bus.waitForReadyRead(10000))
+    if (!m_bus.startWithSystemServices(m_display.environment))
         return false;
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(m_bus.readLine().trimmed()));
+    QProcessEnvironment environment = m_bus.environment;
     m_programs = environment;
     m_programs.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
 
@@ -102,7 +98,6 @@ ScreenReader::~ScreenReader()
 {
     stop(m_orca);
     stop(m_speech);
-    stop(m_bus);
 }
 
 QStringList ScreenReader::said() const

@@ -5,6 +5,7 @@
 // one utterance per "SPEECH OUTPUT" line.
 
 #include "ManagedDisplay.h"
+#include "PrivateBus.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -15,7 +16,7 @@ namespace mailwick::test {
 
 class ScreenReader {
 public:
-    static bool available(); // orca, speech-dispatcher, Xvfb, openbox, python3 with AT-SPI
+    static bool available(); // orca, speech-dispatcher, a private bus and display, AT-SPI
     // Starts the display, the bus, the speech server and Orca; true once Orca has said that
     // it is on.
     bool start();
@@ -30,7 +31,7 @@ public:
 
 private:
     ManagedDisplay m_display;
-    QProcess m_bus;
+    PrivateBus m_bus;
     QProcess m_speech;
     QProcess m_orca;
     QTemporaryDir m_folder;
