@@ -40,16 +40,27 @@ std::optional<qint64> markedDue(const QString &mark)
     return ok ? std::optional<qint64>(due) : std::nullopt;
 }
 
-// The marks of firings no more than an hour before due.
-QStringList recentMarks(const QStringList &marks, qint64 due)
+// Marks are stored blank-separated.
+QStringList storedMarks(const QString &stored)
+{
+    return stored == kSettingError ? QStringList() : stored.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// Adds the mark of a firing due then, dropping those over an hour older; false when it is
+// there already.
+bool addMark(QStringList &marks, const QString &mark, qint64 due)
 {
     QStringList kept;
-    for (const QString &earlier : marks) {
+    for (const QString &earlier : std::as_const(marks)) {
         const std::optional<qint64> when = markedDue(earlier);
         if (when && *when >= due - 3600)
             kept.append(earlier);
     }
-    return kept;
+    marks = kept;
+    if (marks.contains(mark))
+        return false;
+    marks.append(mark);
+    return true;
 }
 
 } // namespace
@@ -57,9 +68,7 @@ QStringList recentMarks(const QStringList &marks, qint64 due)
 QuietTime readQuietTime()
 {
     QuietTime quiet;
-    const QString marks = readSetting(setting::QuietReminderMarks);
-    if (marks != kSettingError)
-        quiet.reminderMarks = marks.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    quiet.reminderMarks = storedMarks(readSetting(setting::QuietReminderMarks));
     const std::optional<qint64> until = storedSeconds(setting::QuietUntil);
     if (!until)
         return quiet;
@@ -142,10 +151,8 @@ QString reminderFiringMark(const QString &messagePath, qint64 due)
 
 bool countReminderFiring(QuietTime &quiet, const QString &mark, qint64 due)
 {
-    quiet.reminderMarks = recentMarks(quiet.reminderMarks, due);
-    if (quiet.reminderMarks.contains(mark))
+    if (!addMark(quiet.reminderMarks, mark, due))
         return false;
-    quiet.reminderMarks.append(mark);
     quiet.reminders = oneMore(quiet.reminders);
     return true;
 }
@@ -153,12 +160,9 @@ bool countReminderFiring(QuietTime &quiet, const QString &mark, qint64 due)
 bool claimReminderFiring(const QString &mark, qint64 due)
 {
     const std::shared_ptr<void> turn = holdSettingsWriteTurn();
-    const QString stored = readSetting(setting::ReminderFirings);
-    QStringList marks = recentMarks(
-        stored == kSettingError ? QStringList() : stored.split(QLatin1Char(' '), Qt::SkipEmptyParts), due);
-    if (marks.contains(mark))
+    QStringList marks = storedMarks(readSetting(setting::ReminderFirings));
+    if (!addMark(marks, mark, due))
         return false;
-    marks.append(mark);
     if (!writeSetting(setting::ReminderFirings, marks.join(QLatin1Char(' '))))
         qWarning().noquote() << QStringLiteral("mailwick: %1; a reminder may open twice").arg(settingsWriteProblem());
     return true;
