@@ -57,34 +57,56 @@ std::vector<qint64> takenNumbers(const QByteArray &folder, const QByteArray &suf
     return numbers;
 }
 
-// Gives folder + "message_" + n + suffix, for the first n from 1 that is free, to `claim`,
-// which makes the name exclusively (failing with EEXIST when it is taken). The folder is
+// The free names folder + "message_" + n + suffix, n counting from 1, each given in turn to a
+// claim that makes the name exclusively (failing with EEXIST when it is taken). The folder is
 // listed once rather than probed number by number, which would cost one open() per kept
-// message; a name another process takes after the listing is skipped on EEXIST. Returns what
-// claim returned (or -1), with the path.
+// message; a name another process takes after the listing is skipped on EEXIST.
+class NumberedNames {
+public:
+    NumberedNames(const QString &folder, const QString &suffix)
+        : m_folder(folder), m_suffix(suffix),
+          m_taken(takenNumbers(QFile::encodeName(folder), QFile::encodeName(suffix)))
+    {
+    }
+
+    // Claims the next free name; returns what claim returned (or -1), with the path, which is
+    // empty when no name could be claimed.
+    template <typename Claim>
+    int claim(QString &path, Claim claim)
+    {
+        while (++m_number < (qint64(1) << 31)) {
+            while (m_next < m_taken.size() && m_taken[m_next] < m_number)
+                ++m_next;
+            if (m_next < m_taken.size() && m_taken[m_next] == m_number)
+                continue;
+            path = m_folder + QStringLiteral("message_") + QString::number(m_number) + m_suffix;
+            const QByteArray name = QFile::encodeName(path);
+            int result;
+            do {
+                result = claim(name);
+            } while (result < 0 && errno == EINTR);
+            if (result >= 0)
+                return result;
+            if (errno != EEXIST)
+                break;
+        }
+        path.clear();
+        return -1;
+    }
+
+private:
+    QString m_folder;
+    QString m_suffix;
+    std::vector<qint64> m_taken;
+    size_t m_next = 0; // the first taken number not below m_number
+    qint64 m_number = 0;
+};
+
+// The first free name of the folder, given to claim.
 template <typename Claim>
 int claimNumberedName(const QString &folder, const QString &suffix, QString &path, Claim claim)
 {
-    const std::vector<qint64> taken = takenNumbers(QFile::encodeName(folder), QFile::encodeName(suffix));
-    auto next = taken.cbegin();
-    for (qint64 n = 1; n < (qint64(1) << 31); ++n) {
-        while (next != taken.cend() && *next < n)
-            ++next;
-        if (next != taken.cend() && *next == n)
-            continue;
-        path = folder + QStringLiteral("message_") + QString::number(n) + suffix;
-        const QByteArray name = QFile::encodeName(path);
-        int result;
-        do {
-            result = claim(name);
-        } while (result < 0 && errno == EINTR);
-        if (result >= 0)
-            return result;
-        if (errno != EEXIST)
-            break;
-    }
-    path.clear();
-    return -1;
+    return NumberedNames(folder, suffix).claim(path, claim);
 }
 
 int createNumberedFile(const QString &folder, const QString &suffix, QString &path)
@@ -247,32 +269,16 @@ QStringList keepMessageTexts(const QList<QByteArray> &contents, const QString &e
     if (contents.isEmpty() || !ensureFolder(folder))
         return kept;
     const QByteArray folderName = QFile::encodeName(folder);
-    const QString suffix = QLatin1Char('.') + usableMessageExtension(extension);
-    const std::vector<qint64> taken = takenNumbers(folderName, QFile::encodeName(suffix));
-    auto next = taken.cbegin();
-    qint64 number = 0;
+    // Numbers go on from the last one named; one another process took meanwhile is skipped.
+    NumberedNames names(folder, QLatin1Char('.') + usableMessageExtension(extension));
     for (const QByteArray &content : contents) {
         const UnnamedFile file = createUnnamedFile(folderName);
         if (file.fd < 0)
             break;
         bool usable = writeAll(file.fd, content.constData(), size_t(content.size()));
         QString target;
-        // Numbers go on from the last one named; one another process took meanwhile is skipped.
-        while (usable && ++number < (qint64(1) << 31)) {
-            while (next != taken.cend() && *next < number)
-                ++next;
-            if (next != taken.cend() && *next == number)
-                continue;
-            target = folder + QStringLiteral("message_") + QString::number(number) + suffix;
-            int result;
-            do {
-                result = nameFile(file, QFile::encodeName(target));
-            } while (result < 0 && errno == EINTR);
-            if (result >= 0)
-                break;
-            target.clear();
-            usable = errno == EEXIST;
-        }
+        if (usable)
+            usable = names.claim(target, [&](const QByteArray &name) { return nameFile(file, name); }) >= 0;
         const bool closed = ::close(file.fd) == 0;
         if (!file.hiddenName.isEmpty())
             ::unlink(file.hiddenName.constData());
