@@ -61,6 +61,19 @@ QStringList storedSpellings(QSettings &store, const QString &keyPath, const QStr
     return spellings;
 }
 
+// The value as the file holds it now, under its exact spelling or another; invalid when missing.
+QVariant storedValue(const QString &keyPath, const QString &valueName)
+{
+    if (valueName.isEmpty())
+        return {};
+    QSettings store = openStore();
+    store.sync();
+    const QStringList spellings = storedSpellings(store, keyPath, valueName);
+    if (spellings.isEmpty())
+        return {};
+    return store.value(keyFor(keyPath, spellings.first()));
+}
+
 // The file as it stands before a write, kept in case the write finds it damaged.
 QByteArray storeBytes()
 {
@@ -170,14 +183,7 @@ QString settingsFilePath()
 
 QString ReadSetting(SettingsRoot, const QString &keyPath, const QString &valueName)
 {
-    if (valueName.isEmpty())
-        return kSettingError;
-    QSettings store = openStore();
-    store.sync();
-    const QStringList spellings = storedSpellings(store, keyPath, valueName);
-    if (spellings.isEmpty())
-        return kSettingError;
-    const QVariant value = store.value(keyFor(keyPath, spellings.first()));
+    const QVariant value = storedValue(keyPath, valueName);
     // Only plain text counts: a list ("a, b") or a stored variant of another type is missing.
     if (value.typeId() != QMetaType::QString)
         return kSettingError;
@@ -272,14 +278,7 @@ bool WriteSettings(SettingsRoot, const QList<SettingText> &values)
 
 QStringList ReadSettingList(SettingsRoot, const QString &keyPath, const QString &valueName)
 {
-    if (valueName.isEmpty())
-        return {};
-    QSettings store = openStore();
-    store.sync();
-    const QStringList spellings = storedSpellings(store, keyPath, valueName);
-    if (spellings.isEmpty())
-        return {};
-    const QVariant value = store.value(keyFor(keyPath, spellings.first()));
+    const QVariant value = storedValue(keyPath, valueName);
     if (value.typeId() != QMetaType::QStringList && value.typeId() != QMetaType::QString)
         return {};
     QStringList entries;
