@@ -42,13 +42,8 @@ int notifyThroughSession(const NotificationSwitches &switches)
     QCoreApplication app(argc, argv);
 
     RequestFields fields;
-    fields.sender = switches.sender;
-    fields.recipients = switches.recipients;
-    fields.subject = switches.subject;
-    fields.date = switches.date;
-    fields.skin = switches.skin;
+    applySwitches(fields, switches);
     // The service runs elsewhere: a relative path means the filter's own folder.
-    fields.messagePath = switches.messagePath;
     if (!fields.messagePath.isEmpty() && QDir::isRelativePath(fields.messagePath))
         fields.messagePath = QDir::current().absoluteFilePath(fields.messagePath);
 

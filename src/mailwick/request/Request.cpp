@@ -7,15 +7,19 @@
 
 namespace mailwick {
 
-void applyHandOverText(RequestFields &fields, const QString &commandLine)
+void applySwitches(RequestFields &fields, const NotificationSwitches &switches)
 {
-    const NotificationSwitches switches = parseSwitches(commandLine, SwitchReading::HandOver);
     fields.messagePath = switches.messagePath;
     fields.sender = switches.sender;
     fields.recipients = switches.recipients;
     fields.subject = switches.subject;
     fields.date = switches.date;
     fields.skin = switches.skin;
+}
+
+void applyHandOverText(RequestFields &fields, const QString &commandLine)
+{
+    applySwitches(fields, parseSwitches(commandLine, SwitchReading::HandOver));
 }
 
 void applyMessageText(RequestFields &fields)

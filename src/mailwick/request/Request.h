@@ -7,6 +7,8 @@
 
 namespace mailwick {
 
+struct NotificationSwitches;
+
 enum RequestOption : qint32 {
     OptionArguments = 0,
     OptionMessageText = 1, // 1 and 2 behave the same
@@ -32,6 +34,9 @@ struct RequestFields {
 };
 
 enum class DialogKind { Modern, Classic };
+
+// The six fields the notification switches give; the message text stays as it is.
+void applySwitches(RequestFields &fields, const NotificationSwitches &switches);
 
 // Option 3: the fields from a hand-over text, read like the command line but without
 // "type=" and without trimming the skin name. They replace the arguments.
