@@ -17,8 +17,6 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
-#include <optional>
-
 #include <csignal>
 #include <sys/types.h>
 
@@ -78,30 +76,6 @@ QProcessEnvironment withoutDisplay()
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     return environment;
 }
-
-// A folder that not even root can change while this lives (chattr +i): file modes do not stop
-// root, who runs the tests. held() is false where the file system does not allow it.
-class FrozenFolder {
-public:
-    explicit FrozenFolder(const QString &path)
-        : m_path(path)
-    {
-        m_held = haveTool(QStringLiteral("chattr"))
-            && QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path}) == 0;
-    }
-    ~FrozenFolder()
-    {
-        if (m_held)
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
-    }
-    FrozenFolder(const FrozenFolder &) = delete;
-    FrozenFolder &operator=(const FrozenFolder &) = delete;
-    bool held() const { return m_held; }
-
-private:
-    QString m_path;
-    bool m_held = false;
-};
 
 // A quiet time until resumed that kept three messages, as another process stored it.
 void storeQuietTime()
@@ -361,11 +335,15 @@ private slots:
         const QString folder = QFileInfo(settingsFilePath()).absolutePath();
         const QByteArray before = contentOf(settingsFilePath());
         {
-            std::optional<FrozenFolder> freeze;
+            // File modes do not stop root, who runs the tests; the immutable flag does.
+            const bool held = frozen && setImmutable(folder, true);
+            const auto thaw = qScopeGuard([&] {
+                if (held)
+                    setImmutable(folder, false);
+            });
             if (frozen) {
-                freeze.emplace(folder);
-                if (!freeze->held())
-                    QSKIP("needs chattr on a file system that keeps the immutable flag");
+                if (!held)
+                    QSKIP("needs a file system that keeps the immutable flag");
                 QVERIFY(!writeSetting(setting::TimeOut, QStringLiteral("5"))); // it really stops root
             }
             const Finished failed = finish(arguments, environment);
