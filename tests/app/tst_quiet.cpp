@@ -88,11 +88,7 @@ void storeQuietTime()
 // The process that shows the window, as the window says.
 qint64 windowPid(const QString &window)
 {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), window});
-    if (!xdotool.waitForFinished(5000))
-        return 0;
-    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed().toLongLong();
+    return runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), window}).toLongLong();
 }
 
 // Waits until the process has ended; it is no child of the test, so it is watched in /proc.
