@@ -193,6 +193,15 @@ void MailWatch::lookAll()
         look(*folder, false);
 }
 
+MailWatch::Folder *MailWatch::folderAt(const QString &path)
+{
+    for (auto &folder : m_folders) {
+        if (folder->path == path)
+            return folder.get();
+    }
+    return nullptr;
+}
+
 void MailWatch::setFolders(const QStringList &paths, bool atStart)
 {
     QStringList wanted;
@@ -209,9 +218,7 @@ void MailWatch::setFolders(const QStringList &paths, bool atStart)
     }
     std::erase_if(m_folders, [&](const std::unique_ptr<Folder> &folder) { return !wanted.contains(folder->path); });
     for (const QString &path : std::as_const(wanted)) {
-        const bool known = std::any_of(m_folders.begin(), m_folders.end(),
-                                       [&](const std::unique_ptr<Folder> &folder) { return folder->path == path; });
-        if (known)
+        if (folderAt(path))
             continue;
         auto folder = std::make_unique<Folder>();
         folder->path = path;
@@ -266,12 +273,10 @@ void MailWatch::schedule(Folder &folder)
     // Every change that arrived with this one is seen by one look.
     const QString path = folder.path;
     QTimer::singleShot(m_now() < folder.floodUntil ? kFloodSettleMs : kSettleMs, this, [this, path] {
-        for (auto &candidate : m_folders) {
-            if (candidate->path == path) {
-                candidate->scheduled = false;
-                watchPaths(*candidate);
-                look(*candidate, false);
-            }
+        if (Folder *again = folderAt(path)) {
+            again->scheduled = false;
+            watchPaths(*again);
+            look(*again, false);
         }
     });
 }
@@ -380,10 +385,8 @@ void MailWatch::lookMbox(Folder &folder, bool atStart)
         // Read once the writer lets go; its message may be half written now.
         const QString path = folder.path;
         QTimer::singleShot(kLockedRetryMs, this, [this, path] {
-            for (auto &candidate : m_folders) {
-                if (candidate->path == path)
-                    look(*candidate, false);
-            }
+            if (Folder *again = folderAt(path))
+                look(*again, false);
         });
         return;
     }
@@ -459,10 +462,8 @@ void MailWatch::lookMbox(Folder &folder, bool atStart)
     if (more) {
         const QString path = folder.path;
         QTimer::singleShot(0, this, [this, path, atStart] {
-            for (auto &candidate : m_folders) {
-                if (candidate->path == path)
-                    this->look(*candidate, atStart);
-            }
+            if (Folder *again = folderAt(path))
+                this->look(*again, atStart);
         });
     }
 }

@@ -44,6 +44,8 @@ public:
 
 private:
     struct Folder;
+    // The folder watched at the path, if it still is: a later look finds it again by its path.
+    Folder *folderAt(const QString &path);
     void setFolders(const QStringList &paths, bool atStart);
     void watchPaths(Folder &folder);
     void schedule(Folder &folder);
