@@ -579,10 +579,8 @@ private slots:
 
         // What a user sees with nothing stored: the window's caption bar is drawn at its top.
         const QPoint start = windowPosition(environment, window);
-        const QString shot = temporaryRoot() + QStringLiteral("/options.png");
         auto barColor = [&] {
-            runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot}, environment);
-            const QImage screen(shot);
+            const QImage screen = screenshot(QStringLiteral("root"), environment);
             return screen.isNull() ? QColor() : screen.pixelColor(start + QPoint(5, 5));
         };
         QTRY_COMPARE_WITH_TIMEOUT(barColor(), QColor(0x1F, 0x3A, 0x68), 10000); // painted late under load

@@ -13,7 +13,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace mailwick;
@@ -240,10 +239,7 @@ private slots:
         w->findChild<QLabel *>(QStringLiteral("nwI"))->show();
         QTRY_COMPARE(w->geometry().topLeft(), QPoint(40, 60));
         QTest::qWait(200);
-        QTemporaryDir dir;
-        const QString shot = dir.filePath(QStringLiteral("shot.png"));
-        runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
-        const QImage screen(shot);
+        const QImage screen = screenshot(QStringLiteral("root"));
         QVERIFY(!screen.isNull());
         const QRgb bar = qRgb(0x33, 0x44, 0x66);
         QCOMPARE(screen.pixel(40 + 30, 60 + 3), bar);

@@ -368,13 +368,7 @@ private:
         return QRect(v.value(QStringLiteral("X")), v.value(QStringLiteral("Y")),
                      v.value(QStringLiteral("WIDTH")), v.value(QStringLiteral("HEIGHT")));
     }
-    static QImage shot(const QString &id)
-    {
-        const QString file = temporaryRoot() + QStringLiteral("/ticker.png");
-        QFile::remove(file);
-        runTool(QStringLiteral("import"), {QStringLiteral("-window"), id, file});
-        return QImage(file);
-    }
+    static QImage shot(const QString &id) { return screenshot(id); }
     static int darkPixels(const QImage &image)
     {
         int count = 0;
