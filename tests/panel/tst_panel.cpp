@@ -306,11 +306,7 @@ struct Desk {
 
     bool reportShown() const
     {
-        return !runTool(QStringLiteral("xdotool"),
-                        {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                         QString::number(service.processId()), QStringLiteral("--name"), QStringLiteral("^Bulletin Board$")},
-                        environment)
-                    .isEmpty();
+        return !windowsTitled(QStringLiteral("Bulletin Board"), service.processId(), environment).isEmpty();
     }
 
     // Waits until the tool tip's title says the text; how long it took, or -1.
