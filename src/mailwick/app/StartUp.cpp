@@ -33,7 +33,6 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QMessageBox>
-#include <QStringList>
 #include <QTimer>
 
 #include <cerrno>
@@ -66,14 +65,9 @@ void preferX11()
 // line up in a fixed-pitch font.
 QString helpBoxText()
 {
-    QString html = QStringLiteral("<div style=\"font-family: monospace; white-space: pre;\">");
-    const QStringList lines = helpText().split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            html += QStringLiteral("<br>");
-        html += lines[i].toHtmlEscaped();
-    }
-    return html + QStringLiteral("</div>");
+    return QStringLiteral("<div style=\"font-family: monospace; white-space: pre;\">")
+        + helpText().toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))
+        + QStringLiteral("</div>");
 }
 
 void showHelp()
