@@ -289,6 +289,45 @@ private slots:
             QCOMPARE(whole, int(messages.entryList(QDir::Files | QDir::Hidden | QDir::System).size()));
         }
     }
+
+    // A flood's messages kept at once: free numbers in order, around the ones taken, each whole.
+    void keepsManyAtOnce_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QStringList>("named");
+        QTest::addRow("empty folder") << QStringList{} << 3 << QStringLiteral("MSG")
+                                      << QStringList{"message_1.MSG", "message_2.MSG", "message_3.MSG"};
+        QTest::addRow("around taken numbers") << QStringList{"message_1.MSG", "message_3.MSG"} << 3 << QString()
+                                              << QStringList{"message_2.MSG", "message_4.MSG", "message_5.MSG"};
+        QTest::addRow("a name in another case counts as taken") << QStringList{"MESSAGE_1.msg"} << 1 << QStringLiteral("MSG")
+                                                                << QStringList{"message_2.MSG"};
+        QTest::addRow("another extension") << QStringList{"message_1.MSG"} << 2 << QStringLiteral("eml")
+                                           << QStringList{"message_1.eml", "message_2.eml"};
+        QTest::addRow("nothing to keep") << QStringList{} << 0 << QStringLiteral("MSG") << QStringList{};
+    }
+    void keepsManyAtOnce()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(int, count);
+        QFETCH(QString, extension);
+        QFETCH(QStringList, named);
+        for (const QString &name : present)
+            test::writeTestFile(messagesFolder() + name, "earlier\n");
+        QList<QByteArray> contents;
+        for (int i = 0; i < count; ++i)
+            contents.append("Subject: " + QByteArray::number(i) + "\n\n" + QByteArray(100000 * i, 'x'));
+        const QStringList kept = keepMessageTexts(contents, extension);
+        QCOMPARE(kept.size(), named.size());
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            QCOMPARE(kept[i], messagesFolder() + named[i]);
+            QCOMPARE(contentOf(kept[i]), contents[i]);
+        }
+        for (const QString &name : present)
+            QCOMPARE(contentOf(messagesFolder() + name), QByteArray("earlier\n"));
+        QCOMPARE(test::filesIn(messagesFolder()).size(), present.size() + named.size());
+    }
 };
 
 MAILWICK_TEST_CORE_MAIN(TakeOverTest)

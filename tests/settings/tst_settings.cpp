@@ -335,6 +335,28 @@ private slots:
         QVERIFY(writeSetting(setting::MessageFileExtension, QStringLiteral("error")));
         QCOMPARE(messageFileExtension(), QStringLiteral("MSG"));
     }
+
+    // The folders' list in the settings, as the options write it and a hand edit may.
+    void folderListSetting()
+    {
+        QVERIFY(readList(setting::WatchFolders).isEmpty());
+        const QStringList folders{QStringLiteral("/home/ann/Maildir"), QStringLiteral("/home/ann/mail, old/mbox"),
+                                  QStringLiteral("/home/ann/Mail \"quoted\"")};
+        QVERIFY(writeList(setting::WatchFolders, folders));
+        QCOMPARE(readList(setting::WatchFolders), folders);
+        QVERIFY(writeList(setting::WatchFolders, {QStringLiteral("/one")}));
+        QCOMPARE(readList(setting::WatchFolders), QStringList{QStringLiteral("/one")});
+        QVERIFY(writeList(setting::WatchFolders, {}));
+        QVERIFY(readList(setting::WatchFolders).isEmpty());
+        QVERIFY(!QFile(settingsFilePath()).exists() || !test::contentOf(settingsFilePath()).contains("WatchFolders"));
+        // A hand-edited file: a list, or one path.
+        test::writeTestFile(settingsFilePath(), "[General]\nWatchFolders=/a/Maildir, /b/mbox\nWatchBurst=x\n");
+        QCOMPARE(readList(setting::WatchFolders), (QStringList{QStringLiteral("/a/Maildir"), QStringLiteral("/b/mbox")}));
+        QCOMPARE(readGuardedNumber(setting::WatchBurst), 5);
+        test::writeTestFile(settingsFilePath(), "[General]\nWatchFolders=/a/Maildir\nCloseWhenRead=0\n");
+        QCOMPARE(readList(setting::WatchFolders), QStringList{QStringLiteral("/a/Maildir")});
+        QCOMPARE(readGuardedNumber(setting::CloseWhenRead), 0);
+    }
 };
 
 MAILWICK_TEST_CORE_MAIN(SettingsTest)

@@ -2,9 +2,6 @@
 // last look, floods and warnings, each decided without a window.
 #include "TestEnvironment.h"
 #include "platform/MailboxLock.h"
-#include "records/Folders.h"
-#include "records/MessageFiles.h"
-#include "settings/Settings.h"
 #include "watch/MaildirFolder.h"
 #include "watch/MboxFile.h"
 #include "watch/WatchState.h"
@@ -339,67 +336,6 @@ private slots:
         }
         QFile::remove(mbox + QStringLiteral(".lock"));
         QVERIFY(!mailboxBeingWritten(mbox));
-    }
-
-    // A flood's messages kept at once: free numbers in order, around the ones taken, each whole.
-    void keepsManyAtOnce_data()
-    {
-        QTest::addColumn<QStringList>("present");
-        QTest::addColumn<int>("count");
-        QTest::addColumn<QString>("extension");
-        QTest::addColumn<QStringList>("named");
-        QTest::addRow("empty folder") << QStringList{} << 3 << QStringLiteral("MSG")
-                                      << QStringList{"message_1.MSG", "message_2.MSG", "message_3.MSG"};
-        QTest::addRow("around taken numbers") << QStringList{"message_1.MSG", "message_3.MSG"} << 3 << QString()
-                                              << QStringList{"message_2.MSG", "message_4.MSG", "message_5.MSG"};
-        QTest::addRow("a name in another case counts as taken") << QStringList{"MESSAGE_1.msg"} << 1 << QStringLiteral("MSG")
-                                                                << QStringList{"message_2.MSG"};
-        QTest::addRow("another extension") << QStringList{"message_1.MSG"} << 2 << QStringLiteral("eml")
-                                           << QStringList{"message_1.eml", "message_2.eml"};
-        QTest::addRow("nothing to keep") << QStringList{} << 0 << QStringLiteral("MSG") << QStringList{};
-    }
-    void keepsManyAtOnce()
-    {
-        QFETCH(QStringList, present);
-        QFETCH(int, count);
-        QFETCH(QString, extension);
-        QFETCH(QStringList, named);
-        for (const QString &name : present)
-            writeTestFile(messagesFolder() + name, "earlier\n");
-        QList<QByteArray> contents;
-        for (int i = 0; i < count; ++i)
-            contents.append("Subject: " + QByteArray::number(i) + "\n\n" + QByteArray(100000 * i, 'x'));
-        const QStringList kept = keepMessageTexts(contents, extension);
-        QCOMPARE(kept.size(), named.size());
-        for (qsizetype i = 0; i < kept.size(); ++i) {
-            QCOMPARE(kept[i], messagesFolder() + named[i]);
-            QCOMPARE(contentOf(kept[i]), contents[i]);
-        }
-        for (const QString &name : present)
-            QCOMPARE(contentOf(messagesFolder() + name), QByteArray("earlier\n"));
-        QCOMPARE(filesIn(messagesFolder()).size(), present.size() + named.size());
-    }
-
-    // The folders' list in the settings, as the options write it and a hand edit may.
-    void folderListSetting()
-    {
-        QVERIFY(readList(setting::WatchFolders).isEmpty());
-        const QStringList folders{QStringLiteral("/home/ann/Maildir"), QStringLiteral("/home/ann/mail, old/mbox"),
-                                  QStringLiteral("/home/ann/Mail \"quoted\"")};
-        QVERIFY(writeList(setting::WatchFolders, folders));
-        QCOMPARE(readList(setting::WatchFolders), folders);
-        QVERIFY(writeList(setting::WatchFolders, {QStringLiteral("/one")}));
-        QCOMPARE(readList(setting::WatchFolders), QStringList{QStringLiteral("/one")});
-        QVERIFY(writeList(setting::WatchFolders, {}));
-        QVERIFY(readList(setting::WatchFolders).isEmpty());
-        QVERIFY(!QFile(settingsFilePath()).exists() || !contentOf(settingsFilePath()).contains("WatchFolders"));
-        // A hand-edited file: a list, or one path.
-        writeTestFile(settingsFilePath(), "[General]\nWatchFolders=/a/Maildir, /b/mbox\nWatchBurst=x\n");
-        QCOMPARE(readList(setting::WatchFolders), (QStringList{QStringLiteral("/a/Maildir"), QStringLiteral("/b/mbox")}));
-        QCOMPARE(readGuardedNumber(setting::WatchBurst), 5);
-        writeTestFile(settingsFilePath(), "[General]\nWatchFolders=/a/Maildir\nCloseWhenRead=0\n");
-        QCOMPARE(readList(setting::WatchFolders), QStringList{QStringLiteral("/a/Maildir")});
-        QCOMPARE(readGuardedNumber(setting::CloseWhenRead), 0);
     }
 };
 
