@@ -6,6 +6,7 @@
 // Needs an X server: xvfb-run -a build/bin/bench_handover [path/to/mailwick]
 #include "MappedWindow.h"
 #include "platform/X11HandOver.h"
+#include "platform/XcbHelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +23,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 using namespace mailwick;
@@ -63,20 +63,14 @@ void closeWindow(const QString &title)
     const auto window = findWindowTitled(c, title.toStdString());
     if (!window)
         return;
-    const auto atom = [c](const char *name) {
-        xcb_atom_t a = XCB_ATOM_NONE;
-        if (auto *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr)) {
-            a = r->atom;
-            std::free(r);
-        }
-        return a;
-    };
+    xcb::Atom protocols(c, "WM_PROTOCOLS", false);
+    xcb::Atom deleteWindow(c, "WM_DELETE_WINDOW", false);
     xcb_client_message_event_t event {};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = *window;
-    event.type = atom("WM_PROTOCOLS");
-    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.type = protocols.get();
+    event.data.data32[0] = deleteWindow.get();
     event.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c, 0, *window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
     xcb_flush(c);
@@ -93,7 +87,7 @@ public:
     MapWatch()
     {
         m_c = xcb_connect(nullptr, nullptr);
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        const xcb_window_t root = xcb::rootOf(m_c);
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(m_c, root, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(m_c);
