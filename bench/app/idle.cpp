@@ -76,10 +76,8 @@ CpuTime cpuTime(qint64 pid)
 // Resident memory (VmRSS) and proportional set size (Pss), in kilobytes.
 std::pair<long, long> memoryKb(qint64 pid)
 {
-    long rss = -1, pss = -1;
-    for (const QByteArray &line : readAll(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
-        if (line.startsWith("VmRSS:"))
-            rss = line.mid(6).trimmed().split(' ').first().toLong();
+    const long rss = statusKilobytes(pid, "VmRSS");
+    long pss = -1;
     for (const QByteArray &line : readAll(QStringLiteral("/proc/%1/smaps_rollup").arg(pid)).split('\n'))
         if (line.startsWith("Pss:"))
             pss = line.mid(4).trimmed().split(' ').first().toLong();

@@ -27,16 +27,24 @@
 
 namespace mailwick::bench {
 
-// The process's peak resident memory (VmHWM), in kilobytes.
-inline long peakKilobytes(qint64 pid)
+// A memory figure of the process's /proc status ("VmHWM", "VmRSS"), in kilobytes; -1 when
+// it cannot be read.
+inline long statusKilobytes(qint64 pid, const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray label = field + ':';
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(label))
+            return line.mid(label.size()).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+// The process's peak resident memory (VmHWM), in kilobytes.
+inline long peakKilobytes(qint64 pid)
+{
+    return statusKilobytes(pid, "VmHWM");
 }
 
 inline bool isMapped(xcb_connection_t *c, uint32_t window)
