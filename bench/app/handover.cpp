@@ -209,8 +209,7 @@ int main(int argc, char **argv)
     }
     first.kill();
     first.waitForFinished();
-    while (findWindowTitled(kTitle.toStdString()))
-        QThread::msleep(5);
+    waitGone(kTitle);
 
     // The resident service: every notification is a hand-over to it.
     QProcess service;

@@ -133,8 +133,7 @@ Idle measureIdle(const QString &program, const QString &mode, const QString &tit
         p.kill();
         p.waitForFinished();
     }
-    while (findWindowTitled(title.toStdString()))
-        QThread::msleep(20);
+    waitGone(title);
     return r;
 }
 

@@ -127,6 +127,13 @@ inline bool waitMapped(const QString &title, Clock::time_point deadline)
     return false;
 }
 
+// Waits until no window with the title is left, so the next start meets none.
+inline void waitGone(const QString &title)
+{
+    while (findWindowTitled(title.toStdString()))
+        QThread::msleep(5);
+}
+
 // Exec-to-mapped times and peak memory of repeated starts.
 struct Figures {
     std::vector<double> mapped;
@@ -150,8 +157,7 @@ inline bool measureOpening(const QString &program, const QStringList &arguments,
     }
     start.kill();
     start.waitForFinished();
-    while (findWindowTitled(title.toStdString()))
-        QThread::msleep(5);
+    waitGone(title);
     return mapped;
 }
 
