@@ -25,26 +25,6 @@ using namespace mailwick::test;
 
 namespace {
 
-// Runs the program to its end; its standard output.
-QString runToEnd(const QStringList &arguments, int *exitCode = nullptr)
-{
-    QProcess mailwick;
-    mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), arguments);
-    if (!mailwick.waitForFinished(20000)) {
-        mailwick.kill();
-        mailwick.waitForFinished();
-        return QStringLiteral("<still running>");
-    }
-    if (exitCode)
-        *exitCode = mailwick.exitCode();
-    return QString::fromUtf8(mailwick.readAllStandardOutput());
-}
-
-QStringList kept()
-{
-    return filesIn(messagesFolder());
-}
-
 struct Finished {
     int exitCode = -1;
     QString out;
@@ -66,6 +46,20 @@ Finished finish(const QStringList &arguments, const QProcessEnvironment &environ
     return {mailwick.exitStatus() == QProcess::NormalExit ? mailwick.exitCode() : -1,
             QString::fromUtf8(mailwick.readAllStandardOutput()),
             QString::fromUtf8(mailwick.readAllStandardError())};
+}
+
+// Runs the program to its end; its standard output.
+QString runToEnd(const QStringList &arguments, int *exitCode = nullptr)
+{
+    const Finished finished = finish(arguments);
+    if (exitCode)
+        *exitCode = finished.exitCode;
+    return finished.out;
+}
+
+QStringList kept()
+{
+    return filesIn(messagesFolder());
 }
 
 // The environment of a terminal without a display (a shell over ssh, cron).
