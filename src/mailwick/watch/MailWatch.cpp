@@ -9,6 +9,7 @@
 #include "platform/PreviousInstance.h"
 #include "records/Folders.h"
 #include "records/MessageFiles.h"
+#include "records/WholeWrite.h"
 #include "request/ClassNewMail.h"
 #include "request/QuietTime.h"
 #include "settings/QuietState.h"
@@ -60,10 +61,8 @@ QString writeCopy(const QByteArray &text)
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)
         return {};
-    QFile file;
-    const bool written = file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)
-                         && file.write(text) == text.size() && file.flush();
-    file.close();
+    const bool written = writeAll(fd, text.constData(), size_t(text.size()));
+    ::close(fd);
     if (!written) {
         ::unlink(name.constData());
         return {};
