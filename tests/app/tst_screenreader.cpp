@@ -19,9 +19,15 @@ namespace {
 
 using Node = AccessibleNode;
 
-QString reader()
+// Starts a listener of accessibility events for 20 s (with a pid, that process's only); true
+// once it listens.
+bool startListening(QProcess &listener, qint64 pid = 0)
 {
-    return atspiReader();
+    QStringList arguments{atspiReader(), QStringLiteral("listen"), QStringLiteral("20")};
+    if (pid)
+        arguments.append(QString::number(pid));
+    listener.start(QStringLiteral("/usr/bin/python3"), arguments);
+    return listener.waitForReadyRead(20000); // "listening"
 }
 
 // Controls a user acts on, or reads, must say what they are.
@@ -85,8 +91,7 @@ private slots:
         const QString message = writeTestFile(temporaryRoot() + QStringLiteral("/filter/a.eml"),
                                               "From: Ann <ann@example.org>\nTo: bob@example.org\nSubject: Lunch at noon\n\n");
         QProcess listener;
-        listener.start(QStringLiteral("/usr/bin/python3"), {reader(), QStringLiteral("listen"), QStringLiteral("20")});
-        QVERIFY(listener.waitForReadyRead(20000)); // "listening"
+        QVERIFY(startListening(listener));
 
         QProcess mailwick;
         mailwick.setProcessEnvironment(accessibleEnvironment());
@@ -173,8 +178,7 @@ private slots:
         QVERIFY(writeSetting(setting::QuietMessages, QStringLiteral("1")));
         writeTestFile(messagesFolder() + QStringLiteral("message_1.MSG"), "Subject: kept meanwhile\n\n");
         QProcess listener;
-        listener.start(QStringLiteral("/usr/bin/python3"), {reader(), QStringLiteral("listen"), QStringLiteral("20")});
-        QVERIFY(listener.waitForReadyRead(20000)); // "listening"
+        QVERIFY(startListening(listener));
         QProcess mailwick;
         mailwick.setProcessEnvironment(accessibleEnvironment());
         mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/f=Ann"), QStringLiteral("/s=Now")});
@@ -295,9 +299,7 @@ private slots:
         QVERIFY2(told(before), qPrintable(before));
 
         QProcess listener;
-        listener.start(QStringLiteral("/usr/bin/python3"), {reader(), QStringLiteral("listen"), QStringLiteral("20"),
-                                                            QString::number(mailwick.processId())});
-        QVERIFY(listener.waitForReadyRead(20000)); // "listening"
+        QVERIFY(startListening(listener, mailwick.processId()));
         // Focused by a click that opens the list, closed again: the keys then change the value
         // with the list shut, as a reader's user does.
         const QRect box = accessibleRect(mailwick.processId(), before);
