@@ -26,6 +26,16 @@ bool setImmutable(const QString &path, bool on);
 // Removes the settings file and the data folder, so a test starts from nothing.
 void clearSettingsAndData();
 
+// The window's control of that object name; a test without it cannot go on.
+template <typename T>
+T *child(QObject *window, const char *name)
+{
+    T *found = window->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
 } // namespace mailwick::test
 
 #define MAILWICK_TEST_MAIN(TestClass)                                                          \

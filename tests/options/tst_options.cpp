@@ -47,15 +47,6 @@ QStringList writtenLines(const QList<SettingWrite> &writes)
     return lines;
 }
 
-template <typename T>
-T *child(QWidget *window, const char *name)
-{
-    T *found = window->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
-
 // Runs xdotool with the arguments on the display and waits, handling events meanwhile.
 bool xdotool(const QProcessEnvironment &environment, const QStringList &arguments)
 {

@@ -16,15 +16,6 @@ using namespace mailwick::test;
 
 namespace {
 
-template<typename T>
-T *child(QWidget *window, const char *name)
-{
-    T *found = window->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no %s", name);
-    return found;
-}
-
 QStringList shown(QWidget *window)
 {
     auto *list = child<QListWidget>(window, "WatchFoldersList");
