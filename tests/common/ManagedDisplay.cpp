@@ -47,6 +47,8 @@ bool ManagedDisplay::start(const QString &screen)
     if (display.isEmpty())
         return false;
     environment.insert(QStringLiteral("DISPLAY"), display);
+    // What runs here is an X client, whatever platform the test itself runs on.
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     // The window manager needs the server to be listening already.
     QElapsedTimer clock;
     clock.start();

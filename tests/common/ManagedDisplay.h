@@ -12,7 +12,8 @@ namespace mailwick::test {
 struct ManagedDisplay {
     QProcess server;
     QProcess manager;
-    // The system environment with DISPLAY pointing at the private server.
+    // The system environment with DISPLAY pointing at the private server (and no
+    // QT_QPA_PLATFORM: a Qt program there takes X).
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 
     static bool available(); // Xvfb, openbox, xprop present

@@ -103,7 +103,6 @@ private slots:
         ManagedDisplay display;
         QVERIFY(display.start());
         QProcessEnvironment environment = display.environment;
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
 
         const QString message = writeTestFile(temporaryRoot() + QStringLiteral("/filter/tip.eml"),
                                               "From: Ann <ann@example.org>\nSubject: Tips\n\n");

@@ -89,7 +89,6 @@ private slots:
         ManagedDisplay display;
         QVERIFY(display.start());
         QProcessEnvironment environment = display.environment;
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("1010"), QStringLiteral("750")},
                 environment); // away from every dialog
 

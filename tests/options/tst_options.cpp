@@ -555,7 +555,6 @@ private slots:
         // The program shares this test's settings file.
         for (const char *name : {"XDG_CONFIG_HOME", "MAILWICK_HOME", "XDG_RUNTIME_DIR"})
             environment.insert(QLatin1String(name), qEnvironmentVariable(name));
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
 
         QProcess program;
         program.setProcessEnvironment(environment);
@@ -685,7 +684,6 @@ private slots:
         QProcessEnvironment environment = display.environment;
         for (const char *name : {"XDG_CONFIG_HOME", "MAILWICK_HOME", "XDG_RUNTIME_DIR"})
             environment.insert(QLatin1String(name), qEnvironmentVariable(name));
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         QProcess program;
         program.setProcessEnvironment(environment);
         program.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Options")});

@@ -122,7 +122,6 @@ struct Desk {
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         busName = QStringLiteral("panel-test-%1").arg(s_desks);
         return connection().isConnected();
     }
