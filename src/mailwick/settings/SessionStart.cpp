@@ -1,5 +1,7 @@
 #include "SessionStart.h"
 
+#include "SettingsStore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,10 +13,8 @@ namespace mailwick {
 
 QString sessionStartEntryPath()
 {
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || !QDir::isAbsolutePath(config))
-        config = QDir::homePath() + QStringLiteral("/.config");
-    return QDir::cleanPath(config) + QStringLiteral("/autostart/mailwick.desktop");
+    // Beside the settings file, wherever that is found.
+    return userConfigFolder() + QStringLiteral("/autostart/mailwick.desktop");
 }
 
 QString desktopExecProgram(const QString &program)

@@ -173,12 +173,17 @@ QString settingsWriteProblem()
     return QStringLiteral("cannot write the settings file %1: %2").arg(path, reason);
 }
 
-QString settingsFilePath()
+QString userConfigFolder()
 {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (config.isEmpty() || !QDir::isAbsolutePath(config))
         config = QDir::homePath() + QStringLiteral("/.config");
-    return QDir::cleanPath(config) + QStringLiteral("/Mailwick/Mailwick.conf");
+    return QDir::cleanPath(config);
+}
+
+QString settingsFilePath()
+{
+    return userConfigFolder() + QStringLiteral("/Mailwick/Mailwick.conf");
 }
 
 QString ReadSetting(SettingsRoot, const QString &keyPath, const QString &valueName)

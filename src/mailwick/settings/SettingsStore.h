@@ -58,6 +58,8 @@ void setSettingsWriteTurn(SettingsWriteTurn turn);
 // see it running). Writes of this thread meanwhile go without waiting for the turn again.
 [[nodiscard]] std::shared_ptr<void> holdSettingsWriteTurn();
 
+// The user's configuration folder: $XDG_CONFIG_HOME when absolute, else ~/.config; cleaned.
+QString userConfigFolder();
 // The settings file: $XDG_CONFIG_HOME/Mailwick/Mailwick.conf.
 QString settingsFilePath();
 
