@@ -59,22 +59,6 @@ QProcessEnvironment withRuntimeFolder(const QString &runtime)
     return environment;
 }
 
-QString slotLockPath()
-{
-    return QFileInfo(QString::fromStdString(commandLineSlotPath())).dir().filePath(
-        QStringLiteral("mailwick-commandline.lock"));
-}
-
-// Holds an exclusive lock on the file until killed; the holder itself sleeps, so killing it
-// lets the lock go.
-void holdLock(QProcess &holder, const QString &path)
-{
-    holder.start(QStringLiteral("sh"),
-                 {QStringLiteral("-c"), QStringLiteral("exec 9>>\"$0\" && flock -x 9 && exec sleep 60"), path});
-    QVERIFY(holder.waitForStarted());
-    QTRY_VERIFY(QProcess::execute(QStringLiteral("flock"), {QStringLiteral("-n"), path, QStringLiteral("true")}) != 0);
-}
-
 bool lexists(const QString &path)
 {
     struct stat status;
@@ -388,7 +372,7 @@ private slots:
         ClassNewMail::open({}, {}, QStringLiteral("first"), {}, {}, {}, 0, {});
         QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
         QProcess holder;
-        holdLock(holder, slotLockPath());
+        QVERIFY(holdFileLock(holder, QString::fromStdString(commandLineSlotLockPath())));
 
         std::vector<std::unique_ptr<QProcess>> senders;
         for (int i = 1; i <= 3; ++i) {
@@ -531,7 +515,7 @@ private slots:
                 QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
         }
         QProcess holder;
-        holdLock(holder, token(28));
+        QVERIFY(holdFileLock(holder, token(28)));
 
         QProcess start;
         start.setProcessEnvironment(environment);

@@ -67,6 +67,17 @@ void clearSettingsAndData()
     QDir(temporaryRoot()).mkpath(QStringLiteral("home"));
 }
 
+bool holdFileLock(QProcess &holder, const QString &path)
+{
+    holder.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"), QStringLiteral("exec 9>>\"$0\" && flock -x 9 && exec sleep 60"), path});
+    if (!holder.waitForStarted())
+        return false;
+    return QTest::qWaitFor(
+        [&] { return QProcess::execute(QStringLiteral("flock"), {QStringLiteral("-n"), path, QStringLiteral("true")}) != 0; },
+        5000);
+}
+
 bool setImmutable(const QString &path, bool on)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QProcess>
 #include <QString>
 #include <QTest>
 
@@ -22,6 +23,10 @@ QStringList filesIn(const QString &folder);
 // Sets or clears the file system's immutable flag, with which not even root deletes the file
 // (to make a delete fail); false where the file system or the user cannot.
 bool setImmutable(const QString &path, bool on);
+
+// Takes an exclusive flock on the file in another process, which holds it until killed (it
+// sleeps, so killing it lets the lock go); true once the lock is seen held.
+bool holdFileLock(QProcess &holder, const QString &path);
 
 // Removes the settings file and the data folder, so a test starts from nothing.
 void clearSettingsAndData();

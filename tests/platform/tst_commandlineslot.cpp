@@ -193,13 +193,7 @@ private slots:
         auto writer = std::make_unique<CommandLineWriter>();
         QVERIFY(writer->put("/s=waiting"));
         QProcess holder;
-        const QString lock = QFileInfo(QString::fromStdString(commandLineSlotPath())).dir().filePath(
-            QStringLiteral("mailwick-commandline.lock"));
-        // The holder itself sleeps, so killing it lets the lock go.
-        holder.start(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                            QStringLiteral("exec 9>>\"$0\" && flock -x 9 && exec sleep 60"), lock});
-        QVERIFY(holder.waitForStarted());
-        QTRY_VERIFY(QProcess::execute(QStringLiteral("flock"), {QStringLiteral("-n"), lock, QStringLiteral("true")}) != 0);
+        QVERIFY(test::holdFileLock(holder, QString::fromStdString(commandLineSlotLockPath())));
 
         QElapsedTimer clock;
         clock.start();

@@ -56,6 +56,11 @@ std::string slotPath(const std::string &folder)
     return folder + '/' + std::string(kSlotName);
 }
 
+std::string slotLockPath(const std::string &folder)
+{
+    return folder + "/mailwick-commandline.lock";
+}
+
 struct SlotContent {
     std::string text;    // "error" when empty
     uint32_t writer;     // 0 when none is recorded
@@ -110,7 +115,7 @@ class SlotLock {
 public:
     explicit SlotLock(const std::string &folder)
     {
-        const std::string path = folder + "/mailwick-commandline.lock";
+        const std::string path = slotLockPath(folder);
         m_lock.emplace(path, kSlotLockWaitMs);
         // The lock file is not opened through a link, nor can a folder be: such a thing in its
         // place is set aside once, or no hand-over would ever pass again.
@@ -526,6 +531,11 @@ std::optional<std::string> takeCommandLineFor(uint32_t token)
 std::string commandLineSlotPath()
 {
     return slotPath(lockFolderPath());
+}
+
+std::string commandLineSlotLockPath()
+{
+    return slotLockPath(lockFolderPath());
 }
 
 std::string readCommandLine()

@@ -78,6 +78,8 @@ int removeAbandonedHandOverFiles();
 
 // The slot's file: "mailwick-commandline" beside the instance lock.
 std::string commandLineSlotPath();
+// The lock held for each read-modify-write of it: "mailwick-commandline.lock" beside it.
+std::string commandLineSlotLockPath();
 
 // What an empty slot reads as, as an empty setting did when the slot lived among the settings.
 inline constexpr char kEmptyCommandLine[] = "error";
