@@ -94,7 +94,7 @@ private slots:
     void listReadsWithoutScrolling()
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X server");
+            MAILWICK_SKIP_MISSING("needs an X server");
         QPointer<aboutF> w = new aboutF;
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -216,7 +216,7 @@ private slots:
     void altArrowsMoveAndEscapeCloses()
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY") || !haveTool(QStringLiteral("xdotool")))
-            QSKIP("needs an X server and xdotool");
+            MAILWICK_SKIP_MISSING("needs an X server and xdotool");
         QPointer<aboutF> w = new aboutF;
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -254,7 +254,7 @@ private slots:
     void programShowsTheWindow()
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY") || !haveTool(QStringLiteral("xdotool")))
-            QSKIP("needs an X server and xdotool");
+            MAILWICK_SKIP_MISSING("needs an X server and xdotool");
         QProcess mailwick;
         mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-about")});
         QVERIFY(mailwick.waitForStarted());

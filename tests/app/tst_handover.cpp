@@ -73,7 +73,7 @@ private slots:
     void initTestCase()
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY") || !haveTool(QStringLiteral("xdotool")))
-            QSKIP("needs an X server and xdotool");
+            MAILWICK_SKIP_MISSING("needs an X server and xdotool");
         // This test program is the running process that the started programs hand over to.
         QVERIFY(!anotherInstanceRuns());
         setHandOverHandler([](uint32_t token) { ClassNewMail::receiveHandOver(token); });
@@ -367,7 +367,7 @@ private slots:
     void heldSlotLockHoldsSendersOnlyBriefly()
     {
         if (!haveTool(QStringLiteral("flock")))
-            QSKIP("needs flock");
+            MAILWICK_SKIP_MISSING("needs flock");
         // A receiver that would take the requests, were the slot free.
         ClassNewMail::open({}, {}, QStringLiteral("first"), {}, {}, {}, 0, {});
         QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
@@ -476,7 +476,7 @@ private slots:
     void startSweepsEveryLeftoverInOneGo()
     {
         if (!haveTool(QStringLiteral("flock")))
-            QSKIP("needs flock");
+            MAILWICK_SKIP_MISSING("needs flock");
         QTemporaryDir folder;
         const QString runtime = folder.filePath(QStringLiteral("runtime"));
         const QProcessEnvironment environment = withRuntimeFolder(runtime);
@@ -533,7 +533,7 @@ private slots:
     void findsClientsInsideWindowManagerFrames()
     {
         if (!haveTool(QStringLiteral("openbox")) || !haveTool(QStringLiteral("Xvfb")))
-            QSKIP("needs openbox and Xvfb");
+            MAILWICK_SKIP_MISSING("needs openbox and Xvfb");
         QTemporaryDir folder;
         ManagedDisplay display;
         QVERIFY(display.start());

@@ -39,10 +39,10 @@ private slots:
     void initTestCase()
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X server");
+            MAILWICK_SKIP_MISSING("needs an X server");
         for (const char *tool : {"xdotool", "xwininfo", "xprop"})
             if (!haveTool(QLatin1String(tool)))
-                QSKIP("needs xdotool, xwininfo and xprop");
+                MAILWICK_SKIP_MISSING("needs xdotool, xwininfo and xprop");
     }
 
     void messageWithFaceShownHandedOverClosedAndHidden()
@@ -157,7 +157,7 @@ private slots:
     void placedOnWideScreensUnderAWindowManager()
     {
         if (!ManagedDisplay::available())
-            QSKIP("needs Xvfb and openbox");
+            MAILWICK_SKIP_MISSING("needs Xvfb and openbox");
         QFETCH(QString, screen);
         QFETCH(int, initial);
         QFETCH(int, subsequent);
@@ -165,7 +165,7 @@ private slots:
         QFETCH(QPoint, place);
         QFETCH(QString, panel);
         if (!panel.isEmpty() && !haveTool(QStringLiteral("trayer")))
-            QSKIP("needs trayer");
+            MAILWICK_SKIP_MISSING("needs trayer");
         clearSettingsAndData();
         if (initial >= 0)
             QVERIFY(writeSetting(setting::InitialPosition, QString::number(initial)));

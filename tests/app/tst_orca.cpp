@@ -17,7 +17,7 @@ private slots:
     void initTestCase()
     {
         if (!ScreenReader::available())
-            QSKIP("needs orca, speech-dispatcher, Xvfb, openbox and the AT-SPI bindings");
+            MAILWICK_SKIP_MISSING("needs orca, speech-dispatcher, Xvfb, openbox and the AT-SPI bindings");
         QVERIFY2(m_reader.start(), "Orca did not come up");
     }
 
@@ -128,5 +128,5 @@ private:
     QList<QProcess *> m_programs;
 };
 
-QTEST_MAIN(OrcaTest)
+MAILWICK_TEST_PLAIN_MAIN(OrcaTest)
 #include "tst_orca.moc"

@@ -113,9 +113,9 @@ private slots:
     void initTestCase()
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X server");
+            MAILWICK_SKIP_MISSING("needs an X server");
         if (!haveTool(QStringLiteral("xdotool")))
-            QSKIP("needs xdotool");
+            MAILWICK_SKIP_MISSING("needs xdotool");
     }
 
     void init() { clearSettingsAndData(); }
@@ -157,7 +157,7 @@ private slots:
         QVERIFY(shower > 0);
         auto endShower = qScopeGuard([shower] { ::kill(pid_t(shower), SIGTERM); });
         if (!atspiAvailable())
-            QSKIP("needs at-spi2-core and gir1.2-atspi-2.0 to read the summary");
+            MAILWICK_SKIP_MISSING("needs at-spi2-core and gir1.2-atspi-2.0 to read the summary");
         const QString summary = QStringLiteral("2 messages arrived while quiet.");
         const QList<AccessibleNode> nodes = waitForAccessibleName(shower, summary);
         const AccessibleNode *box = findAccessible(nodes, summary);
@@ -333,7 +333,7 @@ private slots:
             });
             if (frozen) {
                 if (!held)
-                    QSKIP("needs a file system that keeps the immutable flag");
+                    MAILWICK_SKIP("needs a file system that keeps the immutable flag");
                 QVERIFY(!writeSetting(setting::TimeOut, QStringLiteral("5"))); // it really stops root
             }
             const Finished failed = finish(arguments, environment);

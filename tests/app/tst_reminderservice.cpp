@@ -201,7 +201,7 @@ private slots:
     {
         QFETCH(QStringList, order);
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X server");
+            MAILWICK_SKIP_MISSING("needs an X server");
         // Both must scan within the alarm's minute.
         while (QTime::currentTime().second() > 40)
             QTest::qWait(500);
@@ -296,9 +296,9 @@ private slots:
     void altTInTheDialog()
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb") || !haveTool(QStringLiteral("xdotool")))
-            QSKIP("needs an X server and xdotool");
+            MAILWICK_SKIP_MISSING("needs an X server and xdotool");
         if (QTime::currentTime() >= QTime(23, 58, 30))
-            QSKIP("a delay of one minute would end tomorrow");
+            MAILWICK_SKIP("a delay of one minute would end tomorrow");
         installReminders();
         const QString path = keptMessage();
         ClassNewMail::open({}, {}, {}, {}, {}, path, OptionArguments, {});

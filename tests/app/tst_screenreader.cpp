@@ -77,9 +77,9 @@ private slots:
     void initTestCase()
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-            QSKIP("needs an X server and a session bus");
+            MAILWICK_SKIP_MISSING("needs an X server and a session bus");
         if (!haveTool(QStringLiteral("xdotool")) || !atspiAvailable())
-            QSKIP("needs xdotool, at-spi2-core and gir1.2-atspi-2.0");
+            MAILWICK_SKIP_MISSING("needs xdotool, at-spi2-core and gir1.2-atspi-2.0");
         // Brings the accessibility bus and its registry up before anything listens on it.
         accessibleTree(QCoreApplication::applicationPid());
     }

@@ -20,9 +20,9 @@ private slots:
     void initTestCase()
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X server");
+            MAILWICK_SKIP_MISSING("needs an X server");
         if (!haveTool(QStringLiteral("xdotool")))
-            QSKIP("needs xdotool");
+            MAILWICK_SKIP_MISSING("needs xdotool");
     }
 
     void init() { clearSettingsAndData(); }
@@ -215,7 +215,7 @@ private slots:
     {
         QFETCH(QString, argument);
         if (!atspiAvailable())
-            QSKIP("needs at-spi2-core and gir1.2-atspi-2.0 to read the box");
+            MAILWICK_SKIP_MISSING("needs at-spi2-core and gir1.2-atspi-2.0 to read the box");
         QProcess help;
         help.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("--help")});
         QVERIFY(help.waitForFinished(10000));
@@ -287,7 +287,7 @@ private slots:
     void startRemovesWhatKilledProcessesLeft()
     {
         if (!haveTool(QStringLiteral("flock")))
-            QSKIP("needs flock");
+            MAILWICK_SKIP_MISSING("needs flock");
         const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
         QVERIFY(!runtime.isEmpty() && QDir(runtime).exists());
         const QString messages = messagesFolder();

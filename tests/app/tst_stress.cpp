@@ -45,7 +45,7 @@ private slots:
     void initTestCase()
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY") || !haveTool(QStringLiteral("xdotool")) || !PrivateBus::available())
-            QSKIP("needs an X server, xdotool, gdbus and dbus-daemon");
+            MAILWICK_SKIP_MISSING("needs an X server, xdotool, gdbus and dbus-daemon");
         // A bus of our own that finds the activation file the build wrote.
         QVERIFY(m_bus.start(QStringLiteral(MAILWICK_BUILD_SHARE)));
         m_env = m_bus.environment;

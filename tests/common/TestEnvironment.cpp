@@ -93,4 +93,15 @@ bool setImmutable(const QString &path, bool on)
     return done;
 }
 
+int &skippedCount()
+{
+    static int count = 0;
+    return count;
+}
+
+int exitStatus(int failures)
+{
+    return failures == 0 && skippedCount() > 0 ? kSkippedStatus : failures;
+}
+
 } // namespace mailwick::test

@@ -41,7 +41,29 @@ T *child(QObject *window, const char *name)
     return found;
 }
 
+// Skips. A test program that skipped something and failed nothing ends with
+// kSkippedStatus, which CTest shows as skipped rather than passed.
+inline constexpr int kSkippedStatus = 77;
+int &skippedCount();
+int exitStatus(int failures);
+
 } // namespace mailwick::test
+
+// A test that cannot run in this environment (root, a file system without a feature).
+#define MAILWICK_SKIP(reason)                                                                  \
+    do {                                                                                       \
+        ++mailwick::test::skippedCount();                                                      \
+        QSKIP(reason);                                                                         \
+    } while (false)
+
+// A test that needs a tool this machine lacks. Where every tool is promised (CI is set) that
+// is a fault of the set-up, not a reason to pass.
+#define MAILWICK_SKIP_MISSING(reason)                                                          \
+    do {                                                                                       \
+        if (qEnvironmentVariableIsSet("CI"))                                                   \
+            QFAIL("missing under CI: " reason);                                                \
+        MAILWICK_SKIP(reason);                                                                 \
+    } while (false)
 
 #define MAILWICK_TEST_MAIN(TestClass)                                                          \
     int main(int argc, char **argv)                                                            \
@@ -51,7 +73,7 @@ T *child(QObject *window, const char *name)
             qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsSet("DISPLAY") ? "xcb" : "offscreen"); \
         QApplication app(argc, argv);                                                          \
         TestClass testObject;                                                                  \
-        return QTest::qExec(&testObject, argc, argv);                                          \
+        return mailwick::test::exitStatus(QTest::qExec(&testObject, argc, argv));             \
     }
 
 #define MAILWICK_TEST_CORE_MAIN(TestClass)                                                     \
@@ -60,5 +82,14 @@ T *child(QObject *window, const char *name)
         mailwick::test::useTemporaryFolders();                                                 \
         QCoreApplication app(argc, argv);                                                      \
         TestClass testObject;                                                                  \
-        return QTest::qExec(&testObject, argc, argv);                                          \
+        return mailwick::test::exitStatus(QTest::qExec(&testObject, argc, argv));             \
+    }
+
+// For a test that keeps the environment it was started with.
+#define MAILWICK_TEST_PLAIN_MAIN(TestClass)                                                    \
+    int main(int argc, char **argv)                                                            \
+    {                                                                                          \
+        QApplication app(argc, argv);                                                          \
+        TestClass testObject;                                                                  \
+        return mailwick::test::exitStatus(QTest::qExec(&testObject, argc, argv));             \
     }

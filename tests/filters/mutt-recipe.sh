@@ -10,7 +10,7 @@ bindir=$(dirname "$mailwick")
 
 fail() { echo "FAIL: $*" >&2; [ -n "${pane:-}" ] && echo "$pane" >&2; exit 1; }
 for tool in mutt tmux xdotool; do
-  command -v "$tool" >/dev/null || { echo "SKIP: needs $tool"; exit 77; }
+  command -v "$tool" >/dev/null || { echo "SKIP: needs $tool"; [ -n "${CI:-}" ] && exit 1; exit 77; }
 done
 [ -n "${DISPLAY:-}" ] || fail "needs an X display"
 

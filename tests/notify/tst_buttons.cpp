@@ -97,7 +97,7 @@ private slots:
     {
         QFETCH(QPoint, at);
         if (!ManagedDisplay::available() || !haveTool(QStringLiteral("xdotool")))
-            QSKIP("needs Xvfb, openbox, xprop and xdotool");
+            MAILWICK_SKIP_MISSING("needs Xvfb, openbox, xprop and xdotool");
         clearSettingsAndData();
         QVERIFY(writeSetting(setting::InitialPosition, QStringLiteral("1")));
         ManagedDisplay display;

@@ -120,7 +120,7 @@ private slots:
     void keysTypedIntoActiveDialog()
     {
         if (!haveTool(QStringLiteral("xdotool")) || !ManagedDisplay::available())
-            QSKIP("needs xdotool, Xvfb and openbox");
+            MAILWICK_SKIP_MISSING("needs xdotool, Xvfb and openbox");
         QFETCH(QString, closeKey);
         ManagedDisplay display;
         QVERIFY(display.start());
@@ -174,7 +174,7 @@ private slots:
     {
         if (!haveTool(QStringLiteral("xdotool")) || !haveTool(QStringLiteral("xev"))
             || !ManagedDisplay::available())
-            QSKIP("needs xdotool, xev, Xvfb and openbox");
+            MAILWICK_SKIP_MISSING("needs xdotool, xev, Xvfb and openbox");
         QFETCH(QStringList, turnToDialog);
         ManagedDisplay display;
         QVERIFY(display.start());

@@ -75,10 +75,10 @@ private slots:
         QFETCH(int, dialogs);
         QFETCH(bool, compositorFirst);
         if (!ManagedDisplay::available())
-            QSKIP("needs Xvfb, openbox and xprop");
+            MAILWICK_SKIP_MISSING("needs Xvfb, openbox and xprop");
         for (const char *tool : {"xdotool", "xwininfo", "import", "xcompmgr"})
             if (!haveTool(QLatin1String(tool)))
-                QSKIP("needs xdotool, xwininfo, ImageMagick and xcompmgr");
+                MAILWICK_SKIP_MISSING("needs xdotool, xwininfo, ImageMagick and xcompmgr");
         const bool modern = title == QLatin1String("E-Mailwick");
         // Every modern dialog over the one before, at 100, 100.
         QVERIFY(writeSetting(setting::InitialPosition, QStringLiteral("0")));

@@ -577,7 +577,7 @@ private slots:
         QFETCH(bool, alreadyKept);
         QFETCH(bool, kept);
         if (how.startsWith(QLatin1String("alt")) && !haveTool(QStringLiteral("xdotool")))
-            QSKIP("needs xdotool");
+            MAILWICK_SKIP_MISSING("needs xdotool");
         QVERIFY(writeSetting(setting::TimeOut, QStringLiteral("2")));
         const QString keptPath = messagesFolder() + QStringLiteral("message_1.MSG");
         writeTestFile(alreadyKept ? keptPath : incomingPath(), message(true));
@@ -627,7 +627,7 @@ private slots:
     {
         QFETCH(QString, how);
         if (how.startsWith(QLatin1String("alt")) && !haveTool(QStringLiteral("xdotool")))
-            QSKIP("needs xdotool");
+            MAILWICK_SKIP_MISSING("needs xdotool");
         QVERIFY(writeSetting(setting::TimeOut, QStringLiteral("2")));
         writeTestFile(incomingPath(), message(false));
         QPointer<transparentF> w = open({});
@@ -769,7 +769,7 @@ private slots:
     void altArrowsMoveTheDialogAndItsAnimation()
     {
         if (!haveTool(QStringLiteral("xdotool")))
-            QSKIP("needs xdotool");
+            MAILWICK_SKIP_MISSING("needs xdotool");
         QVERIFY(writeSetting(setting::PlayAnimation, QStringLiteral("1")));
         QVERIFY(writeSetting(setting::InitialPosition, QStringLiteral("3")));
         QFile::copy(QStringLiteral(MAILWICK_SAMPLES_DIR "/animation.gif"),
@@ -809,7 +809,7 @@ private slots:
     void keysOpenTheOtherWindows()
     {
         if (!haveTool(QStringLiteral("xdotool")))
-            QSKIP("needs xdotool");
+            MAILWICK_SKIP_MISSING("needs xdotool");
         QStringList opened;
         QPointer<QWidget> editor;
         windowOpeners().report = [&] { opened << QStringLiteral("report"); };

@@ -548,7 +548,7 @@ private slots:
     {
         if (!ManagedDisplay::available() || !haveTool(QStringLiteral("xdotool"))
             || !haveTool(QStringLiteral("import")))
-            QSKIP("needs Xvfb, openbox, xprop, xdotool and ImageMagick");
+            MAILWICK_SKIP_MISSING("needs Xvfb, openbox, xprop, xdotool and ImageMagick");
         ManagedDisplay display;
         QVERIFY(display.start());
         QProcessEnvironment environment = display.environment;
@@ -665,7 +665,7 @@ private slots:
         QFETCH(bool, shownChecked);
         QFETCH(QString, keys);
         if (!ManagedDisplay::available() || !haveTool(QStringLiteral("xdotool")))
-            QSKIP("needs Xvfb, openbox and xdotool");
+            MAILWICK_SKIP_MISSING("needs Xvfb, openbox and xdotool");
         if (!until.isEmpty()) {
             QVERIFY(writeSetting(setting::QuietSince, QStringLiteral("1000")));
             QVERIFY(writeSetting(setting::QuietUntil, until));

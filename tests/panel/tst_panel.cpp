@@ -343,10 +343,10 @@ private slots:
     void initTestCase()
     {
         if (!ManagedDisplay::available() || !PrivateBus::available())
-            QSKIP("needs Xvfb, openbox, xprop, dbus-daemon and gdbus");
+            MAILWICK_SKIP_MISSING("needs Xvfb, openbox, xprop, dbus-daemon and gdbus");
         for (const char *tool : {"xdotool", "import"})
             if (!haveTool(QLatin1String(tool)))
-                QSKIP("needs xdotool and ImageMagick");
+                MAILWICK_SKIP_MISSING("needs xdotool and ImageMagick");
     }
     void init() { clearSettingsAndData(); }
 
@@ -520,7 +520,7 @@ private slots:
     void xembedTrayShowsTheCount()
     {
         if (!haveTool(QStringLiteral("trayer")))
-            QSKIP("needs trayer");
+            MAILWICK_SKIP_MISSING("needs trayer");
         Desk desk;
         QVERIFY(desk.start());
         QVERIFY(desk.startService());

@@ -91,7 +91,7 @@ private slots:
     {
         const QString uncompface = QStandardPaths::findExecutable(QStringLiteral("uncompface"));
         if (uncompface.isEmpty())
-            QSKIP("uncompface is not installed");
+            MAILWICK_SKIP_MISSING("uncompface is not installed");
         const QString path = writeMessage(fixture("filtered.eml"));
         QProcess process;
         process.start(uncompface, {});

@@ -68,7 +68,7 @@ private slots:
     {
         const QString path = writeTestFile(messagesFolder() + QStringLiteral("message_1.MSG"), "Subject: old\n\n");
         if (!setImmutable(path, true))
-            QSKIP("the file system has no immutable flag for this user");
+            MAILWICK_SKIP("the file system has no immutable flag for this user");
         const auto unset = qScopeGuard([&] { setImmutable(path, false); });
         const std::optional<FileIdentity> seen = fileIdentity(path); // the flag is a change too
         const RemovalResult result = removeMessageFile(path, *seen);

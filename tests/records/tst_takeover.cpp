@@ -157,7 +157,7 @@ private slots:
     void unreadableOriginalStays()
     {
         if (::geteuid() == 0)
-            QSKIP("root reads every file");
+            MAILWICK_SKIP("root reads every file");
         const QString source = test::writeTestFile(incoming(), "A: 1\n");
         QFile::setPermissions(source, QFileDevice::WriteOwner);
         QCOMPARE(takeOverMessageFile(source, QStringLiteral("MSG")), source);

@@ -31,7 +31,7 @@ private slots:
     void initTestCase()
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb") || !haveTool(QStringLiteral("xdotool")))
-            QSKIP("needs an X server and xdotool");
+            MAILWICK_SKIP_MISSING("needs an X server and xdotool");
     }
 
     void loadShowsTheFileAlarm_data()
@@ -233,7 +233,7 @@ private slots:
     void captionBarOnScreen()
     {
         if (!haveTool(QStringLiteral("import")))
-            QSKIP("needs ImageMagick's import");
+            MAILWICK_SKIP_MISSING("needs ImageMagick's import");
         QPointer<scheduleF> w = open(message(kMessage), QTime(10, 0));
         w->move(40, 60);
         w->findChild<QLabel *>(QStringLiteral("nwI"))->show();

@@ -147,9 +147,9 @@ private slots:
     void initTestCase()
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X server");
+            MAILWICK_SKIP_MISSING("needs an X server");
         if (!haveTool(QStringLiteral("xdotool")))
-            QSKIP("needs xdotool");
+            MAILWICK_SKIP_MISSING("needs xdotool");
     }
     void init() { clearSettingsAndData(); }
     void cleanup()
@@ -416,7 +416,7 @@ private slots:
         const QString stuck = put("message_1.MSG", "stuck");
         put("message_2.MSG", "free");
         if (!setImmutable(stuck, true))
-            QSKIP("the file system has no immutable flag for this user");
+            MAILWICK_SKIP("the file system has no immutable flag for this user");
         const auto unset = qScopeGuard([&] { setImmutable(stuck, false); });
         QPointer<reportF> w = shown();
         type(w, "ctrl+a");
@@ -726,7 +726,7 @@ private slots:
     void screenShowsTheList()
     {
         if (!haveTool("import"))
-            QSKIP("needs ImageMagick's import");
+            MAILWICK_SKIP_MISSING("needs ImageMagick's import");
         for (int i = 1; i <= 12; ++i)
             put(QStringLiteral("message_%1.MSG").arg(i), QByteArray("Subject ") + QByteArray::number(i));
         QPointer<reportF> w = shown();

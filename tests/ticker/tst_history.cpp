@@ -313,7 +313,7 @@ private slots:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY") || !haveTool(QStringLiteral("xdotool"))
             || !haveTool(QStringLiteral("import")))
-            QSKIP("needs an X server, xdotool and ImageMagick");
+            MAILWICK_SKIP_MISSING("needs an X server, xdotool and ImageMagick");
         writeTestFile(messagesFolder() + QStringLiteral("message_1.msg"),
                       "From: Ann <ann@x.org>\nSubject: Hello\n\nA body line\n");
         QVERIFY(writeSetting(setting::HistoryTop, QStringLiteral("1500")));

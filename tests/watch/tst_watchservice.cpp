@@ -663,7 +663,7 @@ private slots:
     void mailFiltersDeliver()
     {
         if (!have(QStringLiteral("procmail")) || !have(QStringLiteral("maildrop")))
-            QSKIP("needs procmail and maildrop");
+            MAILWICK_SKIP_MISSING("needs procmail and maildrop");
         watch({m_maildir, m_mbox});
         const QString home = m_root + QStringLiteral("/home");
         QDir().mkpath(home);
@@ -688,7 +688,7 @@ private slots:
     {
         const QString dovecot = QStringLiteral("/usr/sbin/dovecot");
         if (!have(dovecot) || !have(QStringLiteral("doveadm")) || !have(QStringLiteral("mbsync")))
-            QSKIP("needs dovecot-imapd and isync (mbsync)");
+            MAILWICK_SKIP_MISSING("needs dovecot-imapd and isync (mbsync)");
         // Dovecot keeps mail for no account of uid 0: as root the account is nobody's, in a
         // folder of the system's temporary folder that nobody may enter.
         QTemporaryDir serverDir(QDir::tempPath() + QStringLiteral("/mailwick-dovecot-XXXXXX"));
@@ -759,7 +759,7 @@ private slots:
         QCOMPARE(snapshot(file), before);
 
         if (!have(QStringLiteral("neomutt")) || !have(QStringLiteral("tmux")))
-            QSKIP("needs neomutt and tmux for the reader's part");
+            MAILWICK_SKIP_MISSING("needs neomutt and tmux for the reader's part");
         // neomutt opens the message and leaves: it moves to cur/ marked seen.
         const QString muttrc = writeTestFile(
             m_root + QStringLiteral("/neomuttrc"),

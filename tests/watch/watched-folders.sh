@@ -12,7 +12,7 @@ reader=$here/../common/atspi-read
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 for tool in procmail maildrop xdotool; do
-  command -v "$tool" >/dev/null || { echo "SKIP: needs $tool"; exit 77; }
+  command -v "$tool" >/dev/null || { echo "SKIP: needs $tool"; [ -n "${CI:-}" ] && exit 1; exit 77; }
 done
 [ -n "${DISPLAY:-}" ] || fail "needs an X display"
 

@@ -77,7 +77,7 @@ private slots:
     void windowThatIsNotTheActiveOne()
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X server");
+            MAILWICK_SKIP_MISSING("needs an X server");
         Window a;
         a.used = Qt::Key_Up;
         a.widget->show();
