@@ -426,14 +426,30 @@ private slots:
     }
 
     // Without any sound server the sound is dropped: no output, and the process neither
-    // hangs nor waits for it.
+    // hangs nor waits for it. With no server named, the sound library falls back to ALSA,
+    // which on a machine without a sound card has its own lines to print.
+    void silentWithoutServer_data()
+    {
+        QTest::addColumn<bool>("alsaOnly");
+        QTest::addRow("a server named that is not there") << false;
+        // As on a machine with neither PulseAudio nor a sound card: ALSA's default device
+        // is not there.
+        QTest::addRow("ALSA without a sound card") << true;
+    }
+
     void silentWithoutServer()
     {
+        QFETCH(bool, alsaOnly);
         QTemporaryDir noServer;
         QProcess driver;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), noServer.path());
         environment.insert(QStringLiteral("PULSE_SERVER"), "unix:" + noServer.path() + "/none");
+        if (alsaOnly) {
+            const QString noDevices = test::writeTestFile(noServer.path() + QStringLiteral("/alsa.conf"), "");
+            environment.insert(QStringLiteral("ALSA_CONFIG_PATH"), noDevices);
+            environment.insert(QStringLiteral("CANBERRA_DRIVER"), QStringLiteral("alsa"));
+        }
         driver.setProcessEnvironment(environment);
         driver.start(QStringLiteral(SOUND_DRIVER), {QStringLiteral("builtin")});
         QVERIFY(driver.waitForFinished(20000));
@@ -472,7 +488,7 @@ private:
     void requireServer()
     {
         if (!recorder_)
-            QSKIP("pulseaudio and parec are not installed");
+            MAILWICK_SKIP_MISSING("pulseaudio and parec are not installed");
     }
 
     QTemporaryDir runtime_;

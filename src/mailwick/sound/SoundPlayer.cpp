@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <alsa/asoundlib.h>
 #include <canberra.h>
 
 #include <chrono>
@@ -24,6 +25,11 @@
 namespace mailwick {
 
 namespace {
+
+// ALSA reports a missing sound card on standard error, line by line, from inside the sound
+// library's back-end; a program that only plays a chime has nothing to tell there. The
+// back-end loads the same libasound as we do, so the handler reaches it.
+void quietAlsaError(const char *, int, const char *, int, const char *, ...) {}
 
 const char kBuiltInResource[] = ":/sounds/AOL.wav";
 
@@ -161,6 +167,11 @@ private:
     int start(const QByteArray &fileName)
     {
         if (!context_) {
+            static const bool alsaQuiet = [] {
+                snd_lib_error_set_handler(&quietAlsaError);
+                return true;
+            }();
+            static_cast<void>(alsaQuiet);
             if (ca_context_create(&context_) != CA_SUCCESS) {
                 context_ = nullptr;
                 return CA_ERROR_NODRIVER;
