@@ -1,3 +1,4 @@
+#include "AtSpi.h"
 #include "BoxWatcher.h"
 #include "ManagedDisplay.h"
 #include "TestEnvironment.h"
@@ -8,8 +9,10 @@
 #include "settings/ColorNumber.h"
 #include "settings/QuietState.h"
 #include "settings/SessionStart.h"
+#include "settings/Settings.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QRegularExpression>
 #include <QSet>
 #include <QCheckBox>
@@ -636,6 +639,129 @@ private slots:
         QVERIFY(keys(QStringLiteral("alt+v Escape")));
         QVERIFY(again.waitForFinished(20000));
         QCOMPARE(contentOf(settingsFilePath()), applied);
+    }
+
+    // The watched folders' buttons, pressed as a user does (clicked, which gives a button the
+    // focus, or by its access key), each followed by Return: Return applies whichever of them
+    // has the focus. A path that is no mailbox is refused at once, its reason beside the list,
+    // where a screen reader reads it.
+    // Steps: "click <name>" (the control a screen reader names so, "item <path>" an item of
+    // the list), "choose <path>" (typed into the chooser), "close chooser", or keys for xdotool.
+    void returnAppliesAfterEachFolderButton_data()
+    {
+        QTest::addColumn<QStringList>("storedBefore");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("refusal"); // the label's text after the steps; empty: none
+        QTest::addColumn<QStringList>("storedAfter");
+        QTest::addRow("Add mbox clicked")
+            << QStringList{} << QStringList{"click Add mbox...", "choose mbox"} << "" << QStringList{"mbox"};
+        QTest::addRow("Add mbox by its key")
+            << QStringList{} << QStringList{"alt+x", "choose mbox"} << "" << QStringList{"mbox"};
+        QTest::addRow("Add mbox, chooser closed")
+            << QStringList{"mbox"} << QStringList{"click Add mbox...", "close chooser"} << "" << QStringList{"mbox"};
+        QTest::addRow("Add Folder clicked")
+            << QStringList{} << QStringList{"click Add Folder...", "choose Maildir"} << "" << QStringList{"Maildir"};
+        QTest::addRow("Remove clicked")
+            << QStringList{"Maildir", "mbox"} << QStringList{"click item Maildir", "click Remove"}
+            << "" << QStringList{"mbox"};
+        QTest::addRow("Add mbox refused")
+            << QStringList{} << QStringList{"click Add mbox...", "choose note.txt"}
+            << "Not added, note.txt: it is no mbox file (it does not begin with a \"From \" line)." << QStringList{};
+        QTest::addRow("Add Folder refused")
+            << QStringList{"mbox"} << QStringList{"click Add Folder...", "choose Documents"}
+            << "Not added, Documents: it is no Maildir (no new and cur folders in it)." << QStringList{"mbox"};
+    }
+    void returnAppliesAfterEachFolderButton()
+    {
+        QFETCH(QStringList, storedBefore);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, refusal);
+        QFETCH(QStringList, storedAfter);
+        if (!ManagedDisplay::available() || !haveTool(QStringLiteral("xdotool")))
+            QSKIP("needs Xvfb, openbox and xdotool");
+        if (!atspiAvailable())
+            QSKIP("needs at-spi2-core and gir1.2-atspi-2.0");
+        const QString root = temporaryRoot() + QStringLiteral("/mail");
+        for (const char *part : {"/Maildir/new", "/Maildir/cur", "/Maildir/tmp", "/Documents"})
+            QDir().mkpath(root + QLatin1String(part));
+        writeTestFile(root + QStringLiteral("/mbox"), "From ann@example.org  Sat Dec 12 16:07:28 2026\n\n");
+        writeTestFile(root + QStringLiteral("/note.txt"), "Subject: no mailbox\n\n");
+        const auto paths = [&](const QStringList &names) {
+            QStringList full;
+            for (const QString &name : names)
+                full.append(root + QLatin1Char('/') + name);
+            return full;
+        };
+        if (!storedBefore.isEmpty())
+            QVERIFY(writeList(setting::WatchFolders, paths(storedBefore)));
+
+        ManagedDisplay display;
+        QVERIFY(display.start());
+        QProcessEnvironment environment = display.environment;
+        for (const char *name : {"XDG_CONFIG_HOME", "MAILWICK_HOME", "XDG_RUNTIME_DIR"})
+            environment.insert(QLatin1String(name), qEnvironmentVariable(name));
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Options")});
+        QVERIFY(program.waitForStarted());
+        const QStringList found = waitForWindows(QStringLiteral("Options"), 1, program.processId(), environment);
+        QVERIFY(!found.isEmpty());
+        QVERIFY(xdotool(environment, {QStringLiteral("windowactivate"), QStringLiteral("--sync"), found.first()}));
+        const auto activeIs = [&](const QString &window) {
+            return runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, environment) == window;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(activeIs(found.first()), 10000);
+        const auto keys = [&](const QString &sequence) {
+            return xdotool(environment, QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")}
+                                            + sequence.split(QLatin1Char(' ')));
+        };
+        // The chooser is a window of its own, named by what it chooses.
+        const auto chooser = [&] {
+            QStringList shown;
+            for (const char *title : {"Watch an mbox file", "Watch a Maildir"})
+                shown += windowsTitled(QLatin1String(title), program.processId(), environment);
+            return shown.isEmpty() ? QString() : shown.first();
+        };
+        for (const QString &step : std::as_const(steps)) {
+            if (step == QLatin1String("close chooser") || step.startsWith(QLatin1String("choose "))) {
+                QString window;
+                QTRY_VERIFY_WITH_TIMEOUT(!(window = chooser()).isEmpty(), 20000);
+                QTRY_VERIFY_WITH_TIMEOUT(activeIs(window), 10000);
+                if (step.startsWith(QLatin1String("choose "))) {
+                    // The file name box has the focus; a whole path there is taken as it stands.
+                    QVERIFY(keys(QStringLiteral("ctrl+a")));
+                    QVERIFY(xdotool(environment, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                                                  root + QLatin1Char('/') + step.mid(7)}));
+                    QVERIFY(keys(QStringLiteral("Return")));
+                } else {
+                    QVERIFY(keys(QStringLiteral("Escape")));
+                }
+                QTRY_VERIFY_WITH_TIMEOUT(activeIs(found.first()), 20000);
+            } else if (step.startsWith(QLatin1String("click "))) {
+                QString name = step.mid(6);
+                if (name.startsWith(QLatin1String("item ")))
+                    name = root + QLatin1Char('/') + name.mid(5);
+                waitForAccessibleName(program.processId(), name);
+                const QRect place = accessibleRect(program.processId(), name);
+                QVERIFY2(!place.isEmpty(), qPrintable(name));
+                QVERIFY(xdotool(environment, {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                              QString::number(place.center().x()), QString::number(place.center().y()),
+                                              QStringLiteral("click"), QStringLiteral("1")}));
+            } else {
+                QVERIFY(keys(step));
+            }
+        }
+        if (!refusal.isEmpty()) {
+            const QList<AccessibleNode> nodes = waitForAccessibleName(program.processId(), refusal);
+            const AccessibleNode *label = findAccessible(nodes, refusal);
+            QVERIFY2(label, "the reason is not in the window");
+            QCOMPARE(label->role, QStringLiteral("label"));
+        }
+        QVERIFY(keys(QStringLiteral("Return")));
+        QVERIFY2(program.waitForFinished(20000), "Return did not apply");
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(readList(setting::WatchFolders), paths(storedAfter));
     }
 
     // The quiet time's own check box, typed into the window of "mailwick -Options": shown

@@ -66,10 +66,24 @@ int notifyThroughSession(const NotificationSwitches &switches)
     request.opcija = OptionArguments;
     request.CustomSkin = fields.skin;
     QString error;
-    if (!sendRequestToSession(bus, request, &error)) {
-        // A bus address that no longer answers (left in a terminal multiplexer or cron).
+    switch (sendRequestToSession(bus, request, &error)) {
+    case SessionSend::Delivered:
+        break;
+    case SessionSend::NotSent:
+        // A bus address that no longer answers (left in a terminal multiplexer or cron), or a
+        // bus daemon that hangs.
         std::fprintf(stderr, "mailwick: no display, and %s\n", qPrintable(error));
         keepForTheReport(fields);
+        return 3;
+    case SessionSend::Unconfirmed:
+        // The service may hold the request and take the file over when it gets to it: a copy
+        // kept here as well would be told twice.
+        std::fprintf(stderr, "mailwick: no display, and %s\n", qPrintable(error));
+        if (FileExists(fields.messagePath))
+            std::fprintf(stderr, "mailwick: the request was sent, so the message is left for the service at %s\n",
+                         QFile::encodeName(fields.messagePath).constData());
+        else
+            std::fputs("mailwick: the request was sent, so it is not kept here as well.\n", stderr);
         return 3;
     }
     return 0;

@@ -9,10 +9,11 @@ namespace mailwick {
 
 // Without a reachable display: hands the notification to the session's service over the
 // user's session bus and returns at once (0), or explains on standard error why it cannot
-// (2: no bus, 3: the bus or the service did not answer). The message file is left where it is
-// for the service to take over; when nobody can show it, the request is kept at once (its
-// file taken over, or its fields as a message of their own), so the report lists it later,
-// and standard error says where it is.
+// (2: no bus, 3: the bus or the service did not answer, each within a few seconds). The message
+// file is left where it is for the service to take over; when the request never reached the
+// bus, it is kept at once (its file taken over, or its fields as a message of their own), so
+// the report lists it later, and standard error says where it is. A request that was sent but
+// not confirmed is the service's: it is not kept a second time.
 int notifyThroughSession(const NotificationSwitches &switches);
 
 // Whether windows can be shown: the X display answers (or another platform was chosen).

@@ -2,6 +2,7 @@
 
 #include "settings/ColorNumber.h"
 #include "settings/QuietState.h"
+#include "records/WatchedMailbox.h"
 #include "settings/SessionStart.h"
 #include "windows/Accessibility.h"
 #include "windows/CaptionDrag.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -163,10 +165,19 @@ void optionsF::build()
     addFolderD = named(new QPushButton(QStringLiteral("Add Folder..."), FrameWatchFolders), "addFolderD");
     addMboxD = named(new QPushButton(QStringLiteral("Add mbo&x..."), FrameWatchFolders), "addMboxD");
     removeFolderD = named(new QPushButton(QStringLiteral("Remove"), FrameWatchFolders), "removeFolderD");
+    // Room for two lines is kept, so that the window does not grow when a reason shows.
+    watchRefusedL = named(new QLabel(FrameWatchFolders), "watchRefusedL");
+    watchRefusedL->setWordWrap(true);
+    watchRefusedL->setMinimumHeight(2 * watchRefusedL->fontMetrics().lineSpacing());
+    watchRefusedL->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette refusedPalette = watchRefusedL->palette();
+    refusedPalette.setColor(QPalette::WindowText, QColor(0xA0, 0x10, 0x10));
+    watchRefusedL->setPalette(refusedPalette);
     watched->addWidget(WatchFoldersList, 0, 0, 3, 1);
     watched->addWidget(addFolderD, 0, 1);
     watched->addWidget(addMboxD, 1, 1);
     watched->addWidget(removeFolderD, 2, 1);
+    watched->addWidget(watchRefusedL, 3, 0, 1, 2);
     watched->setColumnStretch(0, 1);
     content->addWidget(FrameWatchFolders);
     connect(addFolderD, &QPushButton::clicked, this, [this] { chooseWatchedFolder(false); });
@@ -421,6 +432,15 @@ void optionsF::chooseWatchedFolder(bool mbox)
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
         return;
     const QString path = QDir::cleanPath(chooser.selectedFiles().first());
+    // Refused here, where the user can choose again, not by the service once the window is gone.
+    if (const MailboxCheck check = checkWatchedMailbox(path); !check.accepted()) {
+        const QString name = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
+        watchRefusedL->setText(QStringLiteral("Not added, %1: %2.").arg(name, check.refusal));
+        watchRefusedL->setToolTip(path);
+        return;
+    }
+    watchRefusedL->clear();
+    watchRefusedL->setToolTip({});
     if (watchedFolders().contains(path)) {
         WatchFoldersList->setCurrentRow(int(watchedFolders().indexOf(path)));
         return;
@@ -435,6 +455,7 @@ void optionsF::removeWatchedFolder()
     if (row < 0)
         return;
     delete WatchFoldersList->takeItem(row);
+    watchRefusedL->clear();
     removeFolderD->setEnabled(WatchFoldersList->currentRow() >= 0);
 }
 
@@ -513,8 +534,11 @@ bool optionsF::windowKey(QKeyEvent *event)
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // A focused button does what it says; elsewhere Return applies.
-        if (!pressFocusedButton(this))
+        // A focused apply or cancel does what it says; elsewhere Return applies, also on a
+        // folder button, which keeps the focus once its chooser has closed.
+        if (focusWidget() == cancelD)
+            cancel();
+        else
             apply();
         return true;
     default:

@@ -80,6 +80,7 @@ private:
     QPushButton *addFolderD = nullptr;
     QPushButton *addMboxD = nullptr;
     QPushButton *removeFolderD = nullptr;
+    QLabel *watchRefusedL = nullptr; // why the last chosen path was not added
     QGroupBox *FrameModernDialog = nullptr;
     QLabel *styleL = nullptr;
     QComboBox *styleC = nullptr;

@@ -19,9 +19,17 @@ QString sessionBusAddress(const std::function<QString(const char *)> &environmen
                           const std::function<bool(const QString &)> &socketExists, uint uid);
 QString sessionBusAddress();
 
+// How a request to the session's service ended.
+enum class SessionSend {
+    Delivered,   // the service holds it
+    NotSent,     // it never left: the caller still owns the message file
+    Unconfirmed, // it was sent, but the service did not confirm it: the file is the service's now
+};
+
 // Starts the service when needed and sends the request without waiting for its answer (the
-// answer comes only when the user has closed the window). False with a reason when the bus
-// cannot be reached or the service cannot be started.
-bool sendRequestToSession(const QString &busAddress, const BusRequest &request, QString *error);
+// answer comes only when the user has closed the window). Every wait on the bus is bounded
+// (a stopped bus daemon or service accepts a connection and never answers): the reason
+// comes with NotSent and Unconfirmed.
+SessionSend sendRequestToSession(const QString &busAddress, const BusRequest &request, QString *error);
 
 } // namespace mailwick
