@@ -678,9 +678,9 @@ private slots:
         QFETCH(QString, refusal);
         QFETCH(QStringList, storedAfter);
         if (!ManagedDisplay::available() || !haveTool(QStringLiteral("xdotool")))
-            QSKIP("needs Xvfb, openbox and xdotool");
+            MAILWICK_SKIP_MISSING("needs Xvfb, openbox and xdotool");
         if (!atspiAvailable())
-            QSKIP("needs at-spi2-core and gir1.2-atspi-2.0");
+            MAILWICK_SKIP_MISSING("needs at-spi2-core and gir1.2-atspi-2.0");
         const QString root = temporaryRoot() + QStringLiteral("/mail");
         for (const char *part : {"/Maildir/new", "/Maildir/cur", "/Maildir/tmp", "/Documents"})
             QDir().mkpath(root + QLatin1String(part));
