@@ -4,8 +4,10 @@
 #include "platform/MailboxLock.h"
 #include "watch/MaildirFolder.h"
 #include "watch/MboxFile.h"
+#include "watch/MboxState.h"
 #include "watch/WatchState.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QProcess>
 
@@ -22,6 +24,23 @@ QByteArray mboxMessage(const QByteArray &subject, const QByteArray &body = "Hell
     return "From ann@example.org  Sat Dec 12 16:07:28 2026\nFrom: Ann <ann@example.org>\nSubject: "
            + subject + "\n\n" + body + "\n";
 }
+
+// As a mail reader marks a message read in place.
+QByteArray markedRead(QByteArray entry)
+{
+    return entry.replace("\n\n", "\nStatus: RO\nX-Status: A\nX-UID: 7\nContent-Length: 7\nLines: 1\n\n");
+}
+
+QByteArray subjectOf(QByteArrayView text)
+{
+    const qsizetype at = text.indexOf("Subject: ");
+    return at < 0 ? QByteArray() : text.sliced(at + 9, text.indexOf('\n', at) - at - 9).trimmed().toByteArray();
+}
+
+const QByteArray kFolderData =
+    "From MAILER_DAEMON  Sat Dec 12 16:00:00 2026\nFrom: Mail System Internal Data <MAILER-DAEMON@example.org>\n"
+    "Subject: DON'T DELETE THIS MESSAGE -- FOLDER INTERNAL DATA\nX-IMAP: 1765555555 0000000002\nStatus: RO\n\n"
+    "This text is part of the internal format of your mail folder, and is not\na real message.\n\n";
 
 MaildirEntry fresh(const QByteArray &name)
 {
@@ -106,56 +125,33 @@ private slots:
     void cutsAnMbox_data()
     {
         QTest::addColumn<QByteArray>("data");
-        QTest::addColumn<QList<QByteArray>>("subjects");
-        QTest::addColumn<qint64>("end"); // -1: the whole data
+        QTest::addColumn<QList<QByteArray>>("subjects"); // of the messages a next one closes
+        QTest::addColumn<QByteArray>("last");             // of the one that runs to the end
         const QByteArray one = mboxMessage("One");
         const QByteArray two = mboxMessage("Two", "A line.\nFrom the start of a line, not after a blank\n");
         const QByteArray three = mboxMessage("Three", "\n>From quoted\n");
-        QTest::addRow("empty") << QByteArray() << QList<QByteArray>{} << qint64(0);
-        QTest::addRow("one") << one << QList<QByteArray>{"One"} << qint64(-1);
-        QTest::addRow("three, body lines that start with From") << one + two + three << QList<QByteArray>{"One", "Two", "Three"} << qint64(-1);
-        QTest::addRow("last one half written") << one + two.left(60) << QList<QByteArray>{"One"} << qint64(one.size());
-        QTest::addRow("last one without its closing empty line") << one + two.chopped(1) << QList<QByteArray>{"One"} << qint64(one.size());
-        QTest::addRow("CR LF lines") << QByteArray(one).replace("\n", "\r\n") << QList<QByteArray>{"One"} << qint64(-1);
-        QTest::addRow("not an mbox") << QByteArray("Subject: x\n\nbody\n\n") << QList<QByteArray>{} << qint64(0);
-        QTest::addRow("blank lines before the first") << "\n\n" + one << QList<QByteArray>{"One"} << qint64(-1);
+        QTest::addRow("empty") << QByteArray() << QList<QByteArray>{} << QByteArray();
+        QTest::addRow("one") << one << QList<QByteArray>{} << QByteArray("One");
+        QTest::addRow("three, body lines that start with From") << one + two + three << QList<QByteArray>{"One", "Two"} << QByteArray("Three");
+        QTest::addRow("last one half written") << one + two.left(90) << QList<QByteArray>{"One"} << QByteArray("Two");
+        QTest::addRow("a next From line cut short") << one + two.left(3) << QList<QByteArray>{} << QByteArray("One");
+        QTest::addRow("CR LF lines") << QByteArray(one + two).replace("\n", "\r\n") << QList<QByteArray>{"One"} << QByteArray("Two");
+        QTest::addRow("not an mbox") << QByteArray("Subject: x\n\nbody\n\n") << QList<QByteArray>{} << QByteArray();
+        QTest::addRow("blank lines before the first") << "\n\n" + one + two << QList<QByteArray>{"One"} << QByteArray("Two");
     }
     void cutsAnMbox()
     {
         QFETCH(QByteArray, data);
-        QFETCH(QList<QByteArray>, subjects);
-        QFETCH(qint64, end);
         const qint64 base = 1000;
         const MboxCut cut = cutMbox(data, base);
-        QCOMPARE(cut.end, base + (end < 0 ? data.size() : end));
         QList<QByteArray> found;
-        for (const MboxSpan &span : cut.messages) {
-            const QByteArray text = mboxMessageText(QByteArrayView(data).sliced(span.offset - base, span.length));
-            const qsizetype at = text.indexOf("Subject: ");
-            found.append(text.mid(at + 9, text.indexOf('\n', at) - at - 9).trimmed());
-        }
-        QCOMPARE(found, subjects);
-    }
-
-    // The end of the whole messages, from the last bytes of a file of 1000 bytes.
-    void wholeEndOfAnMbox_data()
-    {
-        QTest::addColumn<QByteArray>("tail");
-        QTest::addColumn<qint64>("tailStart");
-        QTest::addColumn<qint64>("end");
-        QTest::addRow("closed") << QByteArray("body\n\n") << qint64(993) << qint64(1000);
-        QTest::addRow("closed, CR LF") << QByteArray("body\r\n\r\n") << qint64(991) << qint64(1000);
-        QTest::addRow("last one half written") << QByteArray("a\n\nFrom x  Sat\nSubj") << qint64(982) << qint64(985);
-        QTest::addRow("the only one half written") << QByteArray("From x  Sat\nSubj") << qint64(0) << qint64(0);
-        QTest::addRow("a body line From, not after a blank") << QByteArray("a\n\nFrom x\nFrom y\nb") << qint64(984) << qint64(987);
-        QTest::addRow("a message longer than the tail") << QByteArray("xxxx") << qint64(996) << qint64(1000);
-        QTest::addRow("empty file") << QByteArray() << qint64(1000) << qint64(1000);
-    }
-    void wholeEndOfAnMbox()
-    {
-        QFETCH(QByteArray, tail);
-        QFETCH(qint64, tailStart);
-        QTEST(mboxWholeEnd(tail, tailStart, 1000), "end");
+        for (const MboxSpan &span : cut.messages)
+            found.append(subjectOf(mboxMessageText(QByteArrayView(data).sliced(span.offset - base, span.length))));
+        QTEST(found, "subjects");
+        QTEST(cut.last ? subjectOf(QByteArrayView(data).sliced(cut.last->offset - base, cut.last->length)) : QByteArray(), "last");
+        if (cut.last)
+            QCOMPARE(cut.last->offset + cut.last->length, base + data.size());
+        QCOMPARE(cut.end, cut.messages.isEmpty() ? base : cut.messages.last().offset + cut.messages.last().length);
     }
 
     void messageTextOfAnMbox()
@@ -199,7 +195,8 @@ private slots:
         state.inode = 34;
         state.size = 5000;
         state.offset = 4990;
-        state.tail = QByteArray("end of\nthe mbox\n\0\xff", 18);
+        state.mboxMessages = {{mboxIdentity(mboxMessage("a")), 0, 120}, {mboxIdentity(mboxMessage("b")), 120, 4870}};
+        state.mboxGone = {mboxIdentity(mboxMessage("c")), mboxIdentity(mboxMessage("c"))};
         const QString path = watchStatePath(QStringLiteral("/home/ann/Maildir"));
         QVERIFY(path.startsWith(temporaryRoot()));
         QCOMPARE(watchStatePath(QStringLiteral("/home/ann/Maildir/")), path);
@@ -213,7 +210,8 @@ private slots:
         QCOMPARE(back.inode, state.inode);
         QCOMPARE(back.size, state.size);
         QCOMPARE(back.offset, state.offset);
-        QCOMPARE(back.tail, state.tail);
+        QCOMPARE(back.mboxMessages, state.mboxMessages);
+        QCOMPARE(back.mboxGone, state.mboxGone);
     }
 
     void damagedStateIsAFirstLook_data()
@@ -231,39 +229,152 @@ private slots:
         QVERIFY(!loadWatchState(temporaryRoot() + QStringLiteral("/missing")).stored);
     }
 
-    void mboxActions_data()
+    // What mail programs and people do to an mbox, one look after each step (the first look
+    // learns what is there): which messages each look finds new. Each step gives the file, whether
+    // it is still the same file (its inode) and whether it has settled.
+    void mboxStates_data()
     {
-        QTest::addColumn<bool>("stored");
-        QTest::addColumn<quint64>("inode");
-        QTest::addColumn<qint64>("size");
-        QTest::addColumn<QByteArray>("tail");
-        QTest::addColumn<MboxAction>("action");
-        // The state: inode 7, size 100, read to 90, tail "abc".
-        QTest::addRow("never seen") << false << quint64(7) << qint64(100) << QByteArray("abc") << MboxAction::ReadAgain;
-        QTest::addRow("unchanged, read to the end") << true << quint64(7) << qint64(90) << QByteArray("abc") << MboxAction::ReadOn;
-        QTest::addRow("grown") << true << quint64(7) << qint64(300) << QByteArray("abc") << MboxAction::ReadOn;
-        QTest::addRow("same size, half a message left") << true << quint64(7) << qint64(100) << QByteArray("abc") << MboxAction::ReadOn;
-        QTest::addRow("replaced by another file") << true << quint64(8) << qint64(300) << QByteArray("abc") << MboxAction::ReadAgain;
-        QTest::addRow("shrunk: compacted") << true << quint64(7) << qint64(50) << QByteArray() << MboxAction::ReadAgain;
-        QTest::addRow("rewritten in place") << true << quint64(7) << qint64(300) << QByteArray("xyz") << MboxAction::ReadAgain;
+        QTest::addColumn<QList<QByteArray>>("files");
+        QTest::addColumn<QList<bool>>("sameFile");
+        QTest::addColumn<QList<bool>>("settled");
+        QTest::addColumn<QList<QByteArray>>("told"); // per look, the subjects found new, joined by ","
+        const QByteArray a = mboxMessage("A"), b = mboxMessage("B"), n = mboxMessage("N"), next = mboxMessage("Next");
+        QByteArray split = mboxMessage("N", "First paragraph\n\nSecond paragraph\n");
+        const QByteArray firstWrite = split.left(split.indexOf("First paragraph\n\n") + 17);
+        const QList<bool> yes2{true, true}, yes3{true, true, true}, yes4{true, true, true, true};
+        QTest::addRow("appended") << QList{a + b, a + b + n, a + b + n + next} << yes3 << yes3 << QList<QByteArray>{"", "N", "Next"};
+        QTest::addRow("a message in two writes, the first ending at an empty line")
+            << QList{a, a + firstWrite, a + split, a + split + next} << yes4 << QList{true, false, true, true}
+            << QList<QByteArray>{"", "", "N", "Next"};
+        QTest::addRow("the next message closes the one before")
+            << QList{a, a + firstWrite + n.left(30)} << yes2 << QList{true, false} << QList<QByteArray>{"", "N"};
+        QTest::addRow("old mail marked read in place") << QList{a + b, markedRead(a) + markedRead(b), markedRead(a) + markedRead(b) + next}
+                                                       << yes3 << yes3 << QList<QByteArray>{"", "", "Next"};
+        QTest::addRow("marked read, and mail came meanwhile") << QList{a + b, markedRead(a) + markedRead(b) + n} << yes2 << yes2
+                                                              << QList<QByteArray>{"", "N"};
+        QTest::addRow("compacted, and mail came meanwhile") << QList{a + b, markedRead(b) + n, markedRead(b) + n + next} << yes3 << yes3
+                                                            << QList<QByteArray>{"", "N", "Next"};
+        QTest::addRow("reordered by a reader") << QList{a + b + n, n + b + a} << yes2 << yes2 << QList<QByteArray>{"", ""};
+        QTest::addRow("put back by a copy, a new file") << QList{a + b, a + b, a + b + next} << QList{true, false, true} << yes3
+                                                        << QList<QByteArray>{"", "", "Next"};
+        QTest::addRow("put back by a copy bit by bit, in place")
+            << QList{a + b, QByteArray(), a.left(20), a + b.left(40), a + b, a + b + next} << QList{true, true, true, true, true, true}
+            << QList{true, true, false, false, true, true} << QList<QByteArray>{"", "", "", "", "", "Next"};
+        QTest::addRow("a message deleted and put back") << QList{a + b, b, b + a} << yes3 << yes3 << QList<QByteArray>{"", "", ""};
+        QTest::addRow("the same message twice") << QList{a, a + a} << yes2 << yes2 << QList<QByteArray>{"", "A"};
+        QTest::addRow("dovecot's folder data put first") << QList{a, kFolderData + markedRead(a) + n} << yes2 << yes2
+                                                         << QList<QByteArray>{"", "N"};
+        QTest::addRow("only dovecot's folder data, then mail") << QList{kFolderData, kFolderData + n} << yes2 << yes2
+                                                               << QList<QByteArray>{"", "N"};
+        QTest::addRow("an empty mbox gets mail") << QList{QByteArray(), n} << yes2 << yes2 << QList<QByteArray>{"", "N"};
+        QTest::addRow("not an mbox") << QList{QByteArray("Subject: x\n\nbody\n"), QByteArray("Subject: x\n\nbody\n") + n} << yes2 << yes2
+                                     << QList<QByteArray>{"", ""};
     }
-    void mboxActions()
+    void mboxStates()
     {
-        QFETCH(bool, stored);
-        QFETCH(quint64, inode);
-        QFETCH(qint64, size);
-        QFETCH(QByteArray, tail);
-        WatchState state;
-        state.stored = stored;
-        state.device = 1;
-        state.inode = 7;
-        state.size = 100;
-        state.offset = 90;
-        state.tail = "abc";
-        QTEST(mboxAction(state, {1, inode, size, tail}), "action");
-        state.stored = true;
-        state.size = 90;
-        QCOMPARE(mboxAction(state, {1, 7, 90, "abc"}), MboxAction::Nothing);
+        QFETCH(QList<QByteArray>, files);
+        QFETCH(QList<bool>, sameFile);
+        QFETCH(QList<bool>, settled);
+        QFETCH(QList<QByteArray>, told);
+        // Read whole, and a few bytes at a time: the parts change nothing.
+        for (const qint64 partBytes : {qint64(64) * 1024 * 1024, qint64(40)}) {
+            WatchState state;
+            for (qsizetype step = 0; step < files.size(); ++step) {
+                QByteArray data = files[step];
+                QBuffer file(&data);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QList<QByteArray> found;
+                for (int looks = 0;; ++looks) {
+                    QVERIFY(looks < 1000);
+                    const MboxLook look = lookAtMbox(file, data.size(), sameFile[step], settled[step], partBytes, state);
+                    for (const MboxMessage &message : look.fresh)
+                        found.append(subjectOf(data.mid(message.offset, message.length)));
+                    if (look.complete)
+                        break;
+                }
+                QVERIFY2(found.join(',') == told[step], qPrintable(QStringLiteral("look %1, parts of %2: %3").arg(step).arg(partBytes).arg(QString::fromUtf8(found.join(',')))));
+                // The state of the look outlives the service.
+                const QString path = temporaryRoot() + QStringLiteral("/mbox.state");
+                QVERIFY(saveWatchState(path, state));
+                const WatchState back = loadWatchState(path);
+                QCOMPARE(back.mboxMessages, state.mboxMessages);
+                QCOMPARE(back.mboxGone, state.mboxGone);
+            }
+        }
+    }
+
+    // What a mail reader rewrites in a header leaves a message's identity as it was; what
+    // makes it another message does not.
+    void mboxIdentities_data()
+    {
+        QTest::addColumn<QByteArray>("changed");
+        QTest::addColumn<bool>("same");
+        const QByteArray entry = mboxMessage("Hi", "Body\n");
+        QTest::addRow("flags, UID and sizes written in") << markedRead(entry) << true;
+        QTest::addRow("keywords folded over two lines")
+            << QByteArray(entry).replace("\n\n", "\nX-Keywords: $Label1\n $Label2\nx-status: F\n\n") << true;
+        QTest::addRow("CR LF lines") << QByteArray(entry).replace("\n", "\r\n") << true;
+        QTest::addRow("another From line") << QByteArray(entry).replace("Sat Dec 12", "Sun Dec 13") << true;
+        QTest::addRow("another body") << mboxMessage("Hi", "Other\n") << true;
+        QTest::addRow("another subject") << mboxMessage("Ho", "Body\n") << false;
+        QTest::addRow("a field added by a filter") << QByteArray(entry).replace("\n\n", "\nX-Spam: yes\n\n") << false;
+        QTest::addRow("a status field in the body") << QByteArray(entry).replace("Body\n", "Status: RO\n") << true;
+    }
+    void mboxIdentities()
+    {
+        QFETCH(QByteArray, changed);
+        const QByteArray entry = mboxMessage("Hi", "Body\n");
+        QTEST(mboxIdentity(changed) == mboxIdentity(entry), "same");
+        QVERIFY(mboxFolderData(kFolderData));
+        QVERIFY(!mboxFolderData(entry));
+    }
+
+    // When the last message of an mbox counts as whole: looks at moments (ms), each at a size of
+    // the file (-1: locked), the file last changed `age` ms before by its own clock.
+    void mboxSettles_data()
+    {
+        QTest::addColumn<QList<qint64>>("moments");
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::addColumn<qint64>("age");
+        QTest::addColumn<QList<bool>>("settled"); // at each unlocked look
+        QTest::addRow("unchanged for two seconds") << QList<qint64>{0, 1000, 2000} << QList{10, 10, 10} << qint64(0) << QList{false, false, true};
+        QTest::addRow("a second write a second later") << QList<qint64>{0, 1000, 2500, 3000} << QList{10, 20, 20, 20} << qint64(0)
+                                                        << QList{false, false, false, true};
+        QTest::addRow("last changed a minute ago") << QList<qint64>{0} << QList{10} << qint64(60000) << QList{true};
+        QTest::addRow("a lock let go") << QList<qint64>{0, 1000, 2000, 3000} << QList{10, -1, 10, 10} << qint64(0) << QList{false, false, true};
+        QTest::addRow("an old file, its lock just let go") << QList<qint64>{0, 500, 2000} << QList{-1, 10, 10} << qint64(60000)
+                                                           << QList{false, true};
+    }
+    void mboxSettles()
+    {
+        QFETCH(QList<qint64>, moments);
+        QFETCH(QList<int>, sizes);
+        QFETCH(qint64, age);
+        MboxSettle settle;
+        QList<bool> got;
+        for (qsizetype i = 0; i < moments.size(); ++i) {
+            if (sizes[i] < 0)
+                settle.locked(moments[i]);
+            else
+                got.append(settle.settled({1, 2, sizes[i], 3}, moments[i], age));
+        }
+        QTEST(got, "settled");
+    }
+
+    // A lock held without a break for longer than the mail tools allow one is held too long;
+    // a look that finds it let go starts the count again.
+    void mboxLockedTooLong()
+    {
+        const qint64 rule = qint64(kMailboxLockStaleSeconds) * 1000;
+        MboxSettle settle;
+        settle.locked(0);
+        settle.locked(rule);
+        QVERIFY(!settle.lockedTooLong(rule));
+        settle.locked(rule + 1);
+        QVERIFY(settle.lockedTooLong(rule + 1));
+        settle.settled({1, 2, 3, 4}, rule + 2, 0);
+        settle.locked(rule + 3);
+        QVERIFY(!settle.lockedTooLong(rule + 3));
     }
 
     // Messages found at moments (ms) in one folder, with a limit of 5: how many get a dialog.
@@ -304,38 +415,63 @@ private slots:
         QVERIFY(notice.failed(QStringLiteral("it is not there")));
     }
 
-    // A writer's lock, each kind a mail program takes, keeps the reader out.
+    // A writer's lock, each kind a mail program takes, keeps the reader out; a reader's shared
+    // lock and a dot-lock left older than the mail tools allow do not.
     void mboxLocks_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addRow("none") << QString();
-        QTest::addRow("dot-lock") << QStringLiteral("dot");
-        QTest::addRow("fcntl") << QStringLiteral("fcntl");
-        QTest::addRow("flock") << QStringLiteral("flock");
+        QTest::addColumn<bool>("held");
+        QTest::addRow("none") << QString() << false;
+        QTest::addRow("dot-lock") << QStringLiteral("dot") << true;
+        QTest::addRow("dot-lock left ten minutes ago") << QStringLiteral("stale") << false;
+        QTest::addRow("fcntl") << QStringLiteral("fcntl") << true;
+        QTest::addRow("fcntl on part of the file") << QStringLiteral("fcntl-part") << true;
+        QTest::addRow("open file description lock") << QStringLiteral("ofd") << true;
+        QTest::addRow("a reader's shared fcntl lock") << QStringLiteral("fcntl-shared") << false;
+        QTest::addRow("flock") << QStringLiteral("flock") << true;
+        QTest::addRow("a reader's shared flock") << QStringLiteral("flock-shared") << false;
     }
     void mboxLocks()
     {
         QFETCH(QString, kind);
+        QFETCH(bool, held);
         const QString mbox = writeTestFile(temporaryRoot() + QStringLiteral("/locked-mbox"), mboxMessage("x"));
-        QFile::remove(mbox + QStringLiteral(".lock"));
+        const QString dotLock = mbox + QStringLiteral(".lock");
+        QFile::remove(dotLock);
         QProcess holder;
-        if (kind == QLatin1String("dot")) {
-            writeTestFile(mbox + QStringLiteral(".lock"), "");
+        if (kind == QLatin1String("dot") || kind == QLatin1String("stale")) {
+            writeTestFile(dotLock, "");
+            if (kind == QLatin1String("stale")) {
+                const QDateTime then = QDateTime::currentDateTime().addSecs(-600);
+                QFile lock(dotLock);
+                QVERIFY(lock.open(QIODevice::ReadWrite));
+                QVERIFY(lock.setFileTime(then, QFileDevice::FileModificationTime));
+            }
         } else if (!kind.isEmpty()) {
             // Held by another process, as a mail program holds it.
-            const QString script = kind == QLatin1String("fcntl")
-                ? QStringLiteral("import fcntl,sys,time\nf=open(sys.argv[1],'r+')\nfcntl.lockf(f,fcntl.LOCK_EX)\nprint('held',flush=True)\ntime.sleep(30)\n")
-                : QStringLiteral("import fcntl,sys,time\nf=open(sys.argv[1],'r+')\nfcntl.flock(f,fcntl.LOCK_EX)\nprint('held',flush=True)\ntime.sleep(30)\n");
-            holder.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, mbox});
+            const QHash<QString, QString> calls{
+                {QStringLiteral("fcntl"), QStringLiteral("fcntl.lockf(f,fcntl.LOCK_EX)")},
+                {QStringLiteral("fcntl-part"), QStringLiteral("fcntl.lockf(f,fcntl.LOCK_EX,10,20)")},
+                {QStringLiteral("ofd"), QStringLiteral("fcntl.fcntl(f,fcntl.F_OFD_SETLK,struct.pack('hhqqi',fcntl.F_WRLCK,0,0,0,0))")},
+                {QStringLiteral("fcntl-shared"), QStringLiteral("fcntl.lockf(f,fcntl.LOCK_SH)")},
+                {QStringLiteral("flock"), QStringLiteral("fcntl.flock(f,fcntl.LOCK_EX)")},
+                {QStringLiteral("flock-shared"), QStringLiteral("fcntl.flock(f,fcntl.LOCK_SH)")},
+            };
+            holder.start(QStringLiteral("python3"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("import fcntl,struct,sys\nf=open(sys.argv[1],'r+')\n%1\nprint('held',flush=True)\nsys.stdin.read()\n")
+                              .arg(calls.value(kind)),
+                          mbox});
             QVERIFY(holder.waitForReadyRead(10000));
         }
-        QCOMPARE(mailboxBeingWritten(mbox), !kind.isEmpty());
-        if (holder.state() != QProcess::NotRunning) {
-            holder.kill();
+        const auto release = qScopeGuard([&] {
+            holder.closeWriteChannel();
             holder.waitForFinished();
-        }
-        QFile::remove(mbox + QStringLiteral(".lock"));
-        QVERIFY(!mailboxBeingWritten(mbox));
+            QFile::remove(dotLock);
+        });
+        // Asked twice, as the watch asks each second: liblockfile takes the lock's access time,
+        // which its own first reading moves on, for the file system's clock.
+        QCOMPARE(mailboxBeingWritten(mbox) && mailboxBeingWritten(mbox), held);
     }
 };
 

@@ -111,6 +111,56 @@ int keptCount()
     return int(filesIn(messagesFolder()).size());
 }
 
+QStringList keptSubjects()
+{
+    QStringList found;
+    for (const QString &name : filesIn(messagesFolder())) {
+        const QByteArray text = contentOf(messagesFolder() + name);
+        const qsizetype at = text.indexOf("\nSubject: ") + 10;
+        found.append(QString::fromUtf8(text.mid(at, text.indexOf('\n', at) - at)));
+    }
+    found.sort();
+    return found;
+}
+
+// Written over in place, as a mail reader rewrites an mbox: the file keeps its inode.
+void rewriteInPlace(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), content.size());
+}
+
+void append(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    QCOMPARE(file.write(content), content.size());
+}
+
+// Last changed a minute ago: mail that came while the service was away, not being written now.
+void ageFile(const QString &path, int seconds = 60)
+{
+    const QDateTime then = QDateTime::currentDateTime().addSecs(-seconds);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Append));
+    QVERIFY(file.setFileTime(then, QFileDevice::FileModificationTime));
+    QVERIFY(file.setFileTime(then, QFileDevice::FileAccessTime));
+}
+
+// As a mail reader marks a message read: "Status" and "X-Status" in its header.
+QByteArray markedRead(QByteArray entry)
+{
+    return entry.replace("\n\nShall we", "\nStatus: RO\nX-Status: A\n\nShall we");
+}
+
+const QByteArray kFolderData =
+    "From MAILER_DAEMON  Sat Dec 12 16:00:00 2026\nDate: Sat, 12 Dec 2026 16:00:00 +0000\n"
+    "From: Mail System Internal Data <MAILER-DAEMON@example.org>\n"
+    "Subject: DON'T DELETE THIS MESSAGE -- FOLDER INTERNAL DATA\nX-IMAP: 1765555555 0000000002\n"
+    "Status: RO\n\nThis text is part of the internal format of your mail folder, and is not\n"
+    "a real message.\n\n";
+
 void closeEverything()
 {
     for (QWidget *window : QApplication::topLevelWidgets()) {
@@ -202,11 +252,25 @@ private:
     QString m_mbox;
     std::unique_ptr<MailWatch> m_watch;
 
+    qint64 m_nowMs = 1000000;
+
     void watch(const QStringList &folders)
     {
         QVERIFY(writeList(setting::WatchFolders, folders));
         m_watch = std::make_unique<MailWatch>();
         m_watch->start();
+    }
+    // The watch's clock, moved on by the test.
+    void fakeClock()
+    {
+        m_watch->setClock([this] { return m_nowMs; });
+    }
+    // A look after the mbox has stayed as it is for longer than its settle time.
+    void settle()
+    {
+        m_watch->lookAll();
+        m_nowMs += 2500;
+        m_watch->lookAll();
     }
 
 private slots:
@@ -379,11 +443,8 @@ private slots:
         m_watch.reset();
         deliver(m_maildir, "While away 1");
         deliver(m_maildir, "While away 2");
-        {
-            QFile mbox(m_mbox);
-            QVERIFY(mbox.open(QIODevice::Append));
-            mbox.write(mboxEntry("While away 3"));
-        }
+        append(m_mbox, mboxEntry("While away 3"));
+        ageFile(m_mbox);
         watch({m_maildir, m_mbox});
         QCOMPARE(dialogs().size(), 0);
         QCOMPARE(shownSummaries().size(), 2);
@@ -400,17 +461,220 @@ private slots:
         QVERIFY(QFile::remove(m_mbox));
         QVERIFY(QFile::rename(m_mbox + QStringLiteral(".new"), m_mbox));
         watch({m_maildir, m_mbox});
+        fakeClock();
         m_watch->lookAll();
         QCOMPARE(shownSummaries(), QStringList());
         QCOMPARE(dialogs().size(), 0);
         QCOMPARE(keptCount(), 3);
         // And mail after that is new again.
-        QFile mbox(m_mbox);
-        QVERIFY(mbox.open(QIODevice::Append));
-        mbox.write(mboxEntry("After compacting"));
-        mbox.close();
-        m_watch->lookAll();
+        append(m_mbox, mboxEntry("After compacting"));
+        settle();
         QCOMPARE(subjects(), QStringList{QStringLiteral("After compacting")});
+    }
+
+    // An mbox changed while the service was away, as mail programs and people change one: the
+    // mail that came meanwhile is told once, in the start's summary; the old mail never; and
+    // the mail after it is told again.
+    void mboxChangedWhileAway_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("told");
+        const QStringList away{QStringLiteral("While away")};
+        QTest::addRow("mail appended") << QStringLiteral("append") << away;
+        QTest::addRow("old mail marked read in place") << QStringLiteral("read") << QStringList();
+        QTest::addRow("old mail marked read in place, mail appended") << QStringLiteral("read append") << away;
+        QTest::addRow("compacted in place, mail appended") << QStringLiteral("compact append") << away;
+        QTest::addRow("compacted into a new file, mail appended") << QStringLiteral("compact new-file append") << away;
+        QTest::addRow("put back by a copy") << QStringLiteral("copy") << QStringList();
+        QTest::addRow("dovecot's folder data put first, mail appended") << QStringLiteral("folder-data append") << away;
+        QTest::addRow("an older state read to the middle of a message") << QStringLiteral("older-state append") << away;
+    }
+    void mboxChangedWhileAway()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, told);
+        const QStringList steps = change.split(QLatin1Char(' '));
+        const QByteArray old1 = mboxEntry("Old one");
+        const QByteArray old2 = mboxEntry("Old two");
+        rewriteInPlace(m_mbox, old1 + old2);
+        watch({m_mbox});
+        m_watch.reset();
+        QByteArray content = old1 + old2;
+        if (steps.contains(QLatin1String("read")))
+            content = markedRead(old1) + markedRead(old2);
+        if (steps.contains(QLatin1String("compact")))
+            content = markedRead(old2);
+        if (steps.contains(QLatin1String("folder-data")))
+            content = kFolderData + content;
+        if (steps.contains(QLatin1String("older-state"))) {
+            // What an older service kept: how far it read, here to the empty line after the
+            // second message's header, where a writer's first write ended.
+            const qint64 offset = old1.size() + old2.indexOf("\n\n") + 2;
+            const std::optional<FileIdentity> identity = fileIdentity(m_mbox);
+            QVERIFY(identity);
+            writeTestFile(watchStatePath(m_mbox),
+                          "mailwick-watch 1\ndevice " + QByteArray::number(identity->device) + "\ninode "
+                              + QByteArray::number(identity->inode) + "\nsize " + QByteArray::number(offset) + "\noffset "
+                              + QByteArray::number(offset) + "\ntail " + content.left(offset).right(64).toHex() + "\nend\n");
+        }
+        if (steps.contains(QLatin1String("append")))
+            content += mboxEntry("While away");
+        if (steps.contains(QLatin1String("new-file"))) {
+            writeTestFile(m_mbox + QStringLiteral(".new"), content);
+            QVERIFY(::rename(QFile::encodeName(m_mbox + QStringLiteral(".new")).constData(), QFile::encodeName(m_mbox).constData()) == 0);
+        } else if (steps.contains(QLatin1String("copy"))) {
+            const QString backup = m_root + QStringLiteral("/mbox.backup");
+            QVERIFY(QFile::copy(m_mbox, backup));
+            QVERIFY(QFile::remove(m_mbox));
+            QVERIFY(QFile::copy(backup, m_mbox));
+        } else {
+            rewriteInPlace(m_mbox, content);
+        }
+        ageFile(m_mbox);
+        watch({m_mbox});
+        fakeClock();
+        QCOMPARE(shownSummaries(), told.isEmpty() ? QStringList() : QStringList{watchSummaryText(int(told.size()), m_mbox)});
+        QCOMPARE(subjects(), QStringList());
+        QCOMPARE(keptSubjects(), told);
+        m_watch->lookAll();
+        QCOMPARE(keptSubjects(), told);
+        closeEverything();
+        // Never stuck: the next delivery is told, once.
+        append(m_mbox, mboxEntry("Afterwards"));
+        settle();
+        QCOMPARE(subjects(), QStringList{QStringLiteral("Afterwards")});
+        closeEverything();
+        m_watch.reset();
+        ageFile(m_mbox);
+        watch({m_mbox});
+        QCOMPARE(shownSummaries(), QStringList());
+        QCOMPARE(dialogs().size(), 0);
+    }
+
+    // What mail programs do to an mbox while the service watches it: each new message is told
+    // once and whole, the old mail never.
+    void mboxChangedWhileWatched_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addRow("a message written in two writes a second apart") << QStringLiteral("split");
+        QTest::addRow("old mail marked read in place") << QStringLiteral("read");
+        QTest::addRow("compacted in place") << QStringLiteral("compact");
+        QTest::addRow("put back by a copy, bit by bit as cp writes") << QStringLiteral("copy");
+    }
+    void mboxChangedWhileWatched()
+    {
+        QFETCH(QString, change);
+        const QByteArray old1 = mboxEntry("Old one");
+        const QByteArray old2 = mboxEntry("Old two");
+        rewriteInPlace(m_mbox, old1 + old2);
+        watch({m_mbox});
+        fakeClock();
+        QStringList told;
+        if (change == QLatin1String("split")) {
+            QByteArray entry = mboxEntry("In two writes");
+            entry.insert(entry.size() - 1, "First paragraph\n\nSecond paragraph\n");
+            const qsizetype cut = entry.indexOf("First paragraph\n\n") + 17;
+            append(m_mbox, entry.left(cut));
+            m_watch->lookAll();
+            m_nowMs += 1000;
+            m_watch->lookAll();
+            QCOMPARE(dialogs().size(), 0);
+            append(m_mbox, entry.mid(cut));
+            m_watch->lookAll();
+            m_nowMs += 1000;
+            m_watch->lookAll();
+            QCOMPARE(dialogs().size(), 0);
+            settle();
+            told << QStringLiteral("In two writes");
+            QCOMPARE(subjects(), told);
+            QCOMPARE(keptCount(), 1);
+            QVERIFY(contentOf(messagesFolder() + filesIn(messagesFolder()).first()).contains("First paragraph\n\nSecond paragraph\n"));
+        } else if (change == QLatin1String("read")) {
+            rewriteInPlace(m_mbox, markedRead(old1) + markedRead(old2));
+            settle();
+        } else if (change == QLatin1String("compact")) {
+            rewriteInPlace(m_mbox, markedRead(old2));
+            settle();
+        } else {
+            const QByteArray content = contentOf(m_mbox);
+            rewriteInPlace(m_mbox, {});
+            m_watch->lookAll();
+            for (qsizetype at = 0; at < content.size(); at += 100) {
+                append(m_mbox, content.mid(at, 100));
+                m_watch->lookAll();
+            }
+            settle();
+        }
+        QCOMPARE(subjects(), told);
+        append(m_mbox, mboxEntry("Then one more"));
+        settle();
+        told << QStringLiteral("Then one more");
+        told.sort();
+        QCOMPARE(subjects(), told);
+        QCOMPARE(keptSubjects(), told);
+    }
+
+    // A writer's lock keeps the mbox from being read; a dot-lock a killed delivery agent left
+    // behind does not, once it is older than the mail tools allow; one held too long warns once.
+    void mboxLocked_data()
+    {
+        QTest::addColumn<QString>("lock");
+        QTest::addColumn<bool>("held");
+        QTest::addRow("a live dot-lock") << QStringLiteral("dot") << true;
+        QTest::addRow("a stale dot-lock") << QStringLiteral("stale") << false;
+        QTest::addRow("an fcntl lock") << QStringLiteral("fcntl") << true;
+        QTest::addRow("an flock") << QStringLiteral("flock") << true;
+    }
+    void mboxLocked()
+    {
+        QFETCH(QString, lock);
+        QFETCH(bool, held);
+        watch({m_mbox});
+        fakeClock();
+        append(m_mbox, mboxEntry("Under a lock"));
+        const QString dotLock = m_mbox + QStringLiteral(".lock");
+        QProcess holder;
+        if (lock == QLatin1String("dot") || lock == QLatin1String("stale")) {
+            writeTestFile(dotLock, "");
+            if (lock == QLatin1String("stale"))
+                ageFile(dotLock, 10 * 60);
+        } else {
+            const QString call = lock == QLatin1String("fcntl") ? QStringLiteral("lockf") : QStringLiteral("flock");
+            holder.start(QStringLiteral("python3"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("import fcntl,sys\nf=open(sys.argv[1],'r+')\nfcntl.%1(f,fcntl.LOCK_EX)\nprint('held',flush=True)\nsys.stdin.read()\n").arg(call),
+                          m_mbox});
+            QVERIFY(holder.waitForReadyRead(10000));
+        }
+        const auto release = qScopeGuard([&] {
+            QFile::remove(dotLock);
+            holder.closeWriteChannel();
+            holder.waitForFinished();
+        });
+        // A look each second, over a few seconds.
+        for (int i = 0; i < 3; ++i)
+            settle();
+        QCOMPARE(subjects(), held ? QStringList() : QStringList{QStringLiteral("Under a lock")});
+        if (!held)
+            return;
+        // Held for longer than the mail tools allow a lock: one warning, not one a look.
+        m_nowMs += 6 * 60 * 1000;
+        if (lock == QLatin1String("dot"))
+            writeTestFile(dotLock, ""); // renewed, as a writer that holds it long does
+        m_watch->lookAll();
+        m_watch->lookAll();
+        QCOMPARE(boxesNamed(QStringLiteral("watchTrouble")).size(), 1);
+        QVERIFY(boxesNamed(QStringLiteral("watchTrouble")).first()->text().contains(QStringLiteral("lock")));
+        QCOMPARE(subjects(), QStringList());
+        // Let go: the message is read once the mbox has settled.
+        QFile::remove(dotLock);
+        holder.closeWriteChannel();
+        QVERIFY(holder.state() == QProcess::NotRunning || holder.waitForFinished(10000));
+        m_watch->lookAll();
+        QCOMPARE(subjects(), QStringList());
+        settle();
+        QCOMPARE(subjects(), QStringList{QStringLiteral("Under a lock")});
+        QCOMPARE(boxesNamed(QStringLiteral("watchTrouble")).size(), 1);
     }
 
     // A copy the service made but no dialog took over (the service was killed in between) is
@@ -475,13 +739,14 @@ private slots:
     void mboxBeingWritten()
     {
         watch({m_mbox});
+        fakeClock();
         writeTestFile(m_mbox + QStringLiteral(".lock"), "");
         QFile mbox(m_mbox);
         QVERIFY(mbox.open(QIODevice::Append));
         const QByteArray entry = mboxEntry("Written slowly");
         mbox.write(entry.left(40));
         mbox.flush();
-        m_watch->lookAll();
+        settle();
         QCOMPARE(dialogs().size(), 0);
         QVERIFY(QFile::remove(m_mbox + QStringLiteral(".lock")));
         m_watch->lookAll();
@@ -489,6 +754,8 @@ private slots:
         mbox.write(entry.mid(40));
         mbox.close();
         m_watch->lookAll();
+        QCOMPARE(dialogs().size(), 0); // whole, but the file has not settled yet
+        settle();
         QCOMPARE(subjects(), QStringList{QStringLiteral("Written slowly")});
     }
 

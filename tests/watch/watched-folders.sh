@@ -3,7 +3,8 @@
 # filters deliver into: each new message's notification appears once, the mailbox's files stay
 # as the filter wrote them, closing a notification deletes only the service's copy, mail that
 # came while the service was stopped is told in one summary at its next start (read through
-# the accessibility bus, as a screen reader reads it), and nothing is told twice.
+# the accessibility bus, as a screen reader reads it), and nothing is told twice; mail that came
+# before neomutt compacted the mbox (in tmux) is told once at the next start, the old mail not.
 # Argument: the mailwick executable.
 set -euo pipefail
 mailwick=$1
@@ -11,9 +12,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 reader=$here/../common/atspi-read
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in procmail maildrop xdotool; do
-  command -v "$tool" >/dev/null || { echo "SKIP: needs $tool"; [ -n "${CI:-}" ] && exit 1; exit 77; }
+# A missing tool skips here, and fails where every tool is promised (CI).
+skip() { echo "SKIP: $*"; [ -n "${CI:-}" ] && exit 1; exit 77; }
+for tool in procmail maildrop xdotool tmux; do
+  command -v "$tool" >/dev/null || skip "needs $tool"
 done
+muttProgram=$(command -v neomutt || command -v mutt) || skip "needs neomutt or mutt"
 [ -n "${DISPLAY:-}" ] || fail "needs an X display"
 
 scratch=$(mktemp -d); [ -n "${KEEP:-}" ] && echo "scratch $scratch"
@@ -24,7 +28,11 @@ stopService() {
   wait "$service" 2>/dev/null || true
   service=
 }
-cleanup() { stopService; [ -n "${KEEP:-}" ] || rm -rf "$scratch"; }
+cleanup() {
+  stopService
+  tmux -S "$scratch/tmux" kill-server 2>/dev/null || true
+  [ -n "${KEEP:-}" ] || rm -rf "$scratch"
+}
 trap cleanup EXIT
 
 export MAILWICK_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
@@ -138,4 +146,42 @@ startService
 sleep 1
 [ "$(windows Mailwick)" = 0 ] && [ "$(windows E-Mailwick)" = 0 ] || fail "mail was announced twice"
 [ "$(kept)" = 4 ] || fail "the messages kept for the report changed"
+
+# Stopped; mail comes; the user opens the mbox in neomutt, deletes its oldest message and quits:
+# neomutt marks the rest read and compacts the file in place. Started again: the mail that came
+# is told once, in the start's summary, and the old mail is not.
+stopService
+byProcmail "Before neomutt compacted"
+cat >"$home/.neomuttrc" <<RC
+set mbox_type=mbox
+set folder="$home"
+set spoolfile="$mbox"
+set mbox="$home/read"
+set sort=unsorted
+set quit=yes
+set delete=yes
+set move=no
+set wait_key=no
+set header_cache=""
+set message_cachedir=""
+RC
+before=$(grep -c '^From ' "$mbox")
+HOME=$home TERM=xterm tmux -S "$scratch/tmux" new-session -d -x 120 -y 40 \
+  "$muttProgram -n -F '$home/.neomuttrc' -f '$mbox' -e 'push <first-entry><delete-message><quit>'"
+for _ in $(seq 300); do tmux -S "$scratch/tmux" has-session 2>/dev/null || break; sleep 0.1; done
+tmux -S "$scratch/tmux" has-session 2>/dev/null && fail "$(basename "$muttProgram") did not quit"
+[ "$(grep -c '^From ' "$mbox")" = $((before - 1)) ] || fail "$(basename "$muttProgram") did not compact the mbox"
+grep -q '^Status: ' "$mbox" || fail "$(basename "$muttProgram") did not mark the messages in the mbox"
+startService
+windowsBecome Mailwick 1 || fail "no summary of the mail that came before the mbox was compacted"
+[ "$(windows E-Mailwick)" = 0 ] || fail "the compacted mbox's mail opened notifications"
+keptBecomes 5 || fail "the mail that came before the mbox was compacted was not kept once"
+sleep 1
+[ "$(kept)" = 5 ] || fail "old mail of the compacted mbox was told again"
+grep -l "Subject: Before neomutt compacted" "$MAILWICK_HOME"/messages/* >/dev/null || fail "the kept message is not the new mail"
+stopService
+startService
+sleep 3
+[ "$(windows Mailwick)" = 0 ] && [ "$(windows E-Mailwick)" = 0 ] || fail "the compacted mbox's mail was told twice"
+[ "$(kept)" = 5 ] || fail "the messages kept for the report changed after the compaction"
 echo "PASS"

@@ -32,8 +32,8 @@ namespace {
 
 constexpr int kMinuteMs = 60 * 1000;
 constexpr int kLockedRetryMs = 1000;
-// How much of a rewritten mbox's end is read to find where its last whole message ends.
-constexpr qint64 kMboxRereadTail = 4 * 1024 * 1024;
+// A timer may fire a little early; the settled mbox is then read at the next look.
+constexpr int kSettleMarginMs = 100;
 // A restore or a "mv" of many files comes as several events within milliseconds: one look sees
 // them together.
 constexpr int kSettleMs = 5;
@@ -138,6 +138,9 @@ struct MailWatch::Folder {
     };
     QList<Opened> lately; // dialogs of the last two seconds, which a flood takes into its summary
     bool scheduled = false;
+    MboxSettle settle;
+    bool lockRetry = false;  // a look waits for a writer's lock to go
+    bool settleLook = false; // a look waits for the mbox to settle
     qint64 floodUntil = -1; // a flood was seen; until then changes are gathered for longer
 };
 
@@ -380,13 +383,14 @@ void MailWatch::closeReadDialogs(Folder &folder, const QByteArray &subfolder, co
 
 void MailWatch::lookMbox(Folder &folder, bool atStart)
 {
+    const qint64 now = m_now();
     if (mailboxBeingWritten(folder.path)) {
         // Read once the writer lets go; its message may be half written now.
-        const QString path = folder.path;
-        QTimer::singleShot(kLockedRetryMs, this, [this, path] {
-            if (Folder *again = folderAt(path))
-                look(*again, false);
-        });
+        folder.settle.locked(now);
+        if (folder.settle.lockedTooLong(now))
+            trouble(folder, QStringLiteral("a mail program has held its lock for more than %1 minutes")
+                                .arg(kMailboxLockStaleSeconds / 60));
+        lookAgain(folder, &Folder::lockRetry, kLockedRetryMs);
         return;
     }
     QFile file(folder.path);
@@ -401,70 +405,64 @@ void MailWatch::lookMbox(Folder &folder, bool atStart)
     }
     folder.trouble.recovered();
     WatchState &state = folder.state;
-    MboxLook look{quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size), {}};
-    if (state.stored && state.offset <= look.size) {
-        const qint64 from = qMax<qint64>(0, state.offset - kMboxTailBytes);
-        if (file.seek(from))
-            look.tail = file.read(state.offset - from);
-    }
-    const MboxAction action = mboxAction(state, look);
-    if (action == MboxAction::Nothing)
-        return;
-    QList<Found> found;
-    qint64 end = look.size;
-    bool more = false;
+    const qint64 size = qint64(status.st_size);
+    const qint64 modifiedNs = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    const MboxSignature signature{quint64(status.st_dev), quint64(status.st_ino), size, modifiedNs};
+    const qint64 ageMs = QDateTime::currentMSecsSinceEpoch() - modifiedNs / 1000000;
+    const bool settled = folder.settle.settled(signature, now, ageMs);
+    const bool sameFile = state.stored && signature.device == state.device && signature.inode == state.inode;
+    const bool storedBefore = state.stored;
+    const QList<MboxMessage> knownBefore = state.mboxMessages;
+    const QList<QByteArray> goneBefore = state.mboxGone;
     // Read, not mapped: a mail program that cuts the file short while it is mapped would kill
     // the service with SIGBUS.
-    if (action == MboxAction::ReadOn) {
-        const qint64 base = state.offset;
-        const qint64 waiting = look.size - base;
-        // A large step (an archive appended at once) is read a part at a time, never whole.
-        qint64 want = qMin(waiting, qMax<qint64>(1, m_mboxPartBytes));
-        QByteArray data;
-        MboxCut cut;
-        for (;;) {
-            data = file.seek(base) ? file.read(want) : QByteArray();
-            cut = cutMbox(data, base);
-            // A part cut short ends inside a message that may look whole: only what a next
-            // "From " line closes counts.
-            if (want < waiting && !cut.messages.isEmpty())
-                cut.end = cut.messages.takeLast().offset;
-            if (!cut.messages.isEmpty() || want >= waiting)
-                break;
-            want = qMin(waiting, want * 2); // one message larger than a part
+    const MboxLook look = lookAtMbox(file, size, sameFile, settled, m_mboxPartBytes, state);
+    const bool changed = !storedBefore || !sameFile || state.size != size || state.mboxMessages != knownBefore
+                         || state.mboxGone != goneBefore;
+    state.device = signature.device;
+    state.inode = signature.inode;
+    state.size = size;
+    // Each new message is read as a whole, a batch at a time.
+    QList<Found> found;
+    qint64 foundBytes = 0;
+    for (const MboxMessage &message : look.fresh) {
+        if (!file.seek(message.offset))
+            continue;
+        found.append({message.identity, mboxMessageText(file.read(message.length)), {}, {}});
+        foundBytes += message.length;
+        if (foundBytes >= m_mboxPartBytes) {
+            announce(folder, folder.path, std::exchange(found, {}), atStart);
+            foundBytes = 0;
         }
-        end = cut.end;
-        more = want < waiting && end > base;
-        for (const MboxSpan &span : cut.messages)
-            found.append({QByteArray::number(span.offset),
-                          mboxMessageText(QByteArrayView(data).sliced(span.offset - base, span.length)), {}, {}});
-    } else {
-        // Seen for the first time or rewritten: all of it is known; only its end is wanted.
-        const qint64 tailStart = qMax<qint64>(0, look.size - kMboxRereadTail);
-        QByteArray tail;
-        if (file.seek(tailStart))
-            tail = file.read(look.size - tailStart);
-        end = mboxWholeEnd(tail, tailStart, look.size);
     }
-    state.stored = true;
-    state.device = look.device;
-    state.inode = look.inode;
-    state.size = look.size;
-    state.offset = end;
-    const qint64 tailFrom = qMax<qint64>(0, end - kMboxTailBytes);
-    state.tail.clear();
-    if (file.seek(tailFrom))
-        state.tail = file.read(end - tailFrom);
-    if (!found.isEmpty())
-        announce(folder, folder.path, std::move(found), atStart);
-    saveWatchState(folder.statePath, state);
-    if (more) {
+    announce(folder, folder.path, std::move(found), atStart);
+    if (changed)
+        saveWatchState(folder.statePath, state);
+    // A last message not yet whole is read once the file has settled; mail that came while the
+    // service was away stays in the start's summary.
+    if (look.pending)
+        lookAgain(folder, &Folder::settleLook, MboxSettle::kSettleMs + kSettleMarginMs, atStart);
+    if (!look.complete) {
         const QString path = folder.path;
         QTimer::singleShot(0, this, [this, path, atStart] {
             if (Folder *again = folderAt(path))
                 this->look(*again, atStart);
         });
     }
+}
+
+void MailWatch::lookAgain(Folder &folder, bool Folder::*waiting, int afterMs, bool atStart)
+{
+    if (folder.*waiting)
+        return; // one look is waiting already: the changes meanwhile need no more
+    folder.*waiting = true;
+    const QString path = folder.path;
+    QTimer::singleShot(afterMs, this, [this, path, waiting, atStart] {
+        if (Folder *again = folderAt(path)) {
+            again->*waiting = false;
+            look(*again, atStart);
+        }
+    });
 }
 
 void MailWatch::announce(Folder &folder, const QString &label, QList<Found> found, bool atStart)

@@ -52,9 +52,11 @@ private:
     void look(Folder &folder, bool atStart);
     void lookMaildir(Folder &folder, bool atStart);
     void lookMbox(Folder &folder, bool atStart);
+    // One look at the folder after afterMs, unless one waits already (the flag tells).
+    void lookAgain(Folder &folder, bool Folder::*waiting, int afterMs, bool atStart = false);
     void trouble(Folder &folder, const QString &reason);
     struct Found {
-        QByteArray key;  // the dialog's key: "subfolder/unique", or the mbox offset
+        QByteArray key;  // the dialog's key: "subfolder/unique", or the mbox message's identity
         QByteArray text; // an mbox's message; a Maildir's is read from its file when needed
         QString folder;  // the Maildir (sub)folder that holds it, for a Maildir message
         MaildirEntry entry;

@@ -30,31 +30,12 @@ MboxCut cutMbox(QByteArrayView data, qint64 base)
         if (blankBefore && startsFromLine(data, i + 1))
             starts.append(i + 1);
     }
-    for (qsizetype k = 0; k < starts.size(); ++k) {
-        const qsizetype begin = starts[k];
-        const bool last = k + 1 == starts.size();
-        const qsizetype end = last ? data.size() : starts[k + 1];
-        // The last message is whole once its closing empty line is written.
-        if (last && !(data.endsWith("\n\n") || data.endsWith("\r\n\r\n")))
-            break;
-        cut.messages.append({base + begin, qint64(end - begin)});
-        cut.end = base + end;
+    for (qsizetype k = 0; k + 1 < starts.size(); ++k) {
+        cut.messages.append({base + starts[k], qint64(starts[k + 1] - starts[k])});
+        cut.end = base + starts[k + 1];
     }
+    cut.last = MboxSpan{base + starts.last(), qint64(data.size() - starts.last())};
     return cut;
-}
-
-qint64 mboxWholeEnd(QByteArrayView tail, qint64 tailStart, qint64 size)
-{
-    if (tail.isEmpty() || tail.endsWith("\n\n") || tail.endsWith("\r\n\r\n"))
-        return size;
-    const qsizetype unix = tail.lastIndexOf(QByteArrayView("\n\nFrom "));
-    const qsizetype dos = tail.lastIndexOf(QByteArrayView("\r\n\r\nFrom "));
-    const qsizetype start = qMax(unix >= 0 ? unix + 2 : -1, dos >= 0 ? dos + 4 : -1);
-    if (start >= 0)
-        return tailStart + start;
-    if (tailStart == 0 && startsFromLine(tail, 0))
-        return 0; // its only message is still being written
-    return size; // a message longer than the tail: counted as known rather than guessed at
 }
 
 QByteArray mboxMessageText(QByteArrayView span)

@@ -1,12 +1,15 @@
 #pragma once
 
 // Cutting an mbox into its messages. Each message starts with a "From " line at the start of
-// the file or after an empty line, and a writer ends each with an empty line; a message
-// whose end has not been written yet is left for a later look.
+// the file or after an empty line. A message is known to be whole when the next one starts;
+// the last one of the file only once the file has settled (MboxState.h), since a writer may
+// end one of its writes at an empty line inside a message.
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+
+#include <optional>
 
 namespace mailwick {
 
@@ -16,18 +19,13 @@ struct MboxSpan {
 };
 
 struct MboxCut {
-    QList<MboxSpan> messages; // the whole ones
-    qint64 end = 0;           // the file offset after the last whole message
+    QList<MboxSpan> messages;     // each closed by the next "From " line
+    std::optional<MboxSpan> last; // the one that runs to the data's end
+    qint64 end = 0;               // the file offset after the closed messages
 };
 
 // data: the file from offset base on, where a message starts (or the file's end).
 MboxCut cutMbox(QByteArrayView data, qint64 base);
-
-// Where the whole messages of an mbox end, from its last bytes (tail, which starts at offset
-// tailStart of a file of that size): at the file's end when its last message is closed, else
-// where that last message, still being written, begins. An mbox read again after a rewrite
-// needs no more than this: none of its messages is new.
-qint64 mboxWholeEnd(QByteArrayView tail, qint64 tailStart, qint64 size);
 
 // The message as a mail filter would save it: without its "From " line, and ">From " lines
 // of the body that the writer quoted given back their "From ".

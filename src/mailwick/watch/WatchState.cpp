@@ -48,8 +48,13 @@ WatchState loadWatchState(const QString &path)
             state.size = value.toLongLong();
         else if (word == "offset")
             state.offset = value.toLongLong();
-        else if (word == "tail")
-            state.tail = QByteArray::fromHex(value);
+        else if (word == "message") {
+            // "message identity offset length"
+            const QList<QByteArray> parts = value.split(' ');
+            if (parts.size() == 3)
+                state.mboxMessages.append({parts[0], parts[1].toLongLong(), parts[2].toLongLong()});
+        } else if (word == "gone")
+            state.mboxGone.append(value);
     }
     state.stored = true;
     return state;
@@ -63,7 +68,11 @@ bool saveWatchState(const QString &path, const WatchState &state)
     text += "inode " + QByteArray::number(state.inode) + '\n';
     text += "size " + QByteArray::number(state.size) + '\n';
     text += "offset " + QByteArray::number(state.offset) + '\n';
-    text += "tail " + state.tail.toHex() + '\n';
+    for (const MboxMessage &message : state.mboxMessages)
+        text += "message " + message.identity + ' ' + QByteArray::number(message.offset) + ' '
+                + QByteArray::number(message.length) + '\n';
+    for (const QByteArray &identity : state.mboxGone)
+        text += "gone " + identity + '\n';
     for (const QByteArray &name : state.subfolders)
         text += "subfolder " + name.toPercentEncoding() + '\n';
     for (const QByteArray &key : state.known)
@@ -105,17 +114,6 @@ QList<NewMaildirMessage> takeNewMaildirMessages(WatchState &state, const QList<M
     state.subfolders = std::move(listedSubfolders);
     state.stored = true;
     return found;
-}
-
-MboxAction mboxAction(const WatchState &state, const MboxLook &look)
-{
-    if (!state.stored || look.device != state.device || look.inode != state.inode)
-        return MboxAction::ReadAgain;
-    if (look.size < state.offset || look.tail != state.tail)
-        return MboxAction::ReadAgain;
-    if (look.size == state.size && look.size == state.offset)
-        return MboxAction::Nothing;
-    return MboxAction::ReadOn;
 }
 
 int BurstCounter::admit(qint64 nowMs, int count, int limit)

@@ -5,6 +5,7 @@
 // in the data folder, one small file per watched folder.
 
 #include "MaildirFolder.h"
+#include "MboxState.h"
 
 #include <QByteArray>
 #include <QList>
@@ -20,13 +21,14 @@ struct WatchState {
     // Maildir: "subfolder/unique" of every message seen, the subfolder "" for the Maildir itself.
     QSet<QByteArray> known;
     QSet<QByteArray> subfolders;
-    // mbox: which file, its size and how far its whole messages were read, and the bytes just
-    // before that point, which change when the file is rewritten under the same name.
+    // mbox: which file, its size, and each message seen in it. A state written before the
+    // messages were kept has only how far the file was read (offset).
     quint64 device = 0;
     quint64 inode = 0;
     qint64 size = 0;
     qint64 offset = 0;
-    QByteArray tail;
+    QList<MboxMessage> mboxMessages;
+    QList<QByteArray> mboxGone; // identities of messages no longer in the file, the latest last
 };
 
 // The state file of a watched folder, in the data folder's "watched" folder.
@@ -50,22 +52,6 @@ struct NewMaildirMessage {
 // subfolder that appears later in a folder seen before holds new mail. Messages of a
 // subfolder that could not be listed are kept in mind.
 QList<NewMaildirMessage> takeNewMaildirMessages(WatchState &state, const QList<MaildirListing> &listed);
-
-// What to do with an mbox as it stands now.
-struct MboxLook {
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = 0;
-    QByteArray tail; // the file's bytes just before the state's offset, as many as the state keeps
-};
-enum class MboxAction {
-    Nothing,   // unchanged
-    ReadOn,    // grown: the messages after the offset are new
-    ReadAgain, // first seen, replaced, shrunk or rewritten: its messages are known, none is new
-};
-MboxAction mboxAction(const WatchState &state, const MboxLook &look);
-// How many bytes before the offset the state keeps.
-inline constexpr qint64 kMboxTailBytes = 64;
 
 // Whether the messages found at one look get a dialog each: more than `limit` within two
 // seconds in one folder are a flood (a first sync, a restore), which one summary announces.
