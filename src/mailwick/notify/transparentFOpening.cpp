@@ -144,6 +144,9 @@ void transparentF::showFields()
     showFitted(m_recipientsL, za, columnWidth);
     if (bTrayPlugin)
         m_hideP->setEnabled(false);
+    // Named before it shows, so that its showing says it, the focus staying where it is.
+    setAccessibleDescription(QStringLiteral("To %1").arg(za));
+    announce(this, QStringLiteral("New mail from %1: %2").arg(od, predmet));
 }
 
 // The border lines along the four edges, 20 twips in at the right and the foot.
@@ -283,10 +286,6 @@ void transparentF::openingAfterShow()
             }
         }
     }
-
-    // Spoken at once, the focus staying where the user has it.
-    announce(this, QStringLiteral("New mail from %1: %2").arg(od, predmet));
-    setAccessibleDescription(QStringLiteral("To %1").arg(za));
 
     // Tool tips of the moment.
     m_subjectL->setToolTip(m_subjectCut ? QStringLiteral("You've got mail!\n") + predmet
