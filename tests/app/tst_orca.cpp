@@ -77,6 +77,25 @@ private slots:
         QVERIFY2(said.filter(QStringLiteral("Second served")).size() == 1, qPrintable(heard));
     }
 
+    // A long sender and subject are said whole, with the address, once, and never cut.
+    void longSenderAndSubjectAreSaidWholeOnce()
+    {
+        const QString sender = QStringLiteral("Alexandra Konstantinovna Rozhdestvenskaya <alexandra.rozhdestvenskaya@example.org>");
+        const QString subject = QStringLiteral("Invoice 2024-0117 for the spring catalogue and the shipping of the samples");
+        const qsizetype mark = m_reader.said().size();
+        start({QStringLiteral("/m=") + message("e.eml", "To: bob@example.org\n\n"), QStringLiteral("/f=") + sender,
+               QStringLiteral("/s=") + subject});
+        QVERIFY(m_reader.waitUntilSaid(mark, QStringLiteral("New mail from %1: %2").arg(sender, subject)));
+        // Whatever was said of it came before the fence.
+        start({QStringLiteral("/m=") + message("f.eml", "From: Cid <cid@example.org>\nTo: carol@example.org\nSubject: Fence\n\n")});
+        QVERIFY(m_reader.waitUntilSaid(mark, QStringLiteral("To carol@example.org")));
+        const QStringList said = m_reader.said().mid(mark);
+        const QString heard = said.join(QStringLiteral(" | "));
+        QVERIFY2(said.filter(QStringLiteral("rozhdestvenskaya@example.org")).size() == 1, qPrintable(heard));
+        QVERIFY2(said.filter(QStringLiteral("shipping of the samples")).size() == 1, qPrintable(heard));
+        QVERIFY2(said.filter(QStringLiteral("Rozhdestv...")).isEmpty(), qPrintable(heard));
+    }
+
     // The quiet-time summary takes no focus, yet it is said as it appears.
     void quietSummaryIsSaidAsItAppears()
     {
