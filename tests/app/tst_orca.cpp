@@ -53,6 +53,49 @@ private slots:
         QCOMPARE(said.filter(QStringLiteral("Minutes")).size(), 1);
     }
 
+    // The resident service keeps its next dialog built and hidden, and hands every notification
+    // to one: the first it shows is said once, as later ones and those of a new window are.
+    void residentServiceSaysEachNotificationOnce()
+    {
+        QProcess *service = start({QStringLiteral("-Schedule")});
+        QVERIFY2(serviceUp(service->processId()), "the resident service did not start");
+        const qsizetype mark = m_reader.said().size();
+        start({QStringLiteral("/m=") + message("c.eml", "From: Dee <dee@example.org>\nTo: ed@example.org\nSubject: First served\n\n")});
+        QVERIFY(m_reader.waitUntilSaid(mark, QStringLiteral("New mail from Dee <dee@example.org>: First served")));
+        QVERIFY(!waitForWindows(QStringLiteral("E-Mailwick"), 1, service->processId(), m_reader.environment()).isEmpty());
+        // Whatever was said of the first came before the second, the fence.
+        QTest::qWait(2500);
+        start({QStringLiteral("/m=") + message("d.eml", "From: Fay <fay@example.org>\nTo: gus@example.org\nSubject: Second served\n\n")});
+        QVERIFY(m_reader.waitUntilSaid(mark, QStringLiteral("To gus@example.org")));
+        QCOMPARE(waitForWindows(QStringLiteral("E-Mailwick"), 2, service->processId(), m_reader.environment()).size(), 2);
+        QTest::qWait(2500);
+
+        const QStringList said = m_reader.said().mid(mark);
+        const QString heard = said.join(QStringLiteral(" | "));
+        QVERIFY2(said.filter(QStringLiteral("First served")).size() == 1, qPrintable(heard));
+        QVERIFY2(said.filter(QStringLiteral("ed@example.org")).size() == 1, qPrintable(heard));
+        QVERIFY2(said.filter(QStringLiteral("Second served")).size() == 1, qPrintable(heard));
+    }
+
+    // A long sender and subject are said whole, with the address, once, and never cut.
+    void longSenderAndSubjectAreSaidWholeOnce()
+    {
+        const QString sender = QStringLiteral("Alexandra Konstantinovna Rozhdestvenskaya <alexandra.rozhdestvenskaya@example.org>");
+        const QString subject = QStringLiteral("Invoice 2024-0117 for the spring catalogue and the shipping of the samples");
+        const qsizetype mark = m_reader.said().size();
+        start({QStringLiteral("/m=") + message("e.eml", "To: bob@example.org\n\n"), QStringLiteral("/f=") + sender,
+               QStringLiteral("/s=") + subject});
+        QVERIFY(m_reader.waitUntilSaid(mark, QStringLiteral("New mail from %1: %2").arg(sender, subject)));
+        // Whatever was said of it came before the fence.
+        start({QStringLiteral("/m=") + message("f.eml", "From: Cid <cid@example.org>\nTo: carol@example.org\nSubject: Fence\n\n")});
+        QVERIFY(m_reader.waitUntilSaid(mark, QStringLiteral("To carol@example.org")));
+        const QStringList said = m_reader.said().mid(mark);
+        const QString heard = said.join(QStringLiteral(" | "));
+        QVERIFY2(said.filter(QStringLiteral("rozhdestvenskaya@example.org")).size() == 1, qPrintable(heard));
+        QVERIFY2(said.filter(QStringLiteral("shipping of the samples")).size() == 1, qPrintable(heard));
+        QVERIFY2(said.filter(QStringLiteral("Rozhdestv...")).isEmpty(), qPrintable(heard));
+    }
+
     // The quiet-time summary takes no focus, yet it is said as it appears.
     void quietSummaryIsSaidAsItAppears()
     {
@@ -112,6 +155,22 @@ private:
     QString message(const char *name, const char *text)
     {
         return writeTestFile(temporaryRoot() + QStringLiteral("/filter/") + QLatin1String(name), text);
+    }
+
+    // The resident service is up once its hidden report window exists, and idle a moment later,
+    // with its next dialogs built.
+    bool serviceUp(qint64 pid)
+    {
+        for (int i = 0; i < 100; ++i) {
+            if (!runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid),
+                                                     QStringLiteral("--name"), QStringLiteral("^Bulletin Board$")},
+                         m_reader.environment()).trimmed().isEmpty()) {
+                QTest::qWait(1000);
+                return true;
+            }
+            QTest::qWait(200);
+        }
+        return false;
     }
 
     QProcess *start(const QStringList &arguments)

@@ -146,6 +146,54 @@ private slots:
         QCOMPARE(QDir(messagesFolder()).entryList(QDir::Files), QStringList{QStringLiteral("message_1.MSG")});
     }
 
+    // The request cuts long fields to 40 characters and the line cuts them to its width; the
+    // tool tips and the dialog's name give them whole, with the sender's address, each once.
+    void longSenderAndSubjectAreReadWhole()
+    {
+        const QString sender = QStringLiteral("Alexandra Konstantinovna Rozhdestvenskaya <alexandra.rozhdestvenskaya@example.org>");
+        const QString subject = QStringLiteral("Invoice 2024-0117 for the spring catalogue and the shipping of the samples");
+        const QString message = writeTestFile(temporaryRoot() + QStringLiteral("/filter/long.eml"),
+                                              "From: someone@example.org\nTo: bob@example.org\n\n");
+        QProcess mailwick;
+        mailwick.setProcessEnvironment(accessibleEnvironment());
+        mailwick.start(QStringLiteral(MAILWICK_EXECUTABLE),
+                       {QStringLiteral("/m=") + message, QStringLiteral("/f=") + sender, QStringLiteral("/s=") + subject});
+        QVERIFY(mailwick.waitForStarted());
+        const QStringList windows = waitForWindows(QStringLiteral("E-Mailwick"), 1, mailwick.processId());
+        QVERIFY(!windows.isEmpty());
+
+        const QString announced = QStringLiteral("New mail from %1: %2").arg(sender, subject);
+        const QList<Node> nodes = waitForAccessibleName(mailwick.processId(), announced);
+        const Node *dialog = findAccessible(nodes, announced);
+        QStringList windowNames;
+        for (const Node &n : nodes)
+            if (n.depth == 1)
+                windowNames << n.name;
+        QVERIFY2(dialog, qPrintable(QStringLiteral("not named whole: ") + windowNames.join(QLatin1Char('|'))));
+        const QString said = saidFor(nodes, dialog);
+        for (const QString &part : {sender, subject})
+            QVERIFY2(said.count(part) == 1, qPrintable(part + QStringLiteral(" in: ") + said));
+        QVERIFY2(!said.contains(QLatin1String("...")) && !said.contains(QChar(0x2026)), qPrintable(said));
+
+        // A person points at each line and reads its tip.
+        const QRect dialogRect = windowGeometry(windows.first());
+        QVERIFY(!dialogRect.isEmpty());
+        const std::pair<int, QString> lines[] = {
+            {22, sender}, {38, QStringLiteral("You've got mail!\n") + subject}};
+        for (const auto &[y, tip] : lines) {
+            runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(dialogRect.x() + 70),
+                                                QString::number(dialogRect.y() + y)});
+            const QList<Node> tipNodes = waitForAccessibleName(mailwick.processId(), tip);
+            const Node *shown = findAccessible(tipNodes, tip);
+            QVERIFY2(shown, qPrintable(QStringLiteral("no tool tip ") + tip));
+            QCOMPARE(shown->role, QStringLiteral("tool tip"));
+            runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+            QTest::qWait(300);
+        }
+        mailwick.terminate();
+        QVERIFY(mailwick.waitForFinished(20000));
+    }
+
     void classicDialogIsAnAlert()
     {
         QProcess mailwick;

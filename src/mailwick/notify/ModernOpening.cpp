@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <limits>
@@ -69,6 +70,16 @@ QString shownField(const QString &text, const QString &placeholder)
     if (shown.size() > 40)
         shown = shown.left(40) + QStringLiteral("...");
     return shown;
+}
+
+QString wholeField(const QString &text, const QString &placeholder)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\\r?\\n[ \\t]*"));
+    // The blank a switch keeps before the next one is no part of the text.
+    QString whole = decodeEncodedWords(QString(text).replace(lineBreak, QStringLiteral(" "))).trimmed();
+    if (whole.isEmpty())
+        whole = placeholder;
+    return whole;
 }
 
 bool borderVisible(const QString &windowBorderText)

@@ -45,6 +45,10 @@ AutoSkin autoSkin(const QString &autoSkinText, const QString &od, const QString 
 // A field as the window shows it: encoded words decoded, the placeholder when empty, cut to
 // 40 characters and "..." when longer.
 QString shownField(const QString &text, const QString &placeholder);
+// A field whole, for the tool tips and screen readers: unfolded (a line break and the blanks
+// after it become one blank), encoded words decoded, blanks at its ends dropped, the
+// placeholder when empty; never cut.
+QString wholeField(const QString &text, const QString &placeholder);
 
 // The optional border: shown only when WindowBorder is a number other than 0.
 bool borderVisible(const QString &windowBorderText);

@@ -43,6 +43,12 @@ public:
     QString DatPoruka;
     QString CustomSkin;
     QString SadrzajPoruke; // kept, not shown
+    // Sender, subject and recipients whole, as the request had them before its 40-character
+    // cut (empty: the field above, or the file's header line when that is empty too). The
+    // tool tips and screen readers give them; at opening they become the texts as shown whole.
+    QString wholeOd;
+    QString wholePredmet;
+    QString wholeZa;
     bool bTrayPlugin = false;
     // The count of open notification windows when the request was made: 1 marks the first.
     int openWindowCount = 1;

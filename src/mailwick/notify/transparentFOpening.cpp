@@ -99,6 +99,13 @@ void transparentF::readFieldsFromFile()
     if (!FileExists(DatPoruka))
         return;
     const ModernDialogFields f = readModernDialogFields(DatPoruka, {od, predmet, za, faceText, datum});
+    // A field the file gave is whole: the request's cut was made before.
+    if (od.isEmpty())
+        wholeOd = f.od;
+    if (predmet.isEmpty())
+        wholePredmet = f.predmet;
+    if (za.isEmpty())
+        wholeZa = f.za;
     od = f.od;
     predmet = f.predmet;
     za = f.za;
@@ -129,21 +136,34 @@ void transparentF::playArrivalSound(const SkinNames &names)
 
 // Shown decoded, with placeholders and the 40-character limit; the date is not shown. Each
 // line keeps to its column, cut by width; the subject, sized to its text for the link, never
-// runs under the buttons.
+// runs under the buttons. Whatever cut a line shows, its tool tip and a screen reader give
+// the whole text.
 void transparentF::showFields()
 {
-    od = shownField(od, QStringLiteral("[sender not specified]"));
-    predmet = shownField(predmet, QStringLiteral("[no subject]"));
-    za = shownField(za, QStringLiteral("[recipients not specified]"));
+    const auto whole = [](const QString &wholeText, const QString &field, const QString &placeholder) {
+        return wholeField(wholeText.isEmpty() ? field : wholeText, placeholder);
+    };
+    const QString senderPlaceholder = QStringLiteral("[sender not specified]");
+    const QString subjectPlaceholder = QStringLiteral("[no subject]");
+    const QString recipientsPlaceholder = QStringLiteral("[recipients not specified]");
+    wholeOd = whole(wholeOd, od, senderPlaceholder);
+    wholePredmet = whole(wholePredmet, predmet, subjectPlaceholder);
+    wholeZa = whole(wholeZa, za, recipientsPlaceholder);
+    od = shownField(od, senderPlaceholder);
+    predmet = shownField(predmet, subjectPlaceholder);
+    za = shownField(za, recipientsPlaceholder);
     datum = shownField(datum, QStringLiteral("[no date]"));
     const int columnWidth = m_senderL->width();
-    showFitted(m_senderL, od, columnWidth);
-    m_subjectCut = showFitted(m_subjectL, predmet, columnWidth);
+    showFitted(m_senderL, od, wholeOd, columnWidth);
+    m_subjectCut = showFitted(m_subjectL, predmet, wholePredmet, columnWidth);
     m_subjectL->adjustSize();
     m_subjectL->resize(qMin(m_subjectL->width(), columnWidth), twipsToPixels(kLabelHeight));
-    showFitted(m_recipientsL, za, columnWidth);
+    showFitted(m_recipientsL, za, wholeZa, columnWidth);
     if (bTrayPlugin)
         m_hideP->setEnabled(false);
+    // Named before it shows, so that its showing says it, the focus staying where it is.
+    setAccessibleDescription(QStringLiteral("To %1").arg(wholeZa));
+    announce(this, QStringLiteral("New mail from %1: %2").arg(wholeOd, wholePredmet));
 }
 
 // The border lines along the four edges, 20 twips in at the right and the foot.
@@ -284,12 +304,8 @@ void transparentF::openingAfterShow()
         }
     }
 
-    // Spoken at once, the focus staying where the user has it.
-    announce(this, QStringLiteral("New mail from %1: %2").arg(od, predmet));
-    setAccessibleDescription(QStringLiteral("To %1").arg(za));
-
     // Tool tips of the moment.
-    m_subjectL->setToolTip(m_subjectCut ? QStringLiteral("You've got mail!\n") + predmet
+    m_subjectL->setToolTip(m_subjectCut ? QStringLiteral("You've got mail!\n") + wholePredmet
                                         : QStringLiteral("You've got mail!"));
     const QDateTime now = clock();
     const QLocale locale = QLocale::system();

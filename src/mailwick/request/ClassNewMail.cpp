@@ -32,7 +32,9 @@ QWidget *createClassic(const RequestFields &fields)
     return window;
 }
 
-QWidget *createModern(const RequestFields &fields, qint32 opcija, const Clock &clock)
+// The fields cut to 40 characters, as the window's own; the whole texts beside them.
+QWidget *createModern(const RequestFields &fields, const RequestFields &whole, qint32 opcija,
+                      const Clock &clock)
 {
     transparentF *window = takeModernDialog();
     window->clock = clock;
@@ -47,6 +49,9 @@ QWidget *createModern(const RequestFields &fields, qint32 opcija, const Clock &c
     window->predmet = fields.subject;
     window->za = fields.recipients;
     window->datum = fields.date;
+    window->wholeOd = whole.sender;
+    window->wholePredmet = whole.subject;
+    window->wholeZa = whole.recipients;
     window->openWindowCount = OpenWindowCount::value();
     return window;
 }
@@ -108,7 +113,7 @@ QWidget *ClassNewMail::open(const QString &SadrzajPoruke, const QString &strOd,
     shortenFields(fields);
 
     QWidget *window = chooseDialog(fields.messagePath, opcija) == DialogKind::Modern
-                          ? createModern(fields, opcija, clock)
+                          ? createModern(fields, whole, opcija, clock)
                           : createClassic(fields);
     QObject::connect(window, &QObject::destroyed, [onClosed = std::move(onClosed)] {
         OpenWindowCount::lower();

@@ -348,8 +348,10 @@ void tell(QWidget *window)
     QAccessible::updateAccessibility(&alert);
 }
 
-// A process joins the accessibility bus a moment after it starts, and what it says before is
-// lost: what it wanted to say then is said once it has joined.
+// A window's own showing is what a reader speaks, once: a window shown while the process is
+// on the accessibility bus needs nothing more, and telling it again would have it said twice.
+// A process joins the bus a moment after it starts, and a showing before that reaches no
+// reader: such a window is told once the bridge has joined.
 class LateAnnouncements : public QAccessible::ActivationObserver {
 public:
     void add(QWidget *window)
@@ -384,22 +386,11 @@ private:
 void announce(QWidget *window, const QString &text)
 {
     window->setAccessibleName(text);
+    // On the bus now, as the window shows: its showing says it.
+    if (QAccessible::isActive())
+        return;
     static LateAnnouncements late;
-    if (!QAccessible::isActive()) {
-        late.add(window);
-        return;
-    }
-    tell(window);
-    // Active from the start, the bridge may still be on its way to the bus: the process's
-    // first announcement is said again a little later.
-    static bool first = true;
-    if (!first)
-        return;
-    first = false;
-    QTimer::singleShot(1500, window, [window] {
-        if (window->isVisible())
-            tell(window);
-    });
+    late.add(window);
 }
 
 } // namespace mailwick

@@ -43,8 +43,9 @@ void nameControls(QWidget *window);
 // selected in its list (where a reader looks for the value it speaks), also after each change.
 void exposeCurrentItems(QWidget *window);
 
-// Tells a screen reader the text now, without moving the focus: the window's name becomes the
-// text and an alert is raised on it.
+// Tells a screen reader the text once, without moving the focus: the window's name becomes the
+// text, said as the window shows. Called just before the window shows or as it shows; a window
+// shown before the process joined the accessibility bus is told (an alert on it) once it has.
 void announce(QWidget *window, const QString &text);
 
 } // namespace mailwick

@@ -12,11 +12,16 @@ QString fittedText(const QFontMetrics &metrics, const QString &text, int width)
 
 bool showFitted(QLabel *label, const QString &text, int width)
 {
-    const QString shown = fittedText(label->fontMetrics(), text, width);
-    label->setText(shown);
-    label->setAccessibleName(text);
-    const bool cut = shown != text;
-    label->setToolTip(cut ? text : QString());
+    return showFitted(label, text, text, width);
+}
+
+bool showFitted(QLabel *label, const QString &shown, const QString &whole, int width)
+{
+    const QString fitted = fittedText(label->fontMetrics(), shown, width);
+    label->setText(fitted);
+    label->setAccessibleName(whole);
+    const bool cut = fitted != whole;
+    label->setToolTip(cut ? whole : QString());
     return cut;
 }
 
