@@ -324,6 +324,9 @@ KeptTexts keepMessageTexts(const QList<QByteArray> &contents, const QString &ext
     NumberedNames names(folder, QLatin1Char('.') + usableMessageExtension(extension));
     // Written in groups, each group's names announced with one sync: not one sync per message.
     constexpr qsizetype kGroup = 256;
+    // A few files are flushed each on its own: a sync of the whole file system waits for
+    // whatever else is being written on it.
+    const bool fewFiles = contents.size() <= 8;
     bool failed = false;
     for (qsizetype first = 0; first < contents.size() && !failed; first += kGroup) {
         std::vector<UnnamedFile> files;
@@ -374,6 +377,8 @@ KeptTexts keepMessageTexts(const QList<QByteArray> &contents, const QString &ext
                     announced = false;
                 }
             }
+            if (named && fewFiles)
+                ::fsync(file.fd);
             const bool closed = ::close(file.fd) == 0;
             if (!file.hiddenName.isEmpty())
                 ::unlink(file.hiddenName.constData());
@@ -391,7 +396,8 @@ KeptTexts keepMessageTexts(const QList<QByteArray> &contents, const QString &ext
     }
     const int folderFd = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd >= 0) {
-        ::syncfs(folderFd);
+        if (!fewFiles)
+            ::syncfs(folderFd);
         ::fsync(folderFd);
         ::close(folderFd);
     }
