@@ -60,11 +60,12 @@ void serveResident(reportF *report)
     report->keepForReminders();
     theIcon() = new StatusIcon(report, endService);
     theIcon()->setParent(qApp);
-    // A logout or a plain kill ends the service as Quit does, once the look in hand is done;
-    // open dialogs leave their kept copies for the report.
+    // A logout or a plain kill ends the service as Quit does, once the look in hand is done.
+    // exit(), not quit(), which would close the open dialogs and delete their copies: they
+    // stay kept for the report.
     onTerminationSignal([] {
         endService();
-        QApplication::quit();
+        QCoreApplication::exit(0);
     });
 }
 
