@@ -878,6 +878,82 @@ private slots:
         QCOMPARE(boxesNamed(QStringLiteral("watchTrouble")).size(), 3);
     }
 
+    // The data folder cannot take the messages (full, or a folder that refuses): none is marked
+    // known, one warning says so, and once it can take them every message is kept and told.
+    void messagesWaitWhileTheDataFolderCannotTakeThem_data()
+    {
+        QTest::addColumn<bool>("full"); // else immutable
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("size");
+        QTest::addRow("16 MB file system, 150 of 200 KB") << true << 150 << 200 * 1024;
+        QTest::addRow("immutable messages folder, 21") << false << 21 << 2000;
+    }
+    void messagesWaitWhileTheDataFolderCannotTakeThem()
+    {
+        QFETCH(bool, full);
+        QFETCH(int, count);
+        QFETCH(int, size);
+        const QString data = dataFolder();
+        QVERIFY(QDir().mkpath(messagesFolder()));
+        const auto unmount = qScopeGuard([&] {
+            m_watch.reset();
+            closeEverything();
+            setImmutable(messagesFolder(), false);
+            if (full)
+                QProcess::execute(QStringLiteral("umount"), {data});
+        });
+        if (full) {
+            if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                            QStringLiteral("size=16m"), QStringLiteral("tmpfs"), data}) != 0)
+                QSKIP("needs to mount a small file system (root)");
+            QVERIFY(QDir().mkpath(messagesFolder()));
+        } else if (!setImmutable(messagesFolder(), true)) {
+            QSKIP("the file system has no immutable flag for this user");
+        }
+        watch({m_maildir});
+        const QByteArray filler = "\n" + QByteArray(size, 'x') + "\n";
+        QStringList names;
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("big.%1").arg(i);
+            QByteArray text = message("Big " + QByteArray::number(i));
+            writeTestFile(m_maildir + QStringLiteral("/tmp/") + name, text + filler);
+            names.append(name);
+        }
+        for (const QString &name : std::as_const(names))
+            QFile::rename(m_maildir + QStringLiteral("/tmp/") + name, m_maildir + QStringLiteral("/new/") + name);
+        m_watch->lookAll();
+        const int keptFirst = keptCount();
+        QVERIFY2(keptFirst < count, qPrintable(QString::number(keptFirst)));
+        QTRY_COMPARE_WITH_TIMEOUT(boxesNamed(QStringLiteral("watchKeepTrouble")).size(), 1, kWaitMs);
+        QVERIFY(boxesNamed(QStringLiteral("watchKeepTrouble")).first()->text().contains(QDir::toNativeSeparators(messagesFolder())));
+        // The summary counts only what was kept.
+        const QStringList early = shownSummaries();
+        QCOMPARE(early, keptFirst ? QStringList{watchSummaryText(keptFirst, m_maildir)} : QStringList());
+        // Still no room: tried again, nothing lost, no second warning.
+        m_watch->minuteTick();
+        m_watch->minuteTick();
+        QCOMPARE(keptCount(), keptFirst);
+        QCOMPARE(boxesNamed(QStringLiteral("watchKeepTrouble")).size(), 1);
+        for (QMessageBox *box : boxesNamed(QStringLiteral("watchKeepTrouble")))
+            box->close();
+        // Room again: the minute's look keeps and tells every waiting message.
+        if (full)
+            QCOMPARE(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,size=128m"), data}), 0);
+        else
+            QVERIFY(setImmutable(messagesFolder(), false));
+        m_watch->minuteTick();
+        QCOMPARE(keptCount(), count);
+        QCOMPARE(shownSummaries(), QStringList{watchSummaryText(count, m_maildir)});
+        QCOMPARE(boxesNamed(QStringLiteral("watchKeepTrouble")).size(), 0);
+        // Known now: a restart tells none of them again.
+        m_watch.reset();
+        closeEverything();
+        watch({m_maildir});
+        m_watch->lookAll();
+        QCOMPARE(shownSummaries(), QStringList());
+        QCOMPARE(keptCount(), count);
+    }
+
     // A folder added in the options is watched at once, and one removed is let go.
     void foldersFollowTheSetting()
     {

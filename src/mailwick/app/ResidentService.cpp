@@ -3,6 +3,7 @@
 #include "panel/StatusIcon.h"
 #include "platform/FileLock.h"
 #include "platform/PreviousInstance.h"
+#include "platform/TerminationSignals.h"
 #include "records/Folders.h"
 #include "report/reportF.h"
 
@@ -59,6 +60,13 @@ void serveResident(reportF *report)
     report->keepForReminders();
     theIcon() = new StatusIcon(report, endService);
     theIcon()->setParent(qApp);
+    // A logout or a plain kill ends the service as Quit does, once the look in hand is done.
+    // exit(), not quit(), which would close the open dialogs and delete their copies: they
+    // stay kept for the report.
+    onTerminationSignal([] {
+        endService();
+        QCoreApplication::exit(0);
+    });
 }
 
 } // namespace mailwick

@@ -15,6 +15,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mailwick {
@@ -74,12 +75,7 @@ public:
     template <typename Claim>
     int claim(QString &path, Claim claim)
     {
-        while (++m_number < (qint64(1) << 31)) {
-            while (m_next < m_taken.size() && m_taken[m_next] < m_number)
-                ++m_next;
-            if (m_next < m_taken.size() && m_taken[m_next] == m_number)
-                continue;
-            path = m_folder + QStringLiteral("message_") + QString::number(m_number) + m_suffix;
+        while (!(path = next()).isEmpty()) {
             const QByteArray name = QFile::encodeName(path);
             int result;
             do {
@@ -92,6 +88,19 @@ public:
         }
         path.clear();
         return -1;
+    }
+
+    // The next name free by the listing, not claimed; empty when the numbers ran out.
+    QString next()
+    {
+        while (++m_number < (qint64(1) << 31)) {
+            while (m_next < m_taken.size() && m_taken[m_next] < m_number)
+                ++m_next;
+            if (m_next < m_taken.size() && m_taken[m_next] == m_number)
+                continue;
+            return m_folder + QStringLiteral("message_") + QString::number(m_number) + m_suffix;
+        }
+        return {};
     }
 
 private:
@@ -293,6 +302,102 @@ QStringList keepMessageTexts(const QList<QByteArray> &contents, const QString &e
     const int folderFd = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd >= 0) {
         ::syncfs(folderFd);
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return kept;
+}
+
+KeptTexts keepMessageTexts(const QList<QByteArray> &contents, const QString &extension,
+                           const BeforeNaming &beforeNaming)
+{
+    KeptTexts kept;
+    errno = 0;
+    const QString folder = messagesFolder();
+    if (contents.isEmpty())
+        return kept;
+    if (!ensureFolder(folder)) {
+        kept.error = errno ? errno : EACCES;
+        return kept;
+    }
+    const QByteArray folderName = QFile::encodeName(folder);
+    NumberedNames names(folder, QLatin1Char('.') + usableMessageExtension(extension));
+    // Written in groups, each group's names announced with one sync: not one sync per message.
+    constexpr qsizetype kGroup = 256;
+    // A few files are flushed each on its own: a sync of the whole file system waits for
+    // whatever else is being written on it.
+    const bool fewFiles = contents.size() <= 8;
+    bool failed = false;
+    for (qsizetype first = 0; first < contents.size() && !failed; first += kGroup) {
+        std::vector<UnnamedFile> files;
+        QList<NamedCopy> planned;
+        for (qsizetype i = first; i < qMin(contents.size(), first + kGroup); ++i) {
+            UnnamedFile file = createUnnamedFile(folderName);
+            struct stat status {};
+            if (file.fd >= 0 && writeAll(file.fd, contents[i].constData(), size_t(contents[i].size()))
+                && ::fstat(file.fd, &status) == 0) {
+                const QString path = names.next();
+                if (!path.isEmpty()) {
+                    files.push_back(file);
+                    planned.append({path, quint64(status.st_dev), quint64(status.st_ino)});
+                    continue;
+                }
+            }
+            kept.error = errno ? errno : EIO;
+            failed = true;
+            if (file.fd >= 0) {
+                ::close(file.fd);
+                if (!file.hiddenName.isEmpty())
+                    ::unlink(file.hiddenName.constData());
+            }
+            break;
+        }
+        bool announced = !planned.isEmpty() && beforeNaming(planned);
+        if (!announced && !planned.isEmpty()) {
+            kept.error = errno ? errno : EIO;
+            failed = true;
+        }
+        for (size_t i = 0; i < files.size(); ++i) {
+            const UnnamedFile &file = files[i];
+            NamedCopy copy = planned[qsizetype(i)];
+            bool named = false;
+            while (announced) {
+                const QByteArray name = QFile::encodeName(copy.path);
+                int result;
+                do {
+                    result = nameFile(file, name);
+                } while (result < 0 && errno == EINTR);
+                if (result == 0) {
+                    named = true;
+                    break;
+                }
+                // Taken by another process since the listing: the next name, announced first.
+                if (errno != EEXIST || (copy.path = names.next()).isEmpty() || !beforeNaming({copy})) {
+                    kept.error = errno ? errno : EIO;
+                    announced = false;
+                }
+            }
+            if (named && fewFiles)
+                ::fsync(file.fd);
+            const bool closed = ::close(file.fd) == 0;
+            if (!file.hiddenName.isEmpty())
+                ::unlink(file.hiddenName.constData());
+            if (named && closed) {
+                kept.paths.append(copy.path);
+                continue;
+            }
+            if (named)
+                QFile::remove(copy.path); // named, then failed: nobody has seen it
+            if (!kept.error)
+                kept.error = EIO;
+            failed = true;
+            announced = false; // the rest stays unnamed: kept in order, or not at all
+        }
+    }
+    const int folderFd = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        if (!fewFiles)
+            ::syncfs(folderFd);
         ::fsync(folderFd);
         ::close(folderFd);
     }

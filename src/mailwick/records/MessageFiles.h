@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace mailwick {
 
 // "MSG" when the extension is empty, reads "error" or could not be part of a file name.
@@ -39,6 +41,23 @@ QString keepMessageText(const QByteArray &content, const QString &extension);
 // the disk once at the end, not once per message. The kept paths, in order, one for each
 // message that could be written.
 QStringList keepMessageTexts(const QList<QByteArray> &contents, const QString &extension);
+
+// Many messages kept at once, each under the name announced for it beforehand: a copy is
+// written whole without a name, and only once beforeNaming has taken its name and identity
+// (and returned true) is it linked under that name. The messages are kept in order: the
+// first failure (a full disk, a folder that refuses) ends the keeping, and error tells why.
+struct NamedCopy {
+    QString path;
+    quint64 device = 0;
+    quint64 inode = 0;
+};
+using BeforeNaming = std::function<bool(const QList<NamedCopy> &)>;
+struct KeptTexts {
+    QStringList paths; // one for each of the first messages, in order
+    int error = 0;     // errno of the failure that stopped the keeping, 0 when all were kept
+};
+KeptTexts keepMessageTexts(const QList<QByteArray> &contents, const QString &extension,
+                           const BeforeNaming &beforeNaming);
 
 // Creates an empty "message_" + first free number + ".bmp" in the x-faces folder (making the
 // folder when missing) and returns its path, for text2bitmap to fill; empty on failure.

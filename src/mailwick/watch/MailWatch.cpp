@@ -1,6 +1,7 @@
 #include "MailWatch.h"
 
 #include "MboxFile.h"
+#include "WatchJournal.h"
 #include "WatchSummary.h"
 #include "notify/transparentF.h"
 #include "platform/FileLock.h"
@@ -19,14 +20,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace mailwick {
+
+// Each message told, as "told COUNT FOLDER": what a log or a test reads to see that each
+// message was told once (QT_LOGGING_RULES="mailwick.watch.info=true").
+Q_LOGGING_CATEGORY(watchLog, "mailwick.watch", QtWarningMsg)
 
 namespace {
 
@@ -49,25 +56,6 @@ QString errorText(int error)
 QString incomingFolder()
 {
     return dataFolder() + QStringLiteral("/watched/incoming");
-}
-
-// The copy a dialog takes over, in the data folder; empty when it could not be written.
-QString writeCopy(const QByteArray &text)
-{
-    const QString folder = incomingFolder();
-    if (!QDir().mkpath(folder))
-        return {};
-    QByteArray name = QFile::encodeName(folder) + "/message-XXXXXX";
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    const bool written = writeAll(fd, text.constData(), size_t(text.size()));
-    ::close(fd);
-    if (!written) {
-        ::unlink(name.constData());
-        return {};
-    }
-    return QFile::decodeName(name);
 }
 
 // A file of the mailbox read as it is: only a plain file, never through a link (it could name
@@ -142,6 +130,12 @@ struct MailWatch::Folder {
     bool lockRetry = false;  // a look waits for a writer's lock to go
     bool settleLook = false; // a look waits for the mbox to settle
     qint64 floodUntil = -1; // a flood was seen; until then changes are gathered for longer
+    WatchJournal journal;
+    // An mbox's messages kept before a restart whose state did not learn them: passed over
+    // when read again.
+    QList<JournalEntry> keptBefore;
+    int untoldBefore = 0; // kept before a restart, not told yet: the start summary counts them
+    QList<QByteArray> untoldKeys;
 };
 
 MailWatch::MailWatch(QObject *parent) : QObject(parent)
@@ -228,10 +222,93 @@ void MailWatch::setFolders(const QStringList &paths, bool atStart)
         folder->state = loadWatchState(folder->statePath);
         Folder &added = *folder;
         m_folders.push_back(std::move(folder));
+        recover(added);
         watchPaths(added);
         // A folder added while the service runs has no missed mail: its state is new.
         look(added, atStart);
+        tellKeptBefore(added);
     }
+}
+
+void MailWatch::recover(Folder &folder)
+{
+    QFile file(watchJournalPath(folder.statePath));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QString messages = messagesFolder() + QLatin1Char('/');
+    const JournalRecovery recovery = recoverJournal(parseWatchJournal(file.readAll()), [&](const JournalEntry &entry) {
+        struct stat status {};
+        return ::lstat(QFile::encodeName(messages + entry.fileName).constData(), &status) == 0
+               && quint64(status.st_dev) == entry.device && quint64(status.st_ino) == entry.inode;
+    });
+    file.close();
+    if (recovery.kept.isEmpty() && recovery.dropped.isEmpty())
+        return;
+    const bool mbox = QFileInfo(folder.path).isFile();
+    for (const JournalEntry &entry : recovery.kept) {
+        if (mbox)
+            folder.keptBefore.append(entry);
+        else
+            folder.state.known.insert(entry.key);
+        if (!entry.told)
+            folder.untoldKeys.append(entry.key);
+    }
+    folder.untoldBefore = int(folder.untoldKeys.size());
+    if (!folder.journal.open(watchJournalPath(folder.statePath)))
+        return;
+    // A Maildir's state holds its kept messages once saved; dropped entries are news again.
+    if (!mbox && (!folder.state.stored || recovery.kept.isEmpty() || saveWatchState(folder.statePath, folder.state)))
+        folder.journal.reset({});
+    else if (mbox)
+        folder.journal.reset(folder.keptBefore);
+}
+
+void MailWatch::tellKeptBefore(Folder &folder)
+{
+    if (folder.untoldBefore == 0)
+        return;
+    showWatchSummary(folder.untoldBefore, folder.path);
+    qCInfo(watchLog).noquote() << "told" << folder.untoldBefore << folder.path;
+    folder.journal.told(folder.untoldKeys);
+    for (JournalEntry &entry : folder.keptBefore)
+        entry.told = true;
+    folder.untoldBefore = 0;
+    folder.untoldKeys.clear();
+}
+
+KeptTexts MailWatch::keepCopies(Folder &folder, const QList<QByteArray> &keys, const QList<QByteArray> &texts)
+{
+    const QString journalPath = watchJournalPath(folder.statePath);
+    if (!QDir().mkpath(QFileInfo(journalPath).absolutePath()) || !folder.journal.open(journalPath))
+        return {{}, errno ? errno : EIO};
+    qsizetype next = 0;
+    QHash<quint64, QByteArray> byInode; // a copy named anew (its name taken meanwhile) keeps its key
+    KeptTexts kept = keepMessageTexts(texts, messageFileExtension(), [&](const QList<NamedCopy> &copies) {
+        QList<JournalEntry> entries;
+        for (const NamedCopy &copy : copies) {
+            QByteArray key = byInode.value(copy.inode);
+            if (key.isEmpty())
+                byInode.insert(copy.inode, key = keys.value(next++));
+            entries.append({key, QFileInfo(copy.path).fileName(), copy.device, copy.inode, false});
+        }
+        return folder.journal.named(entries);
+    });
+    if (kept.error == 0)
+        m_keepTrouble.recovered();
+    else
+        cannotKeep(kept.error);
+    return kept;
+}
+
+void MailWatch::cannotKeep(int error)
+{
+    const QString reason = errorText(error);
+    if (!m_keepTrouble.failed(reason))
+        return;
+    const QString folder = QDir::toNativeSeparators(messagesFolder());
+    std::fprintf(stderr, "mailwick: new mail waits in the watched folders: the messages folder %s cannot take it (%s); it is tried again each minute.\n",
+                 qPrintable(folder), qPrintable(reason));
+    showKeepTrouble(folder, reason);
 }
 
 void MailWatch::watchPaths(Folder &folder)
@@ -355,10 +432,10 @@ void MailWatch::lookMaildir(Folder &folder, bool atStart)
                                                   : folder.path + QLatin1Char('/') + QFile::decodeName(subfolder);
         announce(folder, label, bySubfolder.value(subfolder), atStart);
     }
-    // Written once the messages are kept or shown: a crash between the two tells a message
-    // twice rather than never.
-    if (firstLook || folder.state.known != knownBefore)
-        saveWatchState(folder.statePath, folder.state);
+    // Written once the messages are kept and told; the journal tells a start what was done
+    // before it, so a kill in between tells nothing twice.
+    if ((firstLook || folder.state.known != knownBefore) && saveWatchState(folder.statePath, folder.state))
+        folder.journal.reset({});
 }
 
 void MailWatch::closeReadDialogs(Folder &folder, const QByteArray &subfolder, const QList<MaildirEntry> &entries)
@@ -417,32 +494,51 @@ void MailWatch::lookMbox(Folder &folder, bool atStart)
     // Read, not mapped: a mail program that cuts the file short while it is mapped would kill
     // the service with SIGBUS.
     const MboxLook look = lookAtMbox(file, size, sameFile, settled, m_mboxPartBytes, state);
-    const bool changed = !storedBefore || !sameFile || state.size != size || state.mboxMessages != knownBefore
+    bool changed = !storedBefore || !sameFile || state.size != size || state.mboxMessages != knownBefore
                          || state.mboxGone != goneBefore;
     state.device = signature.device;
     state.inode = signature.inode;
     state.size = size;
-    // Each new message is read as a whole, a batch at a time.
+    // Each new message is read as a whole, a batch at a time. Once one cannot be kept, the
+    // rest are not tried: none of them is marked known, so they are read again at the next
+    // look (the minute's at the latest).
+    QList<QByteArray> unkept;
     QList<Found> found;
     qint64 foundBytes = 0;
+    const auto tell = [&](QList<Found> batch) {
+        if (unkept.isEmpty()) {
+            const qsizetype done = announce(folder, folder.path, batch, atStart);
+            batch.remove(0, done);
+        }
+        for (const Found &left : std::as_const(batch))
+            unkept.append(left.key);
+    };
     for (const MboxMessage &message : look.fresh) {
         if (!file.seek(message.offset))
             continue;
-        found.append({message.identity, mboxMessageText(file.read(message.length)), {}, {}});
+        found.append({message.identity, mboxMessageText(file.read(message.length)), {}, {}, message.offset});
         foundBytes += message.length;
         if (foundBytes >= m_mboxPartBytes) {
-            announce(folder, folder.path, std::exchange(found, {}), atStart);
+            tell(std::exchange(found, {}));
             foundBytes = 0;
         }
     }
-    announce(folder, folder.path, std::move(found), atStart);
-    if (changed)
-        saveWatchState(folder.statePath, state);
+    tell(std::move(found));
+    if (!unkept.isEmpty()) {
+        state.mboxMessages.removeIf([&](const MboxMessage &message) { return unkept.contains(message.identity); });
+        changed = true;
+    } else if (look.complete) {
+        folder.keptBefore.clear(); // the state holds them now
+    }
+    // Written once the messages are kept and told; the journal tells a start what was done
+    // before it, so a kill in between tells nothing twice.
+    if (changed && saveWatchState(folder.statePath, state))
+        folder.journal.reset(folder.keptBefore);
     // A last message not yet whole is read once the file has settled; mail that came while the
     // service was away stays in the start's summary.
     if (look.pending)
         lookAgain(folder, &Folder::settleLook, MboxSettle::kSettleMs + kSettleMarginMs, atStart);
-    if (!look.complete) {
+    if (!look.complete && unkept.isEmpty()) {
         const QString path = folder.path;
         QTimer::singleShot(0, this, [this, path, atStart] {
             if (Folder *again = folderAt(path))
@@ -465,10 +561,10 @@ void MailWatch::lookAgain(Folder &folder, bool Folder::*waiting, int afterMs, bo
     });
 }
 
-void MailWatch::announce(Folder &folder, const QString &label, QList<Found> found, bool atStart)
+qsizetype MailWatch::announce(Folder &folder, const QString &label, QList<Found> found, bool atStart)
 {
     if (found.isEmpty())
-        return;
+        return 0;
     // While quiet every message goes its own way through the request, which keeps and counts it.
     const bool quiet = quietNow();
     const int limit = qMax(0, readGuardedNumber(setting::WatchBurst));
@@ -477,7 +573,6 @@ void MailWatch::announce(Folder &folder, const QString &label, QList<Found> foun
     // Once it is a flood, all of it goes into the summary.
     if (own < found.size())
         own = 0;
-    const QString extension = messageFileExtension();
     int summarised = 0;
     if (own == 0 && !atStart && !quiet) {
         folder.floodUntil = now + kFloodWindowMs;
@@ -491,15 +586,32 @@ void MailWatch::announce(Folder &folder, const QString &label, QList<Found> foun
         folder.lately.clear();
     }
     folder.lately.removeIf([&](const Folder::Opened &opened) { return !opened.dialog || opened.at <= now - kFloodWindowMs; });
-    QList<QByteArray> toKeep;
-    qsizetype toKeepBytes = 0;
+    qsizetype firstUnkept = found.size();
+    QList<qsizetype> batch; // indices into found
+    QList<QByteArray> batchTexts;
+    qsizetype batchBytes = 0;
+    QList<QByteArray> toldKeys;
     const auto keepBatch = [&] {
-        summarised += int(keepMessageTexts(toKeep, extension).size());
-        toKeep.clear();
-        toKeepBytes = 0;
+        if (batch.isEmpty())
+            return true;
+        QList<QByteArray> keys;
+        for (const qsizetype i : std::as_const(batch))
+            keys.append(found[i].key);
+        const qsizetype kept = keepCopies(folder, keys, batchTexts).paths.size();
+        toldKeys.append(keys.mid(0, kept));
+        const bool whole = kept == batch.size();
+        if (!whole)
+            firstUnkept = batch[kept];
+        batch.clear();
+        batchTexts.clear();
+        batchBytes = 0;
+        return whole;
     };
     for (qsizetype i = 0; i < found.size(); ++i) {
         Found &message = found[i];
+        // Kept by a service killed before its state learnt it; its start summary told it.
+        if (folder.keptBefore.removeIf([&](const JournalEntry &entry) { return entry.key == message.key; }) > 0)
+            continue;
         if (!message.folder.isEmpty()) {
             const Reading reading = readMaildirMessage(message.folder, message.entry, message.text);
             if (reading == Reading::Gone) {
@@ -511,25 +623,40 @@ void MailWatch::announce(Folder &folder, const QString &label, QList<Found> foun
                 continue; // a link, a FIFO, a file it may not read: no mail, and not tried again
         }
         if (i < own) {
-            const QString copy = writeCopy(message.text);
-            if (!copy.isEmpty()) {
-                QWidget *dialog = ClassNewMail::open({}, {}, {}, {}, {}, copy, OptionArguments, {});
-                if (dialog) {
-                    folder.dialogs.insert(message.key, dialog);
-                    if (!quiet)
-                        folder.lately.append({now, dialog});
-                }
-                continue;
+            const KeptTexts kept = keepCopies(folder, {message.key}, {message.text});
+            if (kept.paths.isEmpty()) {
+                firstUnkept = i;
+                break;
             }
+            QWidget *dialog = ClassNewMail::open({}, {}, {}, {}, {}, kept.paths.first(), OptionArguments, {});
+            folder.journal.told({message.key});
+            qCInfo(watchLog).noquote() << "told" << 1 << label;
+            if (dialog) {
+                folder.dialogs.insert(message.key, dialog);
+                if (!quiet)
+                    folder.lately.append({now, dialog});
+            }
+            continue;
         }
-        toKeepBytes += message.text.size();
-        toKeep.append(std::exchange(message.text, {}));
-        if (toKeepBytes >= kKeepBatchBytes)
-            keepBatch();
+        batch.append(i);
+        batchBytes += message.text.size();
+        batchTexts.append(std::exchange(message.text, {}));
+        if (batchBytes >= kKeepBatchBytes && !keepBatch())
+            break;
     }
-    keepBatch();
-    if (summarised > 0)
-        showWatchSummary(summarised, label);
+    if (firstUnkept == found.size())
+        keepBatch();
+    if (summarised + toldKeys.size() > 0) {
+        showWatchSummary(summarised + int(toldKeys.size()), label);
+        folder.journal.told(toldKeys);
+        qCInfo(watchLog).noquote() << "told" << toldKeys.size() << label;
+    }
+    // Not kept, so not known: found again once the data folder takes them.
+    for (qsizetype i = firstUnkept; i < found.size(); ++i) {
+        if (!found[i].folder.isEmpty())
+            folder.state.known.remove(found[i].key);
+    }
+    return firstUnkept;
 }
 
 std::unique_ptr<MailWatch> startMailWatch()

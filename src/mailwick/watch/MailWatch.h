@@ -6,6 +6,7 @@
 // minute finds it on file systems without inotify and tries folders that could not be read.
 
 #include "WatchState.h"
+#include "records/MessageFiles.h"
 
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
@@ -60,8 +61,19 @@ private:
         QByteArray text; // an mbox's message; a Maildir's is read from its file when needed
         QString folder;  // the Maildir (sub)folder that holds it, for a Maildir message
         MaildirEntry entry;
+        qint64 offset = -1; // where an mbox message starts
     };
-    void announce(Folder &folder, const QString &label, QList<Found> found, bool atStart);
+    // Keeps and tells the messages in order; how many of them are done. The rest could not be
+    // kept: a Maildir's are not known, an mbox is read again from the first of them.
+    qsizetype announce(Folder &folder, const QString &label, QList<Found> found, bool atStart);
+    // The journal's entries of a service that ended before its state learnt them.
+    void recover(Folder &folder);
+    // The start summary of what was kept before a restart but not told.
+    void tellKeptBefore(Folder &folder);
+    // Copies kept in the messages folder, each named only once the journal holds it.
+    KeptTexts keepCopies(Folder &folder, const QList<QByteArray> &keys, const QList<QByteArray> &texts);
+    // Told once while the data folder cannot take messages, again only after it took some.
+    void cannotKeep(int error);
     void closeReadDialogs(Folder &folder, const QByteArray &subfolder, const QList<MaildirEntry> &entries);
     void changed(const QString &path);
 
@@ -69,6 +81,7 @@ private:
     QFileSystemWatcher m_watcher;
     QFileSystemWatcher m_settingsWatcher;
     QTimer m_minute;
+    TroubleNotice m_keepTrouble;
     QElapsedTimer m_clock;
     std::function<qint64()> m_now;
     qint64 m_mboxPartBytes = 64 * 1024 * 1024;

@@ -56,4 +56,14 @@ QWidget *showWatchTrouble(const QString &folder, const QString &reason)
         false);
 }
 
+QWidget *showKeepTrouble(const QString &folder, const QString &reason)
+{
+    return showSummaryBox(
+        QStringLiteral("watchKeepTrouble"), QMessageBox::Warning,
+        QStringLiteral("New mail waits in the watched folders: the messages folder %1 cannot take it: %2.\n\n"
+                       "Mailwick tries again each minute and announces the messages once they are kept.")
+            .arg(QDir::toNativeSeparators(folder), reason),
+        false);
+}
+
 } // namespace mailwick

@@ -16,4 +16,7 @@ QWidget *showWatchSummary(int count, const QString &folder);
 // The one warning for a folder that cannot be watched now, and why.
 QWidget *showWatchTrouble(const QString &folder, const QString &reason);
 
+// The one warning while new mail waits because the messages folder cannot take it.
+QWidget *showKeepTrouble(const QString &folder, const QString &reason);
+
 } // namespace mailwick
