@@ -905,10 +905,10 @@ private slots:
         if (full) {
             if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
                                                             QStringLiteral("size=16m"), QStringLiteral("tmpfs"), data}) != 0)
-                QSKIP("needs to mount a small file system (root)");
+                MAILWICK_SKIP("needs to mount a small file system (root)");
             QVERIFY(QDir().mkpath(messagesFolder()));
         } else if (!setImmutable(messagesFolder(), true)) {
-            QSKIP("the file system has no immutable flag for this user");
+            MAILWICK_SKIP("the file system has no immutable flag for this user");
         }
         watch({m_maildir});
         const QByteArray filler = "\n" + QByteArray(size, 'x') + "\n";

@@ -6,7 +6,7 @@
 set -euo pipefail
 mailwick=$1
 fail() { echo "FAIL: $*" >&2; exit 1; }
-command -v xdotool >/dev/null || { echo "SKIP: needs xdotool"; exit 77; }
+command -v xdotool >/dev/null || { echo "SKIP: needs xdotool"; [ -n "${CI:-}" ] && exit 1; exit 77; }
 [ -n "${DISPLAY:-}" ] || fail "needs an X display"
 
 scratch=$(mktemp -d); [ -n "${KEEP:-}" ] && echo "scratch $scratch"
