@@ -66,6 +66,22 @@ public slots:
     void open(const QUrl &url) { urls.append(url); }
 };
 
+// The desktop's programs: a stand-in reader for mail files, or none at all.
+void useDesktopPrograms(bool mailReader)
+{
+    const QString data = temporaryRoot() + (mailReader ? QStringLiteral("/xdg-reader") : QStringLiteral("/xdg-none"));
+    QDir().mkpath(data + QStringLiteral("/applications"));
+    if (mailReader) {
+        writeTestFile(data + QStringLiteral("/applications/reader.desktop"),
+                      "[Desktop Entry]\nType=Application\nName=Reader\nExec=true %f\nMimeType=message/rfc822;\n");
+        writeTestFile(data + QStringLiteral("/applications/mimeapps.list"),
+                      "[Default Applications]\nmessage/rfc822=reader.desktop\n");
+    }
+    // The settings folder stays; the look-up sees only this folder.
+    for (const char *name : {"XDG_DATA_DIRS", "XDG_DATA_HOME", "XDG_CONFIG_DIRS"})
+        qputenv(name, data.toLocal8Bit());
+}
+
 } // namespace
 
 class ModernTest : public QObject {
@@ -746,6 +762,7 @@ private slots:
     // A click on the subject opens the message; a press that dragged the dialog is no click.
     void subjectClickOpensButADragDoesNot()
     {
+        useDesktopPrograms(true);
         OpenedUrls opened;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
         const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
@@ -764,6 +781,30 @@ private slots:
         QTest::mouseClick(subject, Qt::LeftButton, {}, QPoint(10, 5));
         QTRY_COMPARE(opened.urls.size(), 1);
         QCOMPARE(opened.urls.first().toLocalFile(), w->DatPoruka);
+        QVERIFY(!qApp->findChild<QMessageBox *>(QStringLiteral("notOpenedBox")));
+        w->close();
+    }
+
+    // With no program for mail files on the desktop, the subject link says so and names the
+    // message file, without taking the focus; the dialog stays.
+    void subjectLinkThatNothingOpensSaysSo()
+    {
+        useDesktopPrograms(false);
+        writeTestFile(incomingPath(), message(false));
+        QPointer<transparentF> w = open({});
+        QTest::mouseClick(label(w, "subjectL"), Qt::LeftButton, {}, QPoint(10, 5));
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = [] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->objectName() == QLatin1String("notOpenedBox") && top->isVisible())
+                    return qobject_cast<QMessageBox *>(top);
+            return static_cast<QMessageBox *>(nullptr);
+        }()));
+        QVERIFY2(box->text().contains(QDir::toNativeSeparators(w->DatPoruka)), qPrintable(box->text()));
+        QVERIFY(box->text().contains(QStringLiteral("No program")));
+        QVERIFY(w);
+        box->close();
+        w->close();
     }
 
     void altArrowsMoveTheDialogAndItsAnimation()

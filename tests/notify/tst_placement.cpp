@@ -1,8 +1,19 @@
 #include "TestEnvironment.h"
 #include "notify/Placement.h"
+#include "notify/PlacementRecord.h"
+#include "platform/PlacementRecordFile.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include "settings/Settings.h"
 
 using namespace mailwick;
+using namespace mailwick::test;
 
 // The examples use a 1280 by 960 pixel screen and the standard dialog, in twips.
 constexpr int SW = 19200;
@@ -264,6 +275,129 @@ private slots:
         s = readPlacementSettings();
         QCOMPARE(s.dialogLeft, 0);
         QCOMPARE(s.dialogTop, 40000);
+    }
+
+    // The record of the boxes every process shows: lines of dead processes go, the last placed
+    // is the highest sequence whatever the order, and a broken line never breaks the rest.
+    void placementRecord_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QList<qint64>>("alivePids");
+        QTest::addColumn<int>("liveCount");
+        QTest::addColumn<QRect>("last");      // null: none
+        QTest::addColumn<qint64>("next");
+        QTest::addRow("empty") << QByteArray() << QList<qint64>{} << 0 << QRect() << qint64(1);
+        QTest::addRow("one") << QByteArray("10 14265 0 4935 1110 1\n") << QList<qint64>{10} << 1
+                             << QRect(14265, 0, 4935, 1110) << qint64(2);
+        QTest::addRow("dead process dropped, last of the living")
+            << QByteArray("10 14265 0 4935 1110 1\n11 14265 1110 4935 1110 2\n10 14265 2220 4935 1110 3\n")
+            << QList<qint64>{10} << 2 << QRect(14265, 2220, 4935, 1110) << qint64(4);
+        QTest::addRow("last placed is the highest sequence, not the last line")
+            << QByteArray("10 0 1110 4935 1110 7\n10 0 0 4935 1110 3\n") << QList<qint64>{10} << 2
+            << QRect(0, 1110, 4935, 1110) << qint64(8);
+        QTest::addRow("all dead") << QByteArray("10 0 0 4935 1110 5\n") << QList<qint64>{} << 0 << QRect()
+                                  << qint64(1);
+        QTest::addRow("broken lines ignored")
+            << QByteArray("garbage\n10 0 0 4935\n10 a 0 4935 1110 1\n-3 0 0 4935 1110 1\n10 0 0 0 1110 2\n"
+                          "10 0 0 4935 1110 99999999999999999999\n\n\x01\xff 1 2\n"
+                          "10 -150 -150 4935 1110 4 extra\n10 -150 300 4935 1110 4\n")
+            << QList<qint64>{10} << 1 << QRect(-150, 300, 4935, 1110) << qint64(5);
+        QTest::addRow("carriage returns and blanks")
+            << QByteArray("  10   5  6 4935 1110  2 \r\n") << QList<qint64>{10} << 1 << QRect(5, 6, 4935, 1110)
+            << qint64(3);
+    }
+    void placementRecord()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(QList<qint64>, alivePids);
+        QFETCH(int, liveCount);
+        QFETCH(QRect, last);
+        QFETCH(qint64, next);
+        const std::vector<PlacedBox> live =
+            liveBoxes(parsePlacementRecord(record), [&](qint64 pid) { return alivePids.contains(pid); });
+        QCOMPARE(int(live.size()), liveCount);
+        const std::optional<PlacedBox> placed = lastPlaced(live);
+        QCOMPARE(placed.has_value(), !last.isNull());
+        if (placed)
+            QCOMPARE(placed->rect, last);
+        QCOMPARE(nextSequence(live), next);
+        // Written and read back alike; a box struck leaves the others as they were.
+        QCOMPARE(parsePlacementRecord(formatPlacementRecord(live)), live);
+        if (placed) {
+            const std::vector<PlacedBox> rest = withoutBox(live, placed->pid, placed->sequence);
+            QCOMPARE(int(rest.size()), liveCount - 1);
+            QVERIFY(std::find(rest.begin(), rest.end(), *placed) == rest.end());
+        }
+    }
+
+    // Anything but a plain file where the record belongs is set aside, never followed or
+    // waited on; a link's target stays untouched.
+    void recordFileThatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addRow("symlink") << "symlink";
+        QTest::addRow("fifo") << "fifo";
+        QTest::addRow("folder") << "folder";
+    }
+    void recordFileThatIsNoFile()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("mailwick-places-_0"));
+        const QString target = dir.filePath(QStringLiteral("precious"));
+        QVERIFY(writeTestFile(target, "keep me\n").size() > 0);
+        if (kind == QLatin1String("symlink"))
+            QVERIFY(QFile::link(target, path));
+        else if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkpath(path));
+        {
+            const PlacementRecordFile record(path.toStdString(), 500);
+            QVERIFY(record.held());
+            QCOMPARE(record.read(), std::string());
+            QVERIFY(record.write("1 0 0 10 10 1\n"));
+        }
+        QCOMPARE(contentOf(target), QByteArray("keep me\n"));
+        QCOMPARE(contentOf(path), QByteArray("1 0 0 10 10 1\n"));
+        struct stat status;
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &status), 0);
+        QVERIFY(S_ISREG(status.st_mode));
+    }
+
+    // A record another holds for good costs the wait, not the dialog.
+    void recordHeldByAnother()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("mailwick-places-_0"));
+        QProcess holder;
+        QVERIFY(holdFileLock(holder, path));
+        const PlacementRecordFile record(path.toStdString(), 200);
+        QVERIFY(!record.held());
+        QVERIFY(!record.write("x"));
+        holder.kill();
+        holder.waitForFinished();
+    }
+
+    void recordNamedByDisplay_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("name");
+        QTest::addRow("local") << ":0" << "mailwick-places-_0";
+        QTest::addRow("screen of the same display") << ":0.1" << "mailwick-places-_0";
+        QTest::addRow("host") << "host.example:12.0" << "mailwick-places-host.example_12";
+        QTest::addRow("path-like") << "/tmp/launch/../x:0" << "mailwick-places-_tmp_launch_.._x_0";
+        QTest::addRow("none") << "" << "mailwick-places-none";
+    }
+    void recordNamedByDisplay()
+    {
+        QFETCH(QString, display);
+        QFETCH(QString, name);
+        const QByteArray saved = qgetenv("DISPLAY");
+        qputenv("DISPLAY", display.toLocal8Bit());
+        const QString path = QString::fromStdString(placementRecordPath());
+        qputenv("DISPLAY", saved);
+        QCOMPARE(path.section(QLatin1Char('/'), -1), name);
     }
 };
 

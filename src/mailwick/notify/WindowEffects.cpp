@@ -38,6 +38,14 @@ void SetTopmost(QWidget *window, const WindowRect &rect)
     flushWindowSystem();
 }
 
+void RaiseToTop(QWidget *window)
+{
+    if (!window || !window->isVisible())
+        return;
+    window->raise();
+    flushWindowSystem();
+}
+
 QColor glassTintColour(const QColor &colour)
 {
     if (!colour.isValid() || (colour.rgb() & 0xFFFFFF) == 0)

@@ -29,6 +29,10 @@ struct WindowRect {
 // shows it without taking the focus from the window the user works in.
 void SetTopmost(QWidget *window, const WindowRect &rect);
 
+// Stacks the window over every other top-level window (X11 stacking, honoured by the window
+// manager), without taking the focus.
+void RaiseToTop(QWidget *window);
+
 // A colour number of 0 (or none) tints blue.
 QColor glassTintColour(const QColor &colour);
 // The picture combined with the colour by a bitwise AND of each pixel.

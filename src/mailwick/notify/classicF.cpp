@@ -2,6 +2,8 @@
 
 #include "ClassicText.h"
 #include "DialogScreen.h"
+#include "NotificationPlace.h"
+#include "WindowEffects.h"
 #include "Resources.h"
 #include "platform/WindowHook.h"
 #include "platform/WindowSystem.h"
@@ -56,6 +58,7 @@ classicF::classicF(QWidget *parent)
 
 classicF::~classicF()
 {
+    releaseNotificationPlace(this);
     RemoveHook(this);
 }
 
@@ -65,8 +68,9 @@ void classicF::setVisible(bool visible)
         load();
     QWidget::setVisible(visible);
     if (visible) {
-        // Later mail opens at the same centre: this one keeps its own picture under it.
+        // Later mail may open over it: this one keeps its own picture under it.
         keepPictureWhenCovered(this);
+        RaiseToTop(this);
         announce(this, informacije.split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                            .join(QStringLiteral(" ")).simplified());
     }
@@ -90,11 +94,13 @@ void classicF::load()
                        twipsToPixels(layout.button.width), twipsToPixels(layout.button.height));
     setFixedSize(twipsToPixels(layout.windowWidth), twipsToPixels(layout.windowHeight));
 
-    // Centred on the screen.
+    // Where notifications go, beside those of every process.
     if (const QScreen *screen = dialogScreen()) {
-        const QRect area = screen->geometry();
-        placeAtTwips(pixelsToTwips(area.x() + (area.width() - width()) / 2),
-                     pixelsToTwips(area.y() + (area.height() - height()) / 2));
+        const DialogPosition position = placeNotificationBox(
+            this, {QSize(pixelsToTwips(width()), pixelsToTwips(height())),
+                   pixelsRectToTwips(screen->availableGeometry()), QPoint(leftTwips(), topTwips()),
+                   openWindowCount});
+        placeAtTwips(position.left, position.top);
     }
 }
 

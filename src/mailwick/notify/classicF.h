@@ -24,6 +24,8 @@ public:
     QString predmet;
     QString datum;
     QString SadrzajPoruke; // kept, not shown
+    // The count of open notification windows when the request was made: 1 marks the first.
+    int openWindowCount = 1;
 
     // The composed information text.
     QString informacije;

@@ -3,6 +3,7 @@
 #include "DialogKeys.h"
 #include "DialogScreen.h"
 #include "ModernLayout.h"
+#include "NotificationPlace.h"
 #include "Placement.h"
 #include "Resources.h"
 #include "WindowEffects.h"
@@ -21,6 +22,7 @@
 #include "windows/CaptionDrag.h"
 #include "windows/KeyPreview.h"
 #include "windows/ProcessLife.h"
+#include "windows/SummaryBox.h"
 #include "windows/Twips.h"
 #include "windows/WindowOpeners.h"
 
@@ -309,6 +311,17 @@ void transparentF::hideDialog()
     close();
 }
 
+void transparentF::openMessage()
+{
+    if (shellOpen(fileSystemPath(DatPoruka)))
+        return;
+    // Not owned by the dialog: it may time out while the user reads this.
+    showSummaryBox(QStringLiteral("notOpenedBox"), QMessageBox::Information,
+                   QStringLiteral("No program on this desktop opens this message.\n\nThe message file is:\n%1")
+                       .arg(QDir::toNativeSeparators(DatPoruka)),
+                   false);
+}
+
 void transparentF::showReport(bool restore)
 {
     if (!windowOpeners().report)
@@ -399,6 +412,7 @@ void transparentF::closeEvent(QCloseEvent *event)
         animationWindow->close();
     if (initialPosition == 0)
         writeDialogPosition(leftTwips(), topTwips());
+    releaseNotificationPlace(this);
     if (!facePicturePath.isEmpty() && QFile::exists(facePicturePath))
         QFile::remove(facePicturePath);
     if (!keepMessage && !bTrayPlugin && messageIdentity)
@@ -472,7 +486,7 @@ bool transparentF::eventFilter(QObject *watched, QEvent *event)
                              && object->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint());
         // A press that dragged the dialog is not a click on the subject.
         if (clicked && object == m_subjectL && FileExists(DatPoruka))
-            shellOpen(fileSystemPath(DatPoruka));
+            openMessage();
         return true;
     }
     default:

@@ -97,6 +97,8 @@ public slots:
 
     // The button actions.
     void closeDialog();
+    // The subject link: the message in the desktop's program, or a box that says none opens it.
+    void openMessage();
     void hideDialog();
     void showReport(bool restore);
     void showOptions();

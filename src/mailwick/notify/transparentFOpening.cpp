@@ -5,6 +5,7 @@
 
 #include "DialogScreen.h"
 #include "ModernLayout.h"
+#include "NotificationPlace.h"
 #include "Placement.h"
 #include "SkinLookup.h"
 #include "WindowEffects.h"
@@ -239,11 +240,12 @@ void transparentF::showFace()
 void transparentF::placeOnScreen()
 {
     m_screen = dialogScreen();
-    const PlacementSettings placement = readPlacementSettings();
+    PlacementSettings placement;
+    const DialogPosition position = placeNotificationBox(
+        this, {QSize(kModernWidthTwips, kModernHeightTwips), screenTwips(), QPoint(leftTwips(), topTwips()),
+               openWindowCount},
+        &placement);
     initialPosition = placement.initialPosition;
-    const DialogPosition position = placeDialog(placementInput(placement, openWindowCount, screenTwips(),
-                                                               kModernWidthTwips, kModernHeightTwips,
-                                                               leftTwips(), topTwips()));
     m_place.placeAt(position.left, position.top);
 }
 
@@ -312,6 +314,10 @@ void transparentF::openingAfterShow()
     m_slikaI->setToolTip(QStringLiteral("Arrival Time: ")
                          + locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
                          + locale.toString(now.time(), longTimeFormatWithoutZone()));
+
+    // The newest notification is the one on top, over whatever this process or another put
+    // up meanwhile (its own companions included).
+    RaiseToTop(this);
 }
 
 void transparentF::layoutLabels(const LabelColumn &column)

@@ -29,6 +29,7 @@ QWidget *createClassic(const RequestFields &fields)
     window->predmet = fields.subject;
     window->za = fields.recipients;
     window->datum = fields.date;
+    window->openWindowCount = OpenWindowCount::value();
     return window;
 }
 
