@@ -3,7 +3,9 @@
 // was away one summary at its start; a read message's dialog closes; the user's mailbox is
 // never changed. Real mail tools deliver and read: procmail, maildrop, dovecot with mbsync,
 // neomutt.
+#include "AtSpi.h"
 #include "TestEnvironment.h"
+#include "X11Tools.h"
 #include "notify/transparentF.h"
 #include "records/FileIdentity.h"
 #include "records/Folders.h"
@@ -20,8 +22,11 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QSet>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -38,6 +43,8 @@ using namespace mailwick::test;
 namespace {
 
 constexpr int kWaitMs = 30000; // a loaded machine, a sanitizer build
+// Who sent the test's messages, as a summary names him.
+const QStringList kAnn{QStringLiteral("Ann Smith")};
 
 QByteArray message(const QByteArray &subject)
 {
@@ -242,6 +249,70 @@ bool run(const QString &program, const QStringList &arguments, const QByteArray 
     return true;
 }
 
+// The counts that the boxes of every process of the program say over AT-SPI: the watch's
+// summaries by folder and the quiet time's, read from outside as a screen reader reads them.
+struct SpokenCounts {
+    QHash<QString, int> floods; // folder -> count
+    int quiet = 0;
+    QStringList names;
+};
+SpokenCounts spokenCounts(const QProcessEnvironment &environment)
+{
+    SpokenCounts counts;
+    static const QRegularExpression flood(QStringLiteral("^(\\d+) new messages? in (\\S+)"));
+    static const QRegularExpression quiet(QStringLiteral("^(\\d+) messages? arrived while quiet"));
+    QSet<qint64> pids;
+    for (const QString &window : windowsTitled(QStringLiteral("Mailwick"), 0, environment))
+        pids.insert(runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), window}, environment).toLongLong());
+    for (const qint64 pid : std::as_const(pids)) {
+        for (const AccessibleNode &node : accessibleTree(pid)) {
+            if (node.role != QLatin1String("alert"))
+                continue;
+            counts.names.append(node.name);
+            if (const QRegularExpressionMatch m = flood.match(node.name); m.hasMatch())
+                counts.floods[m.captured(2)] += m.captured(1).toInt();
+            else if (const QRegularExpressionMatch q = quiet.match(node.name); q.hasMatch())
+                counts.quiet += q.captured(1).toInt();
+        }
+    }
+    return counts;
+}
+
+// Delivers count messages into the Maildir's new/, one every pauseMs, from another process:
+// senders "Sender N".
+void startDelivering(QProcess &deliverer, const QString &maildir, int count, double pauseSeconds)
+{
+    deliverer.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(
+        "import os, sys, time\n"
+        "d, n, pause = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])\n"
+        "for i in range(n):\n"
+        "    name = 'flood.%d.test' % i\n"
+        "    with open(os.path.join(d, 'tmp', name), 'w') as f:\n"
+        "        f.write('From: Sender %d <s%d@example.org>\\nSubject: Flood %d\\n\\nBody\\n' % (i, i, i))\n"
+        "    os.rename(os.path.join(d, 'tmp', name), os.path.join(d, 'new', name))\n"
+        "    time.sleep(pause)\n"), maildir, QString::number(count), QString::number(pauseSeconds)});
+}
+
+// The resident service, started as the desktop starts it; up once it has looked at each folder.
+bool startService(QProcess &service, int folders)
+{
+    service.setProcessEnvironment(accessibleEnvironment());
+    service.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Schedule")});
+    if (!service.waitForStarted())
+        return false;
+    return QTest::qWaitFor([folders] {
+        return QDir(dataFolder() + QStringLiteral("/watched")).entryList({QStringLiteral("*.state")}, QDir::Files).size() >= folders;
+    }, kWaitMs);
+}
+
+void endProcess(QProcess &process)
+{
+    process.terminate();
+    if (!process.waitForFinished(20000))
+        process.kill();
+    process.waitForFinished();
+}
+
 } // namespace
 
 class WatchServiceTest : public QObject {
@@ -361,7 +432,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(keptCount(), count, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(dialogs().size(), dialogCount, kWaitMs);
         if (dialogCount == 0)
-            QCOMPARE(shownSummaries(), QStringList{watchSummaryText(count, m_maildir)});
+            QCOMPARE(shownSummaries(), QStringList{watchSummaryText(count, m_maildir, kAnn)});
         else
             QCOMPARE(shownSummaries(), QStringList());
     }
@@ -392,7 +463,7 @@ private slots:
         m_watch->lookAll();
         QTEST(int(dialogs().size()), "dialogCount");
         QFETCH(int, summarised);
-        QCOMPARE(shownSummaries(), summarised ? QStringList{watchSummaryText(summarised, m_maildir)} : QStringList());
+        QCOMPARE(shownSummaries(), summarised ? QStringList{watchSummaryText(summarised, m_maildir, kAnn)} : QStringList());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTRY_COMPARE_WITH_TIMEOUT(keptCount(), 7, kWaitMs);
     }
@@ -448,8 +519,8 @@ private slots:
         watch({m_maildir, m_mbox});
         QCOMPARE(dialogs().size(), 0);
         QCOMPARE(shownSummaries().size(), 2);
-        QVERIFY(shownSummaries().contains(watchSummaryText(2, m_maildir)));
-        QVERIFY(shownSummaries().contains(watchSummaryText(1, m_mbox)));
+        QVERIFY(shownSummaries().contains(watchSummaryText(2, m_maildir, kAnn)));
+        QVERIFY(shownSummaries().contains(watchSummaryText(1, m_mbox, kAnn)));
         QCOMPARE(keptCount(), 3);
         closeEverything();
         // Started again: nothing is new.
@@ -533,7 +604,7 @@ private slots:
         ageFile(m_mbox);
         watch({m_mbox});
         fakeClock();
-        QCOMPARE(shownSummaries(), told.isEmpty() ? QStringList() : QStringList{watchSummaryText(int(told.size()), m_mbox)});
+        QCOMPARE(shownSummaries(), told.isEmpty() ? QStringList() : QStringList{watchSummaryText(int(told.size()), m_mbox, kAnn)});
         QCOMPARE(subjects(), QStringList());
         QCOMPARE(keptSubjects(), told);
         m_watch->lookAll();
@@ -835,6 +906,161 @@ private slots:
         QCOMPARE(boxesNamed(QStringLiteral("watchTrouble")).size(), 0);
     }
 
+
+    // A quiet time that starts and ends during a flood of 3,000 messages: no message opens a
+    // dialog of its own because the quiet time ended in the middle of a look; the quiet
+    // summary and the flood's together count every message.
+    void quietTimeWithinAFlood()
+    {
+        if (!haveTool(QStringLiteral("xdotool")) || !have(QStringLiteral("python3")) || !atspiAvailable())
+            MAILWICK_SKIP_MISSING("needs xdotool, python3 and the AT-SPI bindings");
+        QVERIFY(writeList(setting::WatchFolders, {m_maildir}));
+        QProcess service;
+        auto end = qScopeGuard([&service] { endProcess(service); });
+        QVERIFY(startService(service, 1));
+        const int kCount = 3000;
+        QProcess deliverer;
+        auto endDeliverer = qScopeGuard([&deliverer] { endProcess(deliverer); });
+        QElapsedTimer since;
+        since.start();
+        startDelivering(deliverer, m_maildir, kCount, 0.001);
+        QVERIFY(deliverer.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(since.elapsed() >= 600, kWaitMs);
+        QVERIFY(run(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Quiet")}));
+        QTRY_VERIFY_WITH_TIMEOUT(since.elapsed() >= 2000, kWaitMs);
+        QVERIFY2(deliverer.state() == QProcess::Running, "the flood was over before the quiet time ended");
+        QVERIFY(run(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Resume")}, {},
+                    accessibleEnvironment().toStringList()));
+        QVERIFY(deliverer.waitForFinished(120000));
+        QTRY_COMPARE_WITH_TIMEOUT(keptCount(), kCount + 0, 120000);
+        QTest::qWait(1000); // the last look's boxes have come
+        QCOMPARE(windowsTitled(QStringLiteral("E-Mailwick")), QStringList());
+        SpokenCounts counts;
+        QTRY_VERIFY_WITH_TIMEOUT((counts = spokenCounts(accessibleEnvironment())).quiet > 0
+                                     && counts.floods.value(m_maildir) + counts.quiet == kCount, kWaitMs);
+        QCOMPARE(counts.floods.keys(), QStringList{m_maildir});
+    }
+
+    // Two start summaries (mail that came while the service was away, in a Maildir and an
+    // mbox) and a flood's box stand beside each other where notifications go, none over
+    // another; each names who sent its mail.
+    void boxesStandApart()
+    {
+        if (!haveTool(QStringLiteral("xdotool")) || !have(QStringLiteral("python3")) || !atspiAvailable())
+            MAILWICK_SKIP_MISSING("needs xdotool, python3 and the AT-SPI bindings");
+        const QString lists = makeMaildir(m_root + QStringLiteral("/Lists"));
+        QVERIFY(writeList(setting::WatchFolders, {m_maildir, m_mbox, lists}));
+        QVERIFY(writeSetting(setting::InitialPosition, QStringLiteral("5")));
+        QVERIFY(writeSetting(setting::SubsequentPositions, QStringLiteral("2")));
+        {
+            QProcess first;
+            QVERIFY(startService(first, 3));
+            endProcess(first);
+        }
+        deliver(m_maildir, "While away");
+        append(m_mbox, mboxEntry("While away too"));
+        ageFile(m_mbox);
+        QProcess service;
+        auto end = qScopeGuard([&service] { endProcess(service); });
+        QVERIFY(startService(service, 3));
+        QCOMPARE(waitForWindows(QStringLiteral("Mailwick"), 2, service.processId()).size(), 2);
+        QProcess deliverer;
+        startDelivering(deliverer, lists, 12, 0);
+        QVERIFY(deliverer.waitForFinished(kWaitMs));
+        const QStringList boxes = waitForWindows(QStringLiteral("Mailwick"), 3, service.processId());
+        QCOMPARE(boxes.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(spokenCounts(accessibleEnvironment()).floods.value(lists), 12, kWaitMs);
+        const QStringList names = spokenCounts(accessibleEnvironment()).names;
+        QVERIFY2(names.contains(watchSummaryText(1, m_maildir, {QStringLiteral("Ann Smith")})), qPrintable(names.join(u'|')));
+        QVERIFY2(names.contains(watchSummaryText(1, m_mbox, {QStringLiteral("Ann Smith")})), qPrintable(names.join(u'|')));
+        const QRegularExpression flood(QStringLiteral("^12 new messages in %1 from Sender \\d+, Sender \\d+, Sender \\d+ and 9 others$")
+                                           .arg(QRegularExpression::escape(lists)));
+        QVERIFY2(names.indexOf(flood) >= 0, qPrintable(names.join(u'|')));
+        QTest::qWait(500); // the window manager has framed them
+        QList<QRect> frames;
+        for (const QString &box : boxes)
+            frames.append(windowGeometry(box));
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            QVERIFY(!frames[i].isEmpty());
+            for (qsizetype j = i + 1; j < frames.size(); ++j)
+                QVERIFY2(!frames[i].intersects(frames[j]), qPrintable(QStringLiteral("%1,%2 %3x%4 over %5,%6 %7x%8")
+                    .arg(frames[i].x()).arg(frames[i].y()).arg(frames[i].width()).arg(frames[i].height())
+                    .arg(frames[j].x()).arg(frames[j].y()).arg(frames[j].width()).arg(frames[j].height())));
+        }
+        if (!qEnvironmentVariableIsEmpty("MAILWICK_SHOT"))
+            screenshot(QStringLiteral("root")).save(qEnvironmentVariable("MAILWICK_SHOT"));
+    }
+
+    // A flood in a Maildir++ subfolder is its own: the inbox's open dialogs stay open and out
+    // of its count, and its box says the count it shows, for the eye and for a screen reader.
+    void floodInASubfolderKeepsToItsFolder()
+    {
+        const QString sub = makeMaildir(m_maildir + QStringLiteral("/.Lists"));
+        watch({m_maildir});
+        fakeClock();
+        deliver(m_maildir, "Inbox one");
+        deliver(m_maildir, "Inbox two");
+        m_watch->lookAll();
+        QCOMPARE(dialogs().size(), 2);
+        m_nowMs += 500;
+        for (int i = 0; i < 6; ++i)
+            deliver(sub, "List " + QByteArray::number(i));
+        m_watch->lookAll();
+        m_nowMs += 500;
+        for (int i = 0; i < 4; ++i)
+            deliver(sub, "More list " + QByteArray::number(i));
+        m_watch->lookAll();
+        QCOMPARE(dialogs().size(), 2);
+        const QString text = watchSummaryText(10, sub, {QStringLiteral("Ann Smith")});
+        QCOMPARE(shownSummaries(), QStringList{text});
+        QMessageBox *box = boxesNamed(QStringLiteral("watchSummary")).first();
+        QCOMPARE(box->accessibleName(), text);
+        QCOMPARE(box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->accessibleName(), text);
+    }
+
+    void messageSenders_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QString>("sender");
+        QTest::addRow("name and address") << QByteArray("From: Ann Lee <ann@example.org>\nSubject: x\n\nFrom: body\n") << "Ann Lee";
+        QTest::addRow("quoted name") << QByteArray("Subject: x\nFROM: \"Lee, Ann\" <ann@example.org>\n\n") << "Lee, Ann";
+        QTest::addRow("bare address") << QByteArray("From: ci@example.org\n\n") << "ci@example.org";
+        QTest::addRow("address in brackets") << QByteArray("From: <ci@example.org>\r\n\r\n") << "ci@example.org";
+        QTest::addRow("comment name") << QByteArray("From: bob@example.org (Bob Stone)\n\n") << "Bob Stone";
+        QTest::addRow("encoded word") << QByteArray("From: =?UTF-8?B?SsO8cmdlbiBNw7xsbGVy?= <j@example.org>\n\n") << QStringLiteral("Jürgen Müller");
+        QTest::addRow("folded") << QByteArray("From: Ann\n  Lee <ann@example.org>\nTo: b@example.org\n\n") << "Ann Lee";
+        QTest::addRow("Latin-1 bytes") << QByteArray("From: Ren\xe9 <r@example.org>\n\n") << QStringLiteral("René");
+        QTest::addRow("only in the body") << QByteArray("Subject: x\n\nFrom: Eve <eve@example.org>\n") << "";
+        QTest::addRow("none") << QByteArray() << "";
+    }
+    void messageSenders()
+    {
+        QFETCH(QByteArray, message);
+        QTEST(messageSender(message), "sender");
+    }
+
+    void sendersTexts_data()
+    {
+        QTest::addColumn<QStringList>("senders");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("none") << QStringList() << "";
+        QTest::addRow("one") << QStringList{"Ann Lee"} << "from Ann Lee";
+        QTest::addRow("one, twice") << QStringList{"Ann Lee", "Ann Lee"} << "from Ann Lee";
+        QTest::addRow("two") << QStringList{"Ann Lee", "Bob Stone"} << "from Ann Lee and Bob Stone";
+        QTest::addRow("three") << QStringList{"Ann Lee", "Bob Stone", "CI"} << "from Ann Lee, Bob Stone and CI";
+        QTest::addRow("four") << QStringList{"Ann Lee", "Bob Stone", "CI", "Dee"} << "from Ann Lee, Bob Stone, CI and 1 other";
+        QStringList fifty{"Ann Lee", "Bob Stone", "CI"};
+        for (int i = 0; i < 47; ++i)
+            fifty.append(QStringLiteral("Sender %1").arg(i));
+        QTest::addRow("fifty") << fifty << "from Ann Lee, Bob Stone, CI and 47 others";
+        QTest::addRow("unknown skipped") << QStringList{"", "CI", ""} << "from CI";
+    }
+    void sendersTexts()
+    {
+        QFETCH(QStringList, senders);
+        QTEST(sendersText(senders), "text");
+    }
+
     // While quiet, watched mail is kept and counted as a filter's is, a flood's messages too,
     // and no window opens.
     void quietTimeKeepsAndCounts()
@@ -928,7 +1154,7 @@ private slots:
         QVERIFY(boxesNamed(QStringLiteral("watchKeepTrouble")).first()->text().contains(QDir::toNativeSeparators(messagesFolder())));
         // The summary counts only what was kept.
         const QStringList early = shownSummaries();
-        QCOMPARE(early, keptFirst ? QStringList{watchSummaryText(keptFirst, m_maildir)} : QStringList());
+        QCOMPARE(early, keptFirst ? QStringList{watchSummaryText(keptFirst, m_maildir, kAnn)} : QStringList());
         // Still no room: tried again, nothing lost, no second warning.
         m_watch->minuteTick();
         m_watch->minuteTick();
@@ -943,7 +1169,7 @@ private slots:
             QVERIFY(setImmutable(messagesFolder(), false));
         m_watch->minuteTick();
         QCOMPARE(keptCount(), count);
-        QCOMPARE(shownSummaries(), QStringList{watchSummaryText(count, m_maildir)});
+        QCOMPARE(shownSummaries(), QStringList{watchSummaryText(count, m_maildir, kAnn)});
         QCOMPARE(boxesNamed(QStringLiteral("watchKeepTrouble")).size(), 0);
         // Known now: a restart tells none of them again.
         m_watch.reset();

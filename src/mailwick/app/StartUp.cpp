@@ -8,6 +8,7 @@
 #include "OutsideSession.h"
 #include "ResidentService.h"
 #include "about/aboutF.h"
+#include "notify/NotificationPlace.h"
 #include "options/optionsF.h"
 #include "platform/CommandLineSlot.h"
 #include "platform/FileLock.h"
@@ -26,6 +27,7 @@
 #include "ticker/scrollF.h"
 #include "windows/Accessibility.h"
 #include "windows/ProcessLife.h"
+#include "windows/SummaryBox.h"
 #include "windows/WindowOpeners.h"
 #include "watch/MailWatch.h"
 
@@ -263,6 +265,7 @@ int startUp(char *programName, std::string_view argumentTextUtf8, int16_t type, 
     setLastWindowGoneHandler([] { QApplication::quit(); });
     windowOpeners().report = [] { reportF::open(true); };
     windowOpeners().resume = [] { return resumeFromQuiet().written; };
+    setSummaryBoxPlacer(placeSummaryBox);
     setHandOverHandler([](uint32_t token) { ClassNewMail::receiveHandOver(token); });
 
     switch (action) {

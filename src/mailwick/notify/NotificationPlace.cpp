@@ -1,10 +1,13 @@
 #include "NotificationPlace.h"
 
+#include "DialogScreen.h"
 #include "PlacementRecord.h"
 #include "platform/PlacementRecordFile.h"
+#include "windows/Twips.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QObject>
+#include <QScreen>
 #include <QWidget>
 
 namespace mailwick {
@@ -72,6 +75,15 @@ DialogPosition placeNotificationBox(QWidget *box, const NotificationBoxPlace &pl
         if (const std::optional<PlacedBox> last = lastPlaced(boxes)) {
             settings.dialogLeft = last->rect.x();
             settings.dialogTop = last->rect.y();
+            // Spreading away from a corner steps by the new box's own size, which is the last
+            // box's only when both are alike: a taller or wider last box (a summary after a
+            // dialog) would be covered. The step starts from the last box's far edge instead.
+            const bool upper = settings.initialPosition == 1 || settings.initialPosition == 5;
+            const bool left = settings.initialPosition == 1 || settings.initialPosition == 2;
+            if (settings.subsequentPositions == 2 && upper)
+                settings.dialogTop += last->rect.height() - place.size.height();
+            else if (settings.subsequentPositions == 1 && left)
+                settings.dialogLeft += last->rect.width() - place.size.width();
         }
     }
     const DialogPosition position =
@@ -85,6 +97,24 @@ DialogPosition placeNotificationBox(QWidget *box, const NotificationBoxPlace &pl
             new PlaceLine(box, sequence);
     }
     return position;
+}
+
+void placeSummaryBox(QWidget *box)
+{
+    const QScreen *screen = dialogScreen();
+    if (!box || !screen)
+        return;
+    int ownOpen = 1;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window != box && window->isVisible() && lineOf(window))
+            ++ownOpen;
+    // The frame a window manager adds is part of what must not cover another box.
+    const QRect frame = box->frameGeometry();
+    const DialogPosition position = placeNotificationBox(
+        box, {QSize(pixelsToTwips(frame.width()), pixelsToTwips(frame.height())),
+              pixelsRectToTwips(screen->availableGeometry()), QPoint(pixelsToTwips(frame.x()), pixelsToTwips(frame.y())),
+              ownOpen});
+    box->move(twipsToPixels(position.left), twipsToPixels(position.top));
 }
 
 void releaseNotificationPlace(QWidget *box)

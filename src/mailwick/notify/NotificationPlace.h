@@ -29,6 +29,10 @@ struct NotificationBoxPlace {
 DialogPosition placeNotificationBox(QWidget *box, const NotificationBoxPlace &place,
                                     PlacementSettings *settingsRead = nullptr);
 
+// Places a shown summary box (a quiet time's end, a flood, a folder's warning) as above, on
+// the dialogs' screen, by its outer frame, and moves it there.
+void placeSummaryBox(QWidget *box);
+
 // Strikes the box's line from the record now, as it closes.
 void releaseNotificationPlace(QWidget *box);
 

@@ -125,6 +125,12 @@ QWidget *ClassNewMail::open(const QString &SadrzajPoruke, const QString &strOd,
     return window;
 }
 
+bool ClassNewMail::keptWhileQuiet(const QString &DatPoruka, const Clock &clock)
+{
+    const RequestFields whole = gather({{}, {}, {}, {}, {}, DatPoruka, {}}, OptionArguments);
+    return keptForQuiet(whole, OptionArguments, RequestKind::Message, 0, clock);
+}
+
 QWidget *ClassNewMail::receiveHandOver(uint32_t token)
 {
     const std::optional<std::string> text = takeCommandLineFor(token);

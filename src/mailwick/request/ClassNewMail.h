@@ -33,6 +33,10 @@ public:
                          RequestKind kind = RequestKind::Message, qint64 reminderDue = 0,
                          const Clock &clock = systemClock());
 
+    // The message file kept and counted as a quiet time keeps a request, when one holds now;
+    // false, with nothing done, when none does (the caller then decides on a window itself).
+    static bool keptWhileQuiet(const QString &DatPoruka, const Clock &clock = systemClock());
+
     // A hand-over message: opens the request whose text the slot still holds for that token,
     // without waiting; nothing when the sender took it back or another text replaced it.
     static QWidget *receiveHandOver(uint32_t token);

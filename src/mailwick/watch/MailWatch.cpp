@@ -117,14 +117,19 @@ struct MailWatch::Folder {
     QString path;
     QString statePath;
     WatchState state;
-    BurstCounter burst;
+    // The flood rule counts each folder of its own: a Maildir++ subfolder's flood is not its
+    // inbox's, as each has its own summary.
+    QHash<QString, BurstCounter> bursts;
     TroubleNotice trouble;
     QHash<QByteArray, QPointer<QWidget>> dialogs;
     struct Opened {
         qint64 at;
         QPointer<QWidget> dialog;
+        QString sender;
     };
-    QList<Opened> lately; // dialogs of the last two seconds, which a flood takes into its summary
+    // Dialogs of the last two seconds, by the folder they came from, which a flood of that
+    // folder takes into its summary.
+    QHash<QString, QList<Opened>> lately;
     bool scheduled = false;
     MboxSettle settle;
     bool lockRetry = false;  // a look waits for a writer's lock to go
@@ -566,26 +571,34 @@ qsizetype MailWatch::announce(Folder &folder, const QString &label, QList<Found>
     if (found.isEmpty())
         return 0;
     // While quiet every message goes its own way through the request, which keeps and counts it.
-    const bool quiet = quietNow();
+    // The flood rule counts them all the same: a quiet time that ends in the middle of a flood
+    // leaves the rest of it to the flood's summary, not to a dialog each.
+    bool quiet = quietNow();
     const int limit = qMax(0, readGuardedNumber(setting::WatchBurst));
     const qint64 now = m_now();
-    int own = quiet ? int(found.size()) : atStart ? 0 : folder.burst.admit(now, int(found.size()), limit);
+    const int admitted = atStart ? 0 : folder.bursts[label].admit(now, int(found.size()), limit);
     // Once it is a flood, all of it goes into the summary.
-    if (own < found.size())
-        own = 0;
+    const bool flood = !atStart && admitted < found.size();
+    const int own = flood ? 0 : admitted;
+    QList<Folder::Opened> &lately = folder.lately[label];
     int summarised = 0;
-    if (own == 0 && !atStart && !quiet) {
-        folder.floodUntil = now + kFloodWindowMs;
+    QStringList senders;
+    const auto joinFlood = [&] {
         // A flood that began with a few dialogs: they join its summary, their messages kept.
-        for (const Folder::Opened &opened : std::as_const(folder.lately)) {
+        for (const Folder::Opened &opened : std::as_const(lately)) {
             if (opened.dialog && opened.at > now - kFloodWindowMs) {
                 closeKeeping(opened.dialog);
+                senders.append(opened.sender);
                 ++summarised;
             }
         }
-        folder.lately.clear();
-    }
-    folder.lately.removeIf([&](const Folder::Opened &opened) { return !opened.dialog || opened.at <= now - kFloodWindowMs; });
+        lately.clear();
+    };
+    if (flood)
+        folder.floodUntil = now + kFloodWindowMs;
+    if (flood && !quiet)
+        joinFlood();
+    lately.removeIf([&](const Folder::Opened &opened) { return !opened.dialog || opened.at <= now - kFloodWindowMs; });
     qsizetype firstUnkept = found.size();
     QList<qsizetype> batch; // indices into found
     QList<QByteArray> batchTexts;
@@ -607,6 +620,15 @@ qsizetype MailWatch::announce(Folder &folder, const QString &label, QList<Found>
         batchBytes = 0;
         return whole;
     };
+    const auto openDialog = [&](const Found &message, const QString &path, const QString &sender) {
+        QWidget *dialog = ClassNewMail::open({}, {}, {}, {}, {}, path, OptionArguments, {});
+        folder.journal.told({message.key});
+        qCInfo(watchLog).noquote() << "told" << 1 << label;
+        if (dialog) {
+            folder.dialogs.insert(message.key, dialog);
+            lately.append({now, dialog, sender});
+        }
+    };
     for (qsizetype i = 0; i < found.size(); ++i) {
         Found &message = found[i];
         // Kept by a service killed before its state learnt it; its start summary told it.
@@ -622,23 +644,34 @@ qsizetype MailWatch::announce(Folder &folder, const QString &label, QList<Found>
             if (reading == Reading::NoMessage)
                 continue; // a link, a FIFO, a file it may not read: no mail, and not tried again
         }
-        if (i < own) {
+        const QString sender = messageSender(message.text);
+        if (i < own || quiet) {
             const KeptTexts kept = keepCopies(folder, {message.key}, {message.text});
             if (kept.paths.isEmpty()) {
                 firstUnkept = i;
                 break;
             }
-            QWidget *dialog = ClassNewMail::open({}, {}, {}, {}, {}, kept.paths.first(), OptionArguments, {});
-            folder.journal.told({message.key});
-            qCInfo(watchLog).noquote() << "told" << 1 << label;
-            if (dialog) {
-                folder.dialogs.insert(message.key, dialog);
-                if (!quiet)
-                    folder.lately.append({now, dialog});
+            if (quiet) {
+                if (ClassNewMail::keptWhileQuiet(kept.paths.first())) {
+                    folder.journal.told({message.key});
+                    qCInfo(watchLog).noquote() << "told" << 1 << label;
+                    continue;
+                }
+                // The quiet time ended here: this message and the rest follow the flood rule.
+                quiet = false;
+                if (flood)
+                    joinFlood();
+            }
+            if (i < own) {
+                openDialog(message, kept.paths.first(), sender);
+            } else {
+                toldKeys.append(message.key);
+                senders.append(sender);
             }
             continue;
         }
         batch.append(i);
+        senders.append(sender);
         batchBytes += message.text.size();
         batchTexts.append(std::exchange(message.text, {}));
         if (batchBytes >= kKeepBatchBytes && !keepBatch())
@@ -647,7 +680,7 @@ qsizetype MailWatch::announce(Folder &folder, const QString &label, QList<Found>
     if (firstUnkept == found.size())
         keepBatch();
     if (summarised + toldKeys.size() > 0) {
-        showWatchSummary(summarised + int(toldKeys.size()), label);
+        showWatchSummary(summarised + int(toldKeys.size()), label, senders);
         folder.journal.told(toldKeys);
         qCInfo(watchLog).noquote() << "told" << toldKeys.size() << label;
     }

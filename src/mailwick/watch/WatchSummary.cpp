@@ -1,9 +1,14 @@
 #include "WatchSummary.h"
 
+#include "records/EncodedWords.h"
+#include "windows/Accessibility.h"
 #include "windows/SummaryBox.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTimer>
 
 namespace mailwick {
 
@@ -11,6 +16,18 @@ namespace {
 
 constexpr const char *kCountProperty = "watchCount";
 constexpr const char *kFolderProperty = "watchFolder";
+constexpr const char *kSendersProperty = "watchSenders";
+// As long as a flood's messages keep coming within the flood rule's two seconds, its count is
+// not final.
+constexpr int kFloodSettledMs = 2000;
+
+// Header bytes as text: UTF-8 where they are, else the single-byte text old mail programs wrote.
+QString headerText(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
 
 QMessageBox *openSummary(const QString &folder)
 {
@@ -24,25 +41,109 @@ QMessageBox *openSummary(const QString &folder)
 
 } // namespace
 
-QString watchSummaryText(int count, const QString &folder)
+QString messageSender(const QByteArray &messageText)
 {
-    const QString where = QDir::toNativeSeparators(folder);
-    return count == 1 ? QStringLiteral("1 new message in %1").arg(where)
-                      : QStringLiteral("%1 new messages in %2").arg(count).arg(where);
+    // The header block only, its folded lines joined.
+    qsizetype end = messageText.indexOf("\n\n");
+    const qsizetype crlfEnd = messageText.indexOf("\r\n\r\n");
+    if (end < 0 || (crlfEnd >= 0 && crlfEnd < end))
+        end = crlfEnd;
+    QByteArray from;
+    bool inFrom = false;
+    for (QByteArray line : messageText.left(end < 0 ? messageText.size() : end).split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (inFrom && !line.isEmpty() && (line.front() == ' ' || line.front() == '\t')) {
+            from += ' ' + line.trimmed();
+            continue;
+        }
+        if (inFrom)
+            break;
+        if (line.size() >= 5 && qstrnicmp(line.constData(), "From:", 5) == 0) {
+            from = line.mid(5).trimmed();
+            inFrom = true;
+        }
+    }
+    const QString text = decodeEncodedWords(headerText(from)).trimmed();
+    const qsizetype open = text.lastIndexOf(QLatin1Char('<'));
+    if (open < 0) {
+        // "ann@example.org (Ann Lee)", the old form, names its sender in the comment.
+        static const QRegularExpression comment(QStringLiteral("^\\S+@\\S+\\s*\\((.+)\\)$"));
+        const QRegularExpressionMatch match = comment.match(text);
+        return match.hasMatch() ? match.captured(1).trimmed() : text;
+    }
+    QString name = text.left(open).trimmed();
+    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+        name = name.mid(1, name.size() - 2).replace(QStringLiteral("\\\""), QStringLiteral("\"")).trimmed();
+    if (!name.isEmpty())
+        return name;
+    const qsizetype close = text.indexOf(QLatin1Char('>'), open);
+    return text.mid(open + 1, close < 0 ? -1 : close - open - 1).trimmed();
 }
 
-QWidget *showWatchSummary(int count, const QString &folder)
+QString sendersText(const QStringList &senders)
 {
+    QStringList names;
+    for (const QString &sender : senders) {
+        if (!sender.isEmpty() && !names.contains(sender))
+            names.append(sender);
+    }
+    switch (names.size()) {
+    case 0: return {};
+    case 1: return QStringLiteral("from %1").arg(names[0]);
+    case 2: return QStringLiteral("from %1 and %2").arg(names[0], names[1]);
+    case 3: return QStringLiteral("from %1, %2 and %3").arg(names[0], names[1], names[2]);
+    default: break;
+    }
+    const qsizetype more = names.size() - 3;
+    return QStringLiteral("from %1, %2, %3 and %4 %5")
+        .arg(names[0], names[1], names[2], QString::number(more),
+             more == 1 ? QStringLiteral("other") : QStringLiteral("others"));
+}
+
+QString watchSummaryText(int count, const QString &folder, const QStringList &senders)
+{
+    const QString where = QDir::toNativeSeparators(folder);
+    QString text = count == 1 ? QStringLiteral("1 new message in %1").arg(where)
+                              : QStringLiteral("%1 new messages in %2").arg(count).arg(where);
+    const QString from = sendersText(senders);
+    if (!from.isEmpty())
+        text += QLatin1Char(' ') + from;
+    return text;
+}
+
+QWidget *showWatchSummary(int count, const QString &folder, const QStringList &senders)
+{
+    QStringList known;
+    for (const QString &sender : senders) {
+        if (!sender.isEmpty() && !known.contains(sender))
+            known.append(sender);
+    }
     if (QMessageBox *open = openSummary(folder)) {
         const int total = open->property(kCountProperty).toInt() + count;
+        QStringList all = open->property(kSendersProperty).toStringList();
+        for (const QString &sender : std::as_const(known)) {
+            if (!all.contains(sender))
+                all.append(sender);
+        }
         open->setProperty(kCountProperty, total);
-        setSummaryText(open, watchSummaryText(total, folder));
+        open->setProperty(kSendersProperty, all);
+        setSummaryText(open, watchSummaryText(total, folder, all));
+        // Said again once no more come: a reader hears the final count, not each step.
+        if (auto *settled = open->findChild<QTimer *>(QStringLiteral("floodSettled")))
+            settled->start();
         return open;
     }
     QMessageBox *box = showSummaryBox(QStringLiteral("watchSummary"), QMessageBox::Information,
-                                      watchSummaryText(count, folder), true);
+                                      watchSummaryText(count, folder, known), true);
     box->setProperty(kCountProperty, count);
     box->setProperty(kFolderProperty, folder);
+    box->setProperty(kSendersProperty, known);
+    auto *settled = new QTimer(box);
+    settled->setObjectName(QStringLiteral("floodSettled"));
+    settled->setSingleShot(true);
+    settled->setInterval(kFloodSettledMs);
+    QObject::connect(settled, &QTimer::timeout, box, [box] { announceAgain(box); });
     return box;
 }
 

@@ -1,17 +1,29 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
 namespace mailwick {
 
-// "1 new message in FOLDER", "12 new messages in FOLDER".
-QString watchSummaryText(int count, const QString &folder);
+// Who sent a message, as its notification shows the sender: the display name of its From
+// line, encoded words decoded, or the address where it gives no name; empty without one.
+QString messageSender(const QByteArray &messageText);
+
+// The senders a summary names, in the order they came, each once: up to three and how many
+// more, "from Ann Lee, Bob Stone, CI and 47 others"; empty for none.
+QString sendersText(const QStringList &senders);
+
+// "1 new message in FOLDER", "12 new messages in FOLDER", and who sent them when known:
+// "12 new messages in FOLDER from Ann Lee and Bob Stone".
+QString watchSummaryText(int count, const QString &folder, const QStringList &senders = {});
 
 // The one notification for a flood of messages in a watched folder, with the report a click
-// away. One per folder: while it is open, later messages of the folder raise its count.
-QWidget *showWatchSummary(int count, const QString &folder);
+// away. One per folder: while it is open, later messages of the folder raise its count, and a
+// screen reader is told the count again once the flood has settled (two seconds without more).
+QWidget *showWatchSummary(int count, const QString &folder, const QStringList &senders = {});
 
 // The one warning for a folder that cannot be watched now, and why.
 QWidget *showWatchTrouble(const QString &folder, const QString &reason);

@@ -393,4 +393,10 @@ void announce(QWidget *window, const QString &text)
     late.add(window);
 }
 
+void announceAgain(QWidget *window)
+{
+    if (window && window->isVisible() && QAccessible::isActive())
+        tell(window);
+}
+
 } // namespace mailwick

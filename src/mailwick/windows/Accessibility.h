@@ -48,4 +48,8 @@ void exposeCurrentItems(QWidget *window);
 // shown before the process joined the accessibility bus is told (an alert on it) once it has.
 void announce(QWidget *window, const QString &text);
 
+// Tells a screen reader a shown window's name again, as its showing did: for a window whose
+// text changed and has now come to rest (a reader says nothing of a changed name by itself).
+void announceAgain(QWidget *window);
+
 } // namespace mailwick

@@ -16,7 +16,18 @@ QLabel *textLabel(QMessageBox *box)
     return box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
 }
 
+std::function<void(QWidget *)> &placer()
+{
+    static std::function<void(QWidget *)> place;
+    return place;
+}
+
 } // namespace
+
+void setSummaryBoxPlacer(std::function<void(QWidget *)> place)
+{
+    placer() = std::move(place);
+}
 
 QMessageBox *showSummaryBox(const QString &objectName, QMessageBox::Icon icon, const QString &text,
                             bool viewReport)
@@ -44,14 +55,18 @@ QMessageBox *showSummaryBox(const QString &objectName, QMessageBox::Icon icon, c
         setAccessibleRole(label, QAccessible::Notification);
         label->setAccessibleName(text);
     }
-    box->show();
     announce(box, text);
+    box->show();
+    // Its size is known once shown.
+    if (placer())
+        placer()(box);
     return box;
 }
 
 void setSummaryText(QMessageBox *box, const QString &text)
 {
     box->setText(text);
+    box->setAccessibleName(text);
     if (QLabel *label = textLabel(box))
         label->setAccessibleName(text);
 }
