@@ -35,7 +35,7 @@ private slots:
         QFETCH(QString, subsequent);
         for (const char *tool : {"flock", "xdotool", "xwininfo", "import"})
             if (!haveTool(QLatin1String(tool)))
-                QSKIP("needs flock, xdotool, xwininfo and ImageMagick");
+                MAILWICK_SKIP_MISSING("needs flock, xdotool, xwininfo and ImageMagick");
         QVERIFY(writeSetting(setting::InitialPosition, QStringLiteral("5")));
         QVERIFY(writeSetting(setting::SubsequentPositions, subsequent));
         const QString title = modern ? QStringLiteral("E-Mailwick") : QStringLiteral("You've got mail!");
