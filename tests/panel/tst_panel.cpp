@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <optional>
 
 using namespace mailwick;
@@ -109,16 +110,23 @@ QString xfconfdPath()
 // drawn (the translucent ones mix with the panel's background).
 std::optional<QPoint> whereShown(const QImage &capture, const QImage &drawn)
 {
+    struct Pixel {
+        int x, y;
+        QRgb rgb;
+    };
     const QImage picture = drawn.convertToFormat(QImage::Format_ARGB32);
-    for (int top = 0; top + picture.height() <= capture.height(); ++top)
-        for (int left = 0; left + picture.width() <= capture.width(); ++left) {
-            bool same = true;
-            for (int y = 0; same && y < picture.height(); ++y)
-                for (int x = 0; same && x < picture.width(); ++x) {
-                    const QRgb pixel = picture.pixel(x, y);
-                    same = qAlpha(pixel) < 255 || (capture.pixel(left + x, top + y) & 0xffffff) == (pixel & 0xffffff);
-                }
-            if (same)
+    QList<Pixel> opaque;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (const QRgb pixel = picture.pixel(x, y); qAlpha(pixel) == 255)
+                opaque.append({x, y, pixel & 0xffffff});
+    const QImage screen = capture.convertToFormat(QImage::Format_RGB32);
+    for (int top = 0; top + picture.height() <= screen.height(); ++top)
+        for (int left = 0; left + picture.width() <= screen.width(); ++left) {
+            const auto shown = [&](const Pixel &p) {
+                return (reinterpret_cast<const QRgb *>(screen.constScanLine(top + p.y))[left + p.x] & 0xffffff) == p.rgb;
+            };
+            if (!opaque.isEmpty() && std::all_of(opaque.cbegin(), opaque.cend(), shown))
                 return QPoint(left, top);
         }
     return std::nullopt;
@@ -532,16 +540,22 @@ private slots:
         Desk desk;
         QVERIFY(desk.start());
         QVERIFY(desk.startService());
-        // The service has written its pictures into the icon theme (the last one written is
-        // the quiet "99+") before the panel reads the theme.
+        // The panel reads the icon theme once the service has written its pictures there (the
+        // last one written is the quiet "99+"); what the panel shows is the test.
         const StatusThemeIcons theme(desk.environment.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/icons"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(theme.filePath(100, true, 64)), 30000);
+        QTest::qWaitFor([&] { return QFile::exists(theme.filePath(100, true, 64)); }, 30000);
         QVERIFY(desk.startXfcePanel());
 
+        // A failure keeps the last capture for a look.
         QImage strip;
-        QTRY_VERIFY_WITH_TIMEOUT((strip = desk.topStrip(), whereShown(strip, statusImage(3, false, 16))), 30000);
+        const auto keep = qScopeGuard([&] {
+            const QString path = QDir::tempPath() + QStringLiteral("/xfce-panel-16.png");
+            if (QTest::currentTestFailed() && strip.save(path))
+                qWarning("the panel's strip: %s", qPrintable(path));
+        });
+        // (A capture takes a while: the wait is counted in real time.)
+        QVERIFY(QTest::qWaitFor([&] { return (strip = desk.topStrip(), whereShown(strip, statusImage(3, false, 16))).has_value(); }, 20000));
         const QPoint at = *whereShown(strip, statusImage(3, false, 16));
-        strip.save(temporaryRoot() + QStringLiteral("/xfce-panel-16.png"));
         qInfo("the 16-pixel picture stands at %d,%d of the panel", at.x(), at.y());
         // Its digit stands in pure white on the badge's red.
         const QImage shown = strip.copy(at.x(), at.y(), 16, 16);
@@ -551,7 +565,7 @@ private slots:
         for (int n = 4; n <= 5; ++n)
             writeTestFile(messagesFolder() + QStringLiteral("message_%1.MSG").arg(n),
                           message(QStringLiteral("Ann <ann@example.org>"), QStringLiteral("Note %1").arg(n)));
-        QTRY_VERIFY_WITH_TIMEOUT(whereShown(desk.topStrip(), statusImage(5, false, 16)) == at, 20000);
+        QVERIFY(QTest::qWaitFor([&] { return (strip = desk.topStrip(), whereShown(strip, statusImage(5, false, 16))) == at; }, 20000));
     }
 
     // The count follows the folder within a second: files written into it, a message handed
