@@ -49,17 +49,18 @@ bool StatusThemeIcons::writeAll()
 {
     m_steps.stop();
     m_failed = m_wrote = false;
-    for (int i = 0; i < kPictures; ++i)
-        m_failed |= !writeOne(i % kCounts, i >= kCounts);
+    for (int i = 0; i < kPictures && !m_failed; ++i)
+        m_failed = !writeOne(i % kCounts, i >= kCounts);
     finish();
     return m_ready;
 }
 
 void StatusThemeIcons::step()
 {
-    // One picture at all its sizes a step: a few milliseconds.
-    m_failed |= !writeOne(m_next % kCounts, m_next >= kCounts);
-    if (++m_next < kPictures)
+    // One picture at all its sizes a step: a few milliseconds. A folder that takes no file
+    // takes none of the others either.
+    m_failed = !writeOne(m_next % kCounts, m_next >= kCounts);
+    if (++m_next < kPictures && !m_failed)
         return;
     m_steps.stop();
     finish();
