@@ -543,7 +543,7 @@ private slots:
         // The panel reads the icon theme once the service has written its pictures there (the
         // last one written is the quiet "99+"); what the panel shows is the test.
         const StatusThemeIcons theme(desk.environment.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/icons"));
-        QTest::qWaitFor([&] { return QFile::exists(theme.filePath(100, true, 64)); }, 30000);
+        (void)QTest::qWaitFor([&] { return QFile::exists(theme.filePath(100, true, 64)); }, 30000);
         QVERIFY(desk.startXfcePanel());
 
         // A failure keeps the last capture for a look.
