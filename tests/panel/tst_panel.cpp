@@ -1,14 +1,15 @@
 // The resident service's status icon with real panels: a StatusNotifierWatcher on a private
 // bus (sni_watcher, as KDE, waybar or the AppIndicator extension bring one) reads the item's
 // properties, activates it and clicks its menu over D-Bus; trayer, an XEmbed tray, embeds it
-// on a private display, where its pixels are read. The count follows the messages folder,
-// the quiet time changes the icon, and panels that come after the service, or come back,
-// still get it.
+// on a private display, where its pixels are read; xfce4-panel's notification area shows the
+// picture drawn for its 16-pixel icons. The count follows the messages folder, the quiet time
+// changes the icon, and panels that come after the service, or come back, still get it.
 #include "ManagedDisplay.h"
 #include "PrivateBus.h"
 #include "TestEnvironment.h"
 #include "X11Tools.h"
 #include "panel/StatusPicture.h"
+#include "panel/StatusThemeIcons.h"
 #include "records/Folders.h"
 #include "settings/Settings.h"
 
@@ -21,6 +22,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+
+#include <algorithm>
+#include <optional>
 
 using namespace mailwick;
 using namespace mailwick::test;
@@ -90,6 +94,44 @@ int pixelsOf(const QImage &image, const QColor &color)
     return count;
 }
 
+// The settings daemon of Xfce, as its bus activation file names it.
+QString xfconfdPath()
+{
+    QFile service(QStringLiteral("/usr/share/dbus-1/services/org.xfce.Xfconf.service"));
+    if (!service.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &line : service.readAll().split('\n'))
+        if (line.startsWith("Exec="))
+            return QString::fromUtf8(line.mid(5).trimmed());
+    return {};
+}
+
+// Where the picture stands unresampled in the capture: its opaque pixels are all there, as
+// drawn (the translucent ones mix with the panel's background).
+std::optional<QPoint> whereShown(const QImage &capture, const QImage &drawn)
+{
+    struct Pixel {
+        int x, y;
+        QRgb rgb;
+    };
+    const QImage picture = drawn.convertToFormat(QImage::Format_ARGB32);
+    QList<Pixel> opaque;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (const QRgb pixel = picture.pixel(x, y); qAlpha(pixel) == 255)
+                opaque.append({x, y, pixel & 0xffffff});
+    const QImage screen = capture.convertToFormat(QImage::Format_RGB32);
+    for (int top = 0; top + picture.height() <= screen.height(); ++top)
+        for (int left = 0; left + picture.width() <= screen.width(); ++left) {
+            const auto shown = [&](const Pixel &p) {
+                return (reinterpret_cast<const QRgb *>(screen.constScanLine(top + p.y))[left + p.x] & 0xffffff) == p.rgb;
+            };
+            if (!opaque.isEmpty() && std::all_of(opaque.cbegin(), opaque.cend(), shown))
+                return QPoint(left, top);
+        }
+    return std::nullopt;
+}
+
 // Something stands on the tray's strip besides its own background (read at its right end).
 bool iconOn(const QImage &strip)
 {
@@ -110,6 +152,8 @@ struct Desk {
     QProcess service;
     QProcess watcher;
     QProcess tray;
+    QProcess settingsDaemon; // xfconfd, which xfce4-panel reads its settings from
+    QProcess xfcePanel;
     QString busName;
 
     bool start()
@@ -175,6 +219,54 @@ struct Desk {
         return tray.waitForStarted();
     }
 
+    // xfce4-panel across the top of the screen, 24 pixels high, with its notification area (the
+    // systray plugin, the host of StatusNotifierItems in 4.18) showing 16-pixel icons; its
+    // settings come from a settings file of its own through xfconfd on the test's bus.
+    bool startXfcePanel()
+    {
+        const QString config = temporaryRoot() + QStringLiteral("/xfce-config-%1").arg(s_desks);
+        writeTestFile(config + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"), QByteArrayLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="24"/>
+      <property name="icon-size" type="uint" value="16"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray">
+      <property name="icon-size" type="int" value="16"/>
+    </property>
+  </property>
+</channel>
+)"));
+        QProcessEnvironment panelEnvironment = environment;
+        panelEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        settingsDaemon.setProcessEnvironment(panelEnvironment);
+        settingsDaemon.start(xfconfdPath(), {});
+        if (!settingsDaemon.waitForStarted())
+            return false;
+        xfcePanel.setProcessEnvironment(panelEnvironment);
+        xfcePanel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        xfcePanel.start(QStringLiteral("xfce4-panel"), {});
+        return xfcePanel.waitForStarted();
+    }
+
+    // The top strip of the screen, where xfce4-panel stands.
+    QImage topStrip() const
+    {
+        const QImage screen = screenshot(QStringLiteral("root"), environment);
+        return screen.isNull() ? screen : screen.copy(0, 0, screen.width(), 24).convertToFormat(QImage::Format_RGB32);
+    }
+
     // What the tray's strip across the top of the screen shows.
     QImage trayStrip() const
     {
@@ -233,13 +325,17 @@ struct Desk {
         return tip;
     }
 
-    // The item's picture at the size, as the panel receives it.
-    QImage iconPixmap(int side) const
+    // The item's pictures, as the panel receives them.
+    QList<QImage> iconPixmaps() const
     {
         const QVariant value = itemProperty(QStringLiteral("IconPixmap"));
-        if (!value.canConvert<QDBusArgument>())
-            return {};
-        for (const QImage &image : readPixmaps(value.value<QDBusArgument>()))
+        return value.canConvert<QDBusArgument>() ? readPixmaps(value.value<QDBusArgument>()) : QList<QImage>();
+    }
+
+    // The item's picture at the size.
+    QImage iconPixmap(int side) const
+    {
+        for (const QImage &image : iconPixmaps())
             if (image.width() == side)
                 return image;
         return {};
@@ -323,6 +419,15 @@ struct Desk {
 
     ~Desk()
     {
+        // The panel first, so that it takes its plugins' processes with it.
+        for (QProcess *process : {&xfcePanel, &settingsDaemon}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->terminate();
+                if (!process->waitForFinished(5000))
+                    process->kill();
+                process->waitForFinished();
+            }
+        }
         for (QProcess *process : {&service, &watcher, &tray}) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
@@ -379,6 +484,88 @@ private slots:
             QCOMPARE(desk.iconPixmap(side), statusImage(1, false, side).convertToFormat(QImage::Format_ARGB32));
         QCOMPARE(desk.menuLabels(), QStringList({"Show Report", "History", "Quiet for an Hour", "Quiet until Resumed",
                                                  "Options", "About", "Quit"}));
+    }
+
+    // The item offers its picture drawn for each common panel size, the badge on whole pixels
+    // in every one, and names it in the icon theme, where the same pictures are written: a
+    // panel that looks the name up takes the size drawn for it.
+    void itemOffersEveryDrawnSize()
+    {
+        for (int n = 1; n <= 3; ++n)
+            writeTestFile(messagesFolder() + QStringLiteral("message_%1.MSG").arg(n),
+                          message(QStringLiteral("Ann <ann@example.org>"), QStringLiteral("Note %1").arg(n)));
+        Desk desk;
+        QVERIFY(desk.start());
+        QVERIFY(desk.startWatcher());
+        QVERIFY(desk.startService());
+        QVERIFY(desk.waitForLine("registered "));
+        QVERIFY(desk.untilToolTip(QStringLiteral("3 kept messages")) >= 0);
+
+        const QList<QImage> offered = desk.iconPixmaps();
+        QList<int> sides;
+        for (const QImage &image : offered)
+            sides << image.width();
+        QCOMPARE(sides, statusIconSizes());
+        for (const QImage &image : offered) {
+            QCOMPARE(image.height(), image.width());
+            QCOMPARE(image, statusImage(3, false, image.width()).convertToFormat(QImage::Format_ARGB32));
+            // The badge is there, its digits pure white on it.
+            QVERIFY2(pixelsOf(image, kBadgeRed) > image.width(), qPrintable(QString::number(image.width())));
+            QVERIFY2(pixelsOf(image, Qt::white) >= 5, qPrintable(QString::number(image.width())));
+        }
+
+        QTRY_COMPARE_WITH_TIMEOUT(desk.itemProperty(QStringLiteral("IconName")).toString(), statusIconName(3, false), 20000);
+        const StatusThemeIcons theme(desk.environment.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/icons"));
+        for (const int side : statusIconSizes())
+            for (const auto &[count, quiet] : {std::pair{3, false}, std::pair{0, true}, std::pair{250, false}}) {
+                const QString path = theme.filePath(count, quiet, side);
+                QVERIFY2(QImage(path) == statusImage(count, quiet, side).convertToFormat(QImage::Format_ARGB32), qPrintable(path));
+            }
+
+        for (int n = 4; n <= 5; ++n)
+            writeTestFile(messagesFolder() + QStringLiteral("message_%1.MSG").arg(n),
+                          message(QStringLiteral("Ann <ann@example.org>"), QStringLiteral("Note %1").arg(n)));
+        QTRY_COMPARE(desk.itemProperty(QStringLiteral("IconName")).toString(), statusIconName(5, false));
+    }
+
+    // xfce4-panel shows the 16-pixel picture as drawn, not the largest one scaled down (a red
+    // smudge): it looks the item's IconName up in the icon theme. It follows a new count too.
+    void xfcePanelShowsTheSixteenPixelDrawing()
+    {
+        if (!haveTool(QStringLiteral("xfce4-panel")) || xfconfdPath().isEmpty())
+            MAILWICK_SKIP_MISSING("needs xfce4-panel and xfconf");
+        for (int n = 1; n <= 3; ++n)
+            writeTestFile(messagesFolder() + QStringLiteral("message_%1.MSG").arg(n),
+                          message(QStringLiteral("Ann <ann@example.org>"), QStringLiteral("Note %1").arg(n)));
+        Desk desk;
+        QVERIFY(desk.start());
+        QVERIFY(desk.startService());
+        // The panel reads the icon theme once the service has written its pictures there (the
+        // last one written is the quiet "99+"); what the panel shows is the test.
+        const StatusThemeIcons theme(desk.environment.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/icons"));
+        (void)QTest::qWaitFor([&] { return QFile::exists(theme.filePath(100, true, 64)); }, 30000);
+        QVERIFY(desk.startXfcePanel());
+
+        // A failure keeps the last capture for a look.
+        QImage strip;
+        const auto keep = qScopeGuard([&] {
+            const QString path = QDir::tempPath() + QStringLiteral("/xfce-panel-16.png");
+            if (QTest::currentTestFailed() && strip.save(path))
+                qWarning("the panel's strip: %s", qPrintable(path));
+        });
+        // (A capture takes a while: the wait is counted in real time.)
+        QVERIFY(QTest::qWaitFor([&] { return (strip = desk.topStrip(), whereShown(strip, statusImage(3, false, 16))).has_value(); }, 20000));
+        const QPoint at = *whereShown(strip, statusImage(3, false, 16));
+        qInfo("the 16-pixel picture stands at %d,%d of the panel", at.x(), at.y());
+        // Its digit stands in pure white on the badge's red.
+        const QImage shown = strip.copy(at.x(), at.y(), 16, 16);
+        QVERIFY(pixelsOf(shown, Qt::white) >= 7);
+        QVERIFY(pixelsOf(shown, kBadgeRed) >= 8);
+
+        for (int n = 4; n <= 5; ++n)
+            writeTestFile(messagesFolder() + QStringLiteral("message_%1.MSG").arg(n),
+                          message(QStringLiteral("Ann <ann@example.org>"), QStringLiteral("Note %1").arg(n)));
+        QVERIFY(QTest::qWaitFor([&] { return (strip = desk.topStrip(), whereShown(strip, statusImage(5, false, 16))) == at; }, 20000));
     }
 
     // The count follows the folder within a second: files written into it, a message handed

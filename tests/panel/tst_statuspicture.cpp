@@ -3,8 +3,14 @@
 #include "TestEnvironment.h"
 #include "panel/StatusPicture.h"
 #include "panel/StatusText.h"
+#include "panel/StatusThemeIcons.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QIcon>
+#include <QSet>
+#include <QSignalSpy>
 #include <QLocale>
 #include <QPainter>
 #include <QTimeZone>
@@ -14,6 +20,7 @@
 Q_DECLARE_METATYPE(mailwick::PanelState)
 
 using namespace mailwick;
+using namespace mailwick::test;
 
 namespace {
 
@@ -164,6 +171,67 @@ private slots:
         const QList<QSize> sizes = icon.availableSizes();
         for (int side : {16, 22, 24, 32, 48, 64})
             QVERIFY(sizes.contains(QSize(side, side)));
+    }
+
+    // Each badge has a name of its own in the icon theme, plain and quiet; counts that show
+    // the same badge share it. Only a named icon carries it (a panel looks it up).
+    void themeNames()
+    {
+        QSet<QString> names;
+        for (const bool quiet : {false, true})
+            for (int count = 0; count <= 100; ++count)
+                names.insert(statusIconName(count, quiet));
+        QCOMPARE(names.size(), 202);
+        QCOMPARE(statusIconName(0, false), QStringLiteral("mailwick-status"));
+        QCOMPARE(statusIconName(7, true), QStringLiteral("mailwick-status-7-quiet"));
+        QCOMPARE(statusIconName(100000, false), QStringLiteral("mailwick-status-99plus"));
+        QCOMPARE(statusIconName(-1, false), statusIconName(0, false));
+        QCOMPARE(statusIcon(7, false, true).name(), QStringLiteral("mailwick-status-7"));
+        QVERIFY(statusIcon(7, false).name().isEmpty());
+    }
+
+    // The theme gets every badge at every size, as drawn; a damaged or missing file is
+    // written again and a sound one is left alone. A folder that cannot be made is a failure.
+    void themeIconsWrittenAndMended()
+    {
+        const QString folder = temporaryRoot() + QStringLiteral("/theme-icons");
+        QDir(folder).removeRecursively();
+        StatusThemeIcons theme(folder);
+        QVERIFY(!theme.ready());
+        QVERIFY(theme.writeAll());
+        QVERIFY(theme.ready());
+        QCOMPARE(theme.filePath(3, true, 22), folder + QStringLiteral("/hicolor/22x22/apps/mailwick-status-3-quiet.png"));
+        for (const int side : statusIconSizes())
+            for (const auto &[count, quiet] : {std::pair{0, false}, std::pair{9, true}, std::pair{42, false}, std::pair{100, true}})
+                QCOMPARE(QImage(theme.filePath(count, quiet, side)), statusImage(count, quiet, side).convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(QDir(folder + QStringLiteral("/hicolor/16x16/apps")).entryList(QDir::Files).size(), 202);
+
+        const QString damaged = theme.filePath(5, false, 16);
+        const QString missing = theme.filePath(99, true, 64);
+        const QString sound = theme.filePath(6, false, 16);
+        writeTestFile(damaged, "not a picture");
+        QVERIFY(QFile::remove(missing));
+        const QDateTime soundTime = QDateTime::currentDateTime().addSecs(-3600);
+        QFile soundFile(sound);
+        QVERIFY(soundFile.open(QIODevice::ReadWrite) && soundFile.setFileTime(soundTime, QFileDevice::FileModificationTime));
+        soundFile.close();
+        QVERIFY(theme.writeAll());
+        QCOMPARE(QImage(damaged), statusImage(5, false, 16).convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(QImage(missing), statusImage(99, true, 64).convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(QFileInfo(sound).lastModified(), soundTime);
+
+        // Step by step from the event loop, to the same end.
+        QVERIFY(QFile::remove(missing));
+        QSignalSpy finished(&theme, &StatusThemeIcons::finished);
+        theme.start();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.first().first().toBool(), true);
+        QVERIFY(QFile::exists(missing));
+
+        const QString blocked = writeTestFile(temporaryRoot() + QStringLiteral("/a-file"), "x");
+        StatusThemeIcons nowhere(blocked);
+        QVERIFY(!nowhere.writeAll());
+        QVERIFY(!nowhere.ready());
     }
 
     void toolTip_data()

@@ -1,6 +1,7 @@
 #include "StatusIcon.h"
 
 #include "StatusPicture.h"
+#include "StatusThemeIcons.h"
 #include "platform/FolderChanges.h"
 #include "platform/PanelHosts.h"
 #include "report/ReportModel.h"
@@ -89,6 +90,13 @@ StatusIcon::StatusIcon(reportF *report, std::function<void()> quit, Clock clock)
 
     m_hosts = std::make_unique<PanelHosts>();
     connect(m_hosts.get(), &PanelHosts::changed, this, [this] { m_settle.start(); });
+
+    m_themeIcons = std::make_unique<StatusThemeIcons>();
+    connect(m_themeIcons.get(), &StatusThemeIcons::finished, this, [this](bool ready) {
+        m_named = ready;
+        show();
+    });
+    m_themeIcons->start();
 
     refresh();
     placeIcon();
@@ -209,7 +217,7 @@ void StatusIcon::show()
         placeIcon();
     if (!m_tray)
         return;
-    m_tray->setIcon(statusIcon(m_state.count, m_state.quiet));
+    m_tray->setIcon(statusIcon(m_state.count, m_state.quiet, m_named));
     m_tray->setToolTip(statusToolTip(m_state, m_clock()));
 }
 
@@ -226,7 +234,7 @@ void StatusIcon::placeIcon()
         return;
     m_tray = std::make_unique<QSystemTrayIcon>();
     m_tray->setObjectName(QStringLiteral("statusIcon"));
-    m_tray->setIcon(statusIcon(m_state.count, m_state.quiet));
+    m_tray->setIcon(statusIcon(m_state.count, m_state.quiet, m_named));
     m_tray->setToolTip(statusToolTip(m_state, m_clock()));
     m_tray->setContextMenu(m_menu.get());
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

@@ -9,7 +9,8 @@
 // The icon is made only once a panel can show it (PanelHosts): Qt chooses between a
 // StatusNotifierItem and an XEmbed tray icon when the first icon is made, once for the
 // process, so an icon made with no panel there would never reach a panel that comes later.
-// Once made, it follows its panel as it restarts.
+// Once made, it follows its panel as it restarts. Its picture carries a name from the icon
+// theme once StatusThemeIcons has written the pictures there.
 
 #include "StatusText.h"
 #include "records/Clock.h"
@@ -30,6 +31,7 @@ namespace mailwick {
 
 class FolderChanges;
 class PanelHosts;
+class StatusThemeIcons;
 class reportF;
 class scrollF;
 
@@ -65,6 +67,8 @@ private:
     PanelState m_state;
     bool m_enabled = true;
     std::unique_ptr<PanelHosts> m_hosts;
+    std::unique_ptr<StatusThemeIcons> m_themeIcons;
+    bool m_named = false; // the theme holds the pictures
     std::unique_ptr<FolderChanges> m_settingsChanges;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;

@@ -160,7 +160,7 @@ void drawBadge(QPainter &painter, const QString &text, bool quiet, int pixels)
 
 class StatusIconEngine : public QIconEngine {
 public:
-    StatusIconEngine(int count, bool quiet) : m_count(count), m_quiet(quiet) {}
+    StatusIconEngine(int count, bool quiet, bool named) : m_count(count), m_quiet(quiet), m_named(named) {}
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
     {
@@ -193,16 +193,24 @@ public:
 
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
     {
-        // What a panel is sent over the bus: the common sizes up to 64.
-        return {{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}};
+        // What a panel is sent over the bus.
+        QList<QSize> sizes;
+        for (const int side : statusIconSizes())
+            sizes.append(QSize(side, side));
+        return sizes;
     }
 
-    QIconEngine *clone() const override { return new StatusIconEngine(m_count, m_quiet); }
+    // The panel's IconName: a panel that finds it in the icon theme takes the size drawn for
+    // it instead of resampling a pixmap.
+    QString iconName() override { return m_named ? statusIconName(m_count, m_quiet) : QString(); }
+
+    QIconEngine *clone() const override { return new StatusIconEngine(m_count, m_quiet, m_named); }
     QString key() const override { return QStringLiteral("mailwick-status"); }
 
 private:
     int m_count;
     bool m_quiet;
+    bool m_named;
 };
 
 } // namespace
@@ -229,9 +237,24 @@ QImage statusImage(int count, bool quiet, int pixels)
     return image;
 }
 
-QIcon statusIcon(int count, bool quiet)
+QList<int> statusIconSizes()
 {
-    return QIcon(new StatusIconEngine(count, quiet));
+    return {16, 22, 24, 32, 48, 64};
+}
+
+QString statusIconName(int count, bool quiet)
+{
+    QString name = QStringLiteral("mailwick-status");
+    if (const QString text = badgeText(count); !text.isEmpty())
+        name += QLatin1Char('-') + QString(text).replace(QLatin1Char('+'), QLatin1String("plus"));
+    if (quiet)
+        name += QLatin1String("-quiet");
+    return name;
+}
+
+QIcon statusIcon(int count, bool quiet, bool named)
+{
+    return QIcon(new StatusIconEngine(count, quiet, named));
 }
 
 } // namespace mailwick

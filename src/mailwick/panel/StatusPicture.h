@@ -7,6 +7,7 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QList>
 #include <QString>
 
 namespace mailwick {
@@ -18,7 +19,16 @@ QString badgeText(int count);
 // The picture at `pixels` device pixels square.
 QImage statusImage(int count, bool quiet, int pixels);
 
-// An icon that draws statusImage at whatever size and scale it is asked for.
-QIcon statusIcon(int count, bool quiet);
+// The sizes drawn for a panel: the common panel sizes up to 64.
+QList<int> statusIconSizes();
+
+// The picture's name in the icon theme ("mailwick-status-3", "mailwick-status-99plus-quiet");
+// one name for every count that shows the same badge.
+QString statusIconName(int count, bool quiet);
+
+// An icon that draws statusImage at whatever size and scale it is asked for. Named, it also
+// carries statusIconName, which a panel looks up in the icon theme (StatusThemeIcons writes
+// the pictures there).
+QIcon statusIcon(int count, bool quiet, bool named = false);
 
 } // namespace mailwick
