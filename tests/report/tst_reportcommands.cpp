@@ -185,8 +185,10 @@ private slots:
         QTest::addRow("room enough: as wanted") << L{100, 200, 60, 80, 60, 50} << 600 << L{100, 200, 60, 80, 60, 50};
         QTest::addRow("the subject gives way to the room left")
             << L{100, 400, 60, 80, 60, 50} << 600 << L{100, 250, 60, 80, 60, 50};
-        QTest::addRow("narrow: the subject keeps a third, the others give way")
-            << L{130, 300, 82, 120, 82, 60} << 300 << L{55, 100, 35, 51, 34, 25};
+        QTest::addRow("the addresses give way first")
+            << L{100, 300, 82, 120, 82, 60} << 450 << L{92, 150, 20, 111, 20, 57};
+        QTest::addRow("narrow: the subject keeps a third, the times give way too")
+            << L{130, 300, 82, 120, 82, 60} << 300 << L{64, 100, 20, 60, 20, 36};
         QTest::addRow("a subject wanted narrower than a third stays so")
             << L{100, 50, 60, 80, 60, 50} << 600 << L{100, 50, 60, 80, 60, 50};
         QTest::addRow("no room: the minimum") << L{100, 200, 60, 80, 60, 50} << 0 << L{20, 20, 20, 20, 20, 20};

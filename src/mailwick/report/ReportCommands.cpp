@@ -158,22 +158,38 @@ std::array<int, 6> shownWidths(const std::array<int, 6> &wanted, int room, int m
     }
     std::array<int, 6> widths = wanted;
     widths[subject] = std::max(minimum, std::min(wanted[subject], std::max(room - others, room / 3)));
-    const int left = room - widths[subject];
-    if (others > left && others > 0) {
-        int given = 0;
-        for (size_t column = 0; column < wanted.size(); ++column) {
-            if (column != subject) {
-                widths[column] = std::max(minimum, int(qint64(wanted[column]) * std::max(0, left) / others));
-                given += widths[column];
+    int excess = others - std::max(0, room - widths[subject]);
+    // The addresses give way first, then the times and the alarm: each group in proportion to
+    // what its columns have above the minimum.
+    const std::array<std::array<size_t, 3>, 2> groups = {{
+        {ReportModel::SenderColumn, ReportModel::RecipientsColumn, subject},
+        {ReportModel::TimeColumn, ReportModel::SentColumn, ReportModel::AlarmColumn},
+    }};
+    for (const auto &group : groups) {
+        if (excess <= 0)
+            break;
+        int spare = 0;
+        for (const size_t column : group)
+            spare += column == subject ? 0 : std::max(0, widths[column] - minimum);
+        if (spare <= 0)
+            continue;
+        const int cut = std::min(excess, spare);
+        int done = 0;
+        for (const size_t column : group) {
+            if (column == subject)
+                continue;
+            const int share = int(qint64(std::max(0, widths[column] - minimum)) * cut / spare);
+            widths[column] -= share;
+            done += share;
+        }
+        // What the rounding left, a pixel at a time.
+        for (const size_t column : group) {
+            if (done < cut && column != subject && widths[column] > minimum) {
+                --widths[column];
+                ++done;
             }
         }
-        // The pixels the rounding left over, one to a column, so the columns reach the edge.
-        for (size_t column = 0; column < wanted.size() && given < left; ++column) {
-            if (column != subject && widths[column] < wanted[column]) {
-                ++widths[column];
-                ++given;
-            }
-        }
+        excess -= done;
     }
     return widths;
 }

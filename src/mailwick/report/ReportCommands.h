@@ -65,7 +65,8 @@ int roomForSubject(const std::array<int, 6> &stored, const std::array<ColumnNeed
 // The widths the list shows in room pixels for the widths wanted (as the user or the opening
 // made them). The subject is as wide as wanted, or as the room the other columns leave when
 // that is less, but keeps at least a third of the room unless it is wanted narrower; the other
-// columns then give way, each in proportion to its width. None is below minimum.
+// columns then give way, the addresses first, then the times and the alarm, each in proportion
+// to its width. None is below minimum.
 std::array<int, 6> shownWidths(const std::array<int, 6> &wanted, int room, int minimum);
 
 } // namespace mailwick
