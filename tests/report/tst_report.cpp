@@ -20,7 +20,10 @@
 #include <QUrl>
 #include <QFile>
 #include <QHeaderView>
+#include <QFontMetrics>
 #include <QImage>
+#include <QLocale>
+#include <QWindow>
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
@@ -603,20 +606,24 @@ private slots:
     // Opened with no stored widths: captions, times and alarms show whole, the subject is the
     // widest column and reaches the right edge. An empty report opened first sizes for the
     // rows that come later.
+    // Also run at QT_SCALE_FACTOR=2, where the screen is 640 points wide.
     void firstOpenColumnsFit_data()
     {
         QTest::addColumn<bool>("rows");
-        QTest::addRow("30 messages over three days") << true;
-        QTest::addRow("an empty report, a message later") << false;
+        QTest::addColumn<int>("spacing"); // seconds between the messages
+        QTest::addRow("30 messages over three days") << true << 7200;
+        QTest::addRow("30 messages of today") << true << 600;
+        QTest::addRow("an empty report, a message later") << false << 0;
     }
     void firstOpenColumnsFit()
     {
         QFETCH(bool, rows);
+        QFETCH(int, spacing);
         const QDateTime now(QDate(2026, 12, 13), QTime(12, 0));
         const QByteArray alarm = "X-Alarm-Time: 10:03:00\r\n";
         if (rows) {
             for (int i = 1; i <= 30; ++i)
-                mailAt(i, now.addSecs(-7200 * i), alarm);
+                mailAt(i, now.addSecs(-qint64(spacing) * i), alarm);
         }
         QPointer<reportF> w = shownAt(now);
         QTreeView *list = w->list();
@@ -632,18 +639,90 @@ private slots:
                          + header->sectionSize(ReportModel::AlarmColumn),
                      list->viewport()->width());
         QCOMPARE(list->model()->index(0, ReportModel::AlarmColumn).data().toString(), QStringLiteral("10:03:00"));
+        const bool fillsScreen = w->width() >= w->screen()->availableGeometry().width();
         for (int column = 0; column < ReportModel::ColumnCount; ++column) {
             const int size = header->sectionSize(column);
-            QVERIFY2(size >= header->sectionSizeHint(column), qPrintable(QString::number(column)));
-            // Only the subject and the addresses may cut long texts.
-            if (column != ReportModel::SubjectColumn && column != ReportModel::SenderColumn
+            if (!fillsScreen)
+                QVERIFY2(size >= header->sectionSizeHint(column), qPrintable(QString::number(column)));
+            // Only the subject and the addresses may cut long texts, unless the screen is too
+            // narrow for the rest and the subject's third (at scale 2).
+            if (!fillsScreen && column != ReportModel::SubjectColumn && column != ReportModel::SenderColumn
                 && column != ReportModel::RecipientsColumn)
                 QVERIFY2(size >= measured(column),
                          qPrintable(QStringLiteral("column %1: %2 < %3").arg(column).arg(size).arg(measured(column))));
             if (column != ReportModel::SubjectColumn)
                 QVERIFY2(header->sectionSize(ReportModel::SubjectColumn) > size, qPrintable(QString::number(column)));
         }
+        QVERIFY(header->sectionSize(ReportModel::SubjectColumn) >= list->viewport()->width() / 3);
+        if (spacing == 600) {
+            // Every row is from today: the time columns need no room for a date.
+            QFont bold = list->font();
+            bold.setBold(true);
+            const QString dateAndTime = QLocale::system().toString(now, QLocale::ShortFormat);
+            QVERIFY2(header->sectionSize(ReportModel::SentColumn) < QFontMetrics(bold).horizontalAdvance(dateAndTime),
+                     qPrintable(QString::number(header->sectionSize(ReportModel::SentColumn))));
+        }
         closeAndWait(w);
+    }
+
+    // A window made 640 pixels wide keeps a third of its list for the subject; the other
+    // columns give way, and take their widths back when it grows again.
+    void narrowWindowKeepsTheSubjectAThird()
+    {
+        const QDateTime now(QDate(2026, 12, 13), QTime(12, 0));
+        for (int i = 1; i <= 10; ++i)
+            mailAt(i, now.addDays(-i), "X-Alarm-Time: 10:03:00\r\n");
+        QPointer<reportF> w = shownAt(now);
+        QVERIFY(w->windowHandle());
+        QTreeView *list = w->list();
+        QHeaderView *header = list->header();
+        QTRY_VERIFY(list->viewport()->width() > 0);
+        const int wide = w->width();
+        const int sentBefore = header->sectionSize(ReportModel::SentColumn);
+        const int pixels = qRound(640 / w->windowHandle()->devicePixelRatio());
+        w->resize(pixels, w->height());
+        const auto fits = [&] {
+            return header->sectionViewportPosition(ReportModel::AlarmColumn) + header->sectionSize(ReportModel::AlarmColumn)
+                   <= list->viewport()->width();
+        };
+        QTRY_VERIFY(w->width() == pixels && fits());
+        QVERIFY2(header->sectionSize(ReportModel::SubjectColumn) >= list->viewport()->width() / 3,
+                 qPrintable(QStringLiteral("%1 of %2").arg(header->sectionSize(ReportModel::SubjectColumn))
+                                .arg(list->viewport()->width())));
+        QVERIFY(header->sectionSize(ReportModel::SentColumn) < sentBefore);
+        w->resize(wide, w->height());
+        QTRY_COMPARE(header->sectionSize(ReportModel::SentColumn), sentBefore);
+        closeAndWait(w);
+        // The widths the columns gave way from are the ones kept.
+        QVERIFY(readSetting(setting::CSentW).toInt() >= pixelsToTwips(sentBefore));
+    }
+
+    // A size the window gave itself on a screen of another scale is not stored: opened once at
+    // scale 2 and closed, the report opens at scale 1 at least at its default width.
+    void sizeChosenAtAnotherScaleIsNotStored()
+    {
+        put("message_1.MSG", "one");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_SCALE_FACTOR", "2");
+        QProcess atScaleTwo;
+        atScaleTwo.setProcessEnvironment(environment);
+        atScaleTwo.start(QStringLiteral(MAILWICK_EXECUTABLE), {"-Report"});
+        QVERIFY(atScaleTwo.waitForStarted());
+        const QStringList reports = waitForWindows("Bulletin Board", 1, atScaleTwo.processId());
+        QVERIFY2(!reports.isEmpty(), "no report at scale 2");
+        QVERIFY(pressUntilFinished(atScaleTwo, reports.first(), "ctrl+w"));
+        QCOMPARE(readSetting(setting::ReportState), QStringLiteral("0"));
+
+        QPointer<reportF> w = shown();
+        QVERIFY2(w->rectTwips().width >= 9600, qPrintable(QString::number(w->rectTwips().width)));
+        QVERIFY(w->width() >= twipsToPixels(9600));
+        // A size the user gives it is stored.
+        const int opened = w->rectTwips().width;
+        type(w, "alt+shift+Right");
+        QTRY_COMPARE(w->rectTwips().width, opened + 80);
+        const int given = w->rectTwips().width;
+        closeAndWait(w);
+        QCOMPARE(readSetting(setting::ReportWidth), QString::number(given));
     }
 
     // The day comes from the window's clock: today's times alone, other days with the date;

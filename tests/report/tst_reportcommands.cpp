@@ -106,18 +106,20 @@ private slots:
         QTest::addColumn<L>("widths");
         const L none{0, 0, 0, 0, 0, 0};
         const L longAddresses{130, 400, 300, 120, 300, 60};
-        QTest::addRow("the subject takes what long addresses leave")
-            << longAddresses << none << 640 << L{130, 166, 82, 120, 82, 60};
+        QTest::addRow("long addresses give way to the subject's third")
+            << longAddresses << none << 640 << L{130, 213, 58, 120, 80, 60};
         QTest::addRow("short addresses keep their widths, the subject the rest")
-            << L{130, 400, 30, 120, 40, 60} << none << 640 << L{130, 195, 55, 120, 80, 60};
+            << L{130, 400, 30, 120, 40, 60} << none << 1000 << L{130, 555, 55, 120, 80, 60};
+        QTest::addRow("the subject a third, though the others leave less")
+            << L{130, 400, 30, 120, 40, 60} << none << 640 << L{130, 213, 55, 120, 80, 60};
         QTest::addRow("an empty list: captions, times and the subject the rest")
-            << L{130, 0, 0, 120, 0, 0} << none << 640 << L{130, 210, 55, 120, 80, 45};
+            << L{130, 0, 0, 120, 0, 0} << none << 700 << L{130, 270, 55, 120, 80, 45};
         QTest::addRow("stored widths are kept as they are")
             << longAddresses << L{100, 300, 200, 90, 150, 70} << 640 << L{100, 300, 200, 90, 150, 70};
         QTest::addRow("a stored subject is kept, the others fit")
-            << longAddresses << L{0, 300, 0, 0, 0, 0} << 640 << L{130, 300, 82, 120, 82, 60};
-        QTest::addRow("too little room: captions still whole")
-            << longAddresses << none << 300 << L{130, 50, 55, 120, 80, 60};
+            << longAddresses << L{0, 300, 0, 0, 0, 0} << 640 << L{130, 300, 58, 120, 80, 60};
+        QTest::addRow("too little room: captions whole, the subject a third")
+            << longAddresses << none << 300 << L{130, 100, 55, 120, 80, 60};
         QTest::addRow("a wide window: whole addresses")
             << longAddresses << none << 1600 << L{130, 690, 300, 120, 300, 60};
     }
@@ -145,14 +147,14 @@ private slots:
         QTest::addColumn<int>("maximum");
         QTest::addColumn<int>("comfortable");
         QTest::addColumn<int>("room");
-        QTest::addRow("widest and whole already: as it is")
-            << L{130, 150, 30, 120, 40, 60} << 1200 << 900 << 640;
+        QTest::addRow("widens until every column fits beside a third")
+            << L{130, 150, 30, 120, 40, 60} << 1200 << 900 << 668;
         QTest::addRow("widens until the subject is whole")
-            << L{130, 250, 300, 120, 300, 60} << 1200 << 900 << 808;
+            << L{130, 250, 300, 120, 300, 60} << 1200 << 900 << 748;
         QTest::addRow("whole only within the comfortable width")
             << L{130, 900, 300, 120, 300, 60} << 1200 << 760 << 760;
         QTest::addRow("widest even beyond the comfortable width, within the screen")
-            << L{300, 900, 55, 290, 80, 60} << 1200 << 640 << 1088;
+            << L{300, 900, 55, 290, 80, 60} << 1200 << 640 << 1180;
         QTest::addRow("the screen is the limit")
             << L{300, 900, 55, 290, 80, 60} << 680 << 640 << 680;
     }
@@ -173,20 +175,32 @@ private slots:
                 QVERIFY2(widths[ReportModel::SubjectColumn] > widths[c], qPrintable(QString::number(c)));
     }
 
-    void subjectGivesWay_data()
+    // The widths shown for the widths wanted, with a minimum of 20 pixels.
+    void shownWidths_data()
     {
-        QTest::addColumn<int>("wanted");
+        using L = QList<int>;
+        QTest::addColumn<L>("wanted");
         QTest::addColumn<int>("room");
-        QTest::addColumn<int>("width");
-        QTest::addRow("room enough: as wanted") << 200 << 300 << 200;
-        QTest::addRow("too little room: the room") << 200 << 120 << 120;
-        QTest::addRow("no room: the header's minimum") << 200 << -40 << 20;
+        QTest::addColumn<L>("widths");
+        QTest::addRow("room enough: as wanted") << L{100, 200, 60, 80, 60, 50} << 600 << L{100, 200, 60, 80, 60, 50};
+        QTest::addRow("the subject gives way to the room left")
+            << L{100, 400, 60, 80, 60, 50} << 600 << L{100, 250, 60, 80, 60, 50};
+        QTest::addRow("the addresses give way first")
+            << L{100, 300, 82, 120, 82, 60} << 450 << L{92, 150, 20, 111, 20, 57};
+        QTest::addRow("narrow: the subject keeps a third, the times give way too")
+            << L{130, 300, 82, 120, 82, 60} << 300 << L{64, 100, 20, 60, 20, 36};
+        QTest::addRow("a subject wanted narrower than a third stays so")
+            << L{100, 50, 60, 80, 60, 50} << 600 << L{100, 50, 60, 80, 60, 50};
+        QTest::addRow("no room: the minimum") << L{100, 200, 60, 80, 60, 50} << 0 << L{20, 20, 20, 20, 20, 20};
     }
-    void subjectGivesWay()
+    void shownWidths()
     {
-        QFETCH(int, wanted);
+        QFETCH(QList<int>, wanted);
         QFETCH(int, room);
-        QTEST(fittedSubjectPixels(wanted, room, 20), "width");
+        std::array<int, 6> asked{};
+        std::copy(wanted.begin(), wanted.end(), asked.begin());
+        const std::array<int, 6> widths = mailwick::shownWidths(asked, room, 20);
+        QTEST(QList<int>(widths.begin(), widths.end()), "widths");
     }
 };
 

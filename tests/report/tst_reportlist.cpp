@@ -91,6 +91,13 @@ private slots:
         QTest::addRow("a one-digit hour") << "Tue, 14 Dec 2004 9:05:00 +0000" << utc(14, 9, 5, 0);
         QTest::addRow("zone by name GMT") << "Tue, 14 Dec 2004 14:05:33 GMT" << utc(14, 14, 5, 33);
         QTest::addRow("zone by name EST") << "Tue, 14 Dec 2004 14:05:33 EST" << utc(14, 19, 5, 33);
+        QTest::addRow("no seconds") << "Tue, 14 Dec 2004 14:05 +0100" << utc(14, 13, 5, 0);
+        QTest::addRow("a half-hour zone") << "Tue, 14 Dec 2004 14:05:33 -0430" << utc(14, 18, 35, 33);
+        QTest::addRow("a one-digit day") << "Thu, 2 Dec 2004 14:05:33 +0000" << utc(2, 14, 5, 33);
+        QTest::addRow("a weekday the date does not fall on") << "Mon, 14 Dec 2004 14:05:33 +0100" << QDateTime();
+        QTest::addRow("no such day") << "31 Nov 2004 14:05:33 +0100" << QDateTime();
+        QTest::addRow("no such hour") << "Tue, 14 Dec 2004 24:05:33 +0100" << QDateTime();
+        QTest::addRow("a month in small letters") << "Tue, 14 dec 2004 14:05:33 +0100" << QDateTime();
         QTest::addRow("no date") << "" << QDateTime();
         QTest::addRow("a time alone") << "14:05:33" << QDateTime();
         QTest::addRow("words") << "Re:re:x 10:00:00" << QDateTime();

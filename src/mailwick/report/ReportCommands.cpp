@@ -107,7 +107,9 @@ std::array<int, 6> openingWidths(const std::array<int, 6> &stored, const std::ar
         widths[size_t(column)] = stored[size_t(column)] > 0 ? stored[size_t(column)] : fitted(column);
         fixed += widths[size_t(column)];
     }
-    const int addressLimit = std::max(0, room - fixed) / 4;
+    // Each address a quarter of what the times leave, and no more than lets the subject keep
+    // a third of the room.
+    const int addressLimit = std::max(0, std::min((room - fixed) / 4, (room * 2 / 3 - fixed) / 2));
     int others = fixed;
     for (const int column : {ReportModel::SenderColumn, ReportModel::RecipientsColumn}) {
         const ColumnNeed &need = needs[size_t(column)];
@@ -117,23 +119,27 @@ std::array<int, 6> openingWidths(const std::array<int, 6> &stored, const std::ar
         others += widths[size_t(column)];
     }
     const size_t subject = ReportModel::SubjectColumn;
-    widths[subject] = stored[subject] > 0 ? stored[subject] : std::max(needs[subject].header, room - others);
+    widths[subject] = stored[subject] > 0 ? stored[subject]
+                                          : std::max({needs[subject].header, room - others, room / 3});
     return widths;
 }
 
 int roomForSubject(const std::array<int, 6> &stored, const std::array<ColumnNeed, 6> &needs, int room,
                    int maximum, int comfortable)
 {
-    const auto subjectWidest = [](const std::array<int, 6> &widths) {
+    // Every column whole in the room, and the subject the widest of them.
+    const auto subjectWidest = [](const std::array<int, 6> &widths, int room) {
+        int sum = 0;
         for (size_t column = 0; column < widths.size(); ++column) {
+            sum += widths[column];
             if (column != ReportModel::SubjectColumn && widths[column] >= widths[ReportModel::SubjectColumn])
                 return false;
         }
-        return true;
+        return sum <= room;
     };
     // Addresses grow with the room too, so the answer is searched, a few pixels at a time.
     int wanted = room;
-    while (wanted < maximum && !subjectWidest(openingWidths(stored, needs, wanted)))
+    while (wanted < maximum && !subjectWidest(openingWidths(stored, needs, wanted), wanted))
         wanted = std::min(maximum, wanted + 4);
     const int limit = std::min(maximum, comfortable);
     while (wanted < limit && openingWidths(stored, needs, wanted)[ReportModel::SubjectColumn]
@@ -142,9 +148,50 @@ int roomForSubject(const std::array<int, 6> &stored, const std::array<ColumnNeed
     return wanted;
 }
 
-int fittedSubjectPixels(int wantedPixels, int roomPixels, int minimumPixels)
+std::array<int, 6> shownWidths(const std::array<int, 6> &wanted, int room, int minimum)
 {
-    return std::max(std::min(wantedPixels, roomPixels), minimumPixels);
+    const size_t subject = ReportModel::SubjectColumn;
+    int others = 0;
+    for (size_t column = 0; column < wanted.size(); ++column) {
+        if (column != subject)
+            others += wanted[column];
+    }
+    std::array<int, 6> widths = wanted;
+    widths[subject] = std::max(minimum, std::min(wanted[subject], std::max(room - others, room / 3)));
+    int excess = others - std::max(0, room - widths[subject]);
+    // The addresses give way first, then the times and the alarm: each group in proportion to
+    // what its columns have above the minimum.
+    const std::array<std::array<size_t, 3>, 2> groups = {{
+        {ReportModel::SenderColumn, ReportModel::RecipientsColumn, subject},
+        {ReportModel::TimeColumn, ReportModel::SentColumn, ReportModel::AlarmColumn},
+    }};
+    for (const auto &group : groups) {
+        if (excess <= 0)
+            break;
+        int spare = 0;
+        for (const size_t column : group)
+            spare += column == subject ? 0 : std::max(0, widths[column] - minimum);
+        if (spare <= 0)
+            continue;
+        const int cut = std::min(excess, spare);
+        int done = 0;
+        for (const size_t column : group) {
+            if (column == subject)
+                continue;
+            const int share = int(qint64(std::max(0, widths[column] - minimum)) * cut / spare);
+            widths[column] -= share;
+            done += share;
+        }
+        // What the rounding left, a pixel at a time.
+        for (const size_t column : group) {
+            if (done < cut && column != subject && widths[column] > minimum) {
+                --widths[column];
+                ++done;
+            }
+        }
+        excess -= done;
+    }
+    return widths;
 }
 
 } // namespace mailwick

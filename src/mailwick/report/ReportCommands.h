@@ -52,18 +52,21 @@ struct ColumnNeed {
 // without one fits what it shows, the times and the alarm whole; a sender or the recipients
 // take at most a quarter of what the times and the alarm leave, so that one long address
 // cannot crowd out the subject; the subject takes the rest of the room, so nothing is left
-// blank at the right. No column is narrower than its caption.
+// blank at the right, and at least a third of it. No column is narrower than its caption.
 std::array<int, 6> openingWidths(const std::array<int, 6> &stored, const std::array<ColumnNeed, 6> &needs,
                                  int room);
 
-// The room the list needs so that the opening widths leave the subject the widest column, from
+// The room the list needs so that the opening widths fit it and leave the subject the widest column, from
 // room up to at most maximum; then, up to comfortable, so that the longest subject shows whole.
 // Room itself when it does already.
 int roomForSubject(const std::array<int, 6> &stored, const std::array<ColumnNeed, 6> &needs, int room,
                    int maximum, int comfortable);
 
-// The subject column gives way: as wide as its user made it, or as the room the other
-// columns leave when that is less, never below the header's minimum (all in pixels).
-int fittedSubjectPixels(int wantedPixels, int roomPixels, int minimumPixels);
+// The widths the list shows in room pixels for the widths wanted (as the user or the opening
+// made them). The subject is as wide as wanted, or as the room the other columns leave when
+// that is less, but keeps at least a third of the room unless it is wanted narrower; the other
+// columns then give way, the addresses first, then the times and the alarm, each in proportion
+// to its width. None is below minimum.
+std::array<int, 6> shownWidths(const std::array<int, 6> &wanted, int room, int minimum);
 
 } // namespace mailwick

@@ -34,6 +34,7 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyleOptionViewItem>
 #include <QStyleOptionHeader>
 #include <QToolBar>
@@ -207,13 +208,13 @@ void reportF::load()
         m_Lista->header()->resizeSection(column, twipsToPixels(m_columnTwips[size_t(column)]));
     }
     m_Lista->setTextElideMode(Qt::ElideRight);
-    m_subjectWanted = m_Lista->header()->sectionSize(ReportModel::SubjectColumn);
+    for (int column = 0; column < ReportModel::ColumnCount; ++column)
+        m_wanted[size_t(column)] = m_Lista->header()->sectionSize(column);
     connect(m_Lista->header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
-        if (m_fittingSubject)
+        if (m_fittingColumns)
             return;
-        if (column == ReportModel::SubjectColumn)
-            m_subjectWanted = size;
-        fitSubject();
+        m_wanted[size_t(column)] = size;
+        fitColumns();
     });
 
     m_scan = new ReportScan(m_model, messageFileExtension(), this);
@@ -269,11 +270,11 @@ void reportF::load()
     const std::array<int, 6> widths = openingWidths(storedWidths, needs, room);
     for (int column = 0; column < ReportModel::ColumnCount; ++column)
         m_Lista->header()->resizeSection(column, widths[size_t(column)]);
-    m_subjectWanted = widths[ReportModel::SubjectColumn];
-    fitSubject();
+    m_wanted = widths;
+    fitColumns();
     // The scroll bar comes and goes with the rows: the subject gives it room, or takes it back.
     connect(m_Lista->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
-        QTimer::singleShot(0, this, &reportF::fitSubject);
+        QTimer::singleShot(0, this, &reportF::fitColumns);
     });
 
     const long long state = readWholeNumber(setting::ReportState);
@@ -444,7 +445,9 @@ TwipsRect reportF::rectTwips() const
 void reportF::placeTwips(const TwipsRect &rect)
 {
     m_rect = rect;
-    placeWindow(this, twipsRectToPixels(rect.left, rect.top, rect.width, rect.height));
+    const QRect pixels = twipsRectToPixels(rect.left, rect.top, rect.width, rect.height);
+    m_askedSize = pixels.size();
+    placeWindow(this, pixels);
 }
 
 void reportF::syncTwipsFromPixels()
@@ -471,6 +474,9 @@ void reportF::moveEvent(QMoveEvent *event)
 void reportF::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // Sized from outside, by the user through the window manager.
+    if (event->spontaneous() && m_state == 0 && isVisible() && !isMinimized() && size() != m_askedSize)
+        m_sizeGiven = true;
     syncTwipsFromPixels();
     if (!isMinimized())
         relayout();
@@ -498,7 +504,7 @@ void reportF::relayout()
     m_borders[0]->setGeometry(0, 0, line, h);
     m_borders[1]->setGeometry(w - line, 0, line, h);
     m_borders[2]->setGeometry(0, h - line, w, line);
-    fitSubject();
+    fitColumns();
 }
 
 // The list's width for its columns, less the scroll bar once the rows need one. Taken from the
@@ -515,61 +521,76 @@ int reportF::listRoom() const
            - (barNeeded ? m_Lista->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar) : 0);
 }
 
-// Captions and cells as the list draws them, in its bold font. The time columns make room for
-// a date and a time, the alarm for a time, whatever the rows: rows that come later show whole.
+// Captions and cells as the list draws them, in its bold font. The time columns take what
+// their texts need (a time alone while every row is from today); an empty report makes room
+// for a date and a time, the alarm for a time, so that rows that come later show whole.
 std::array<ColumnNeed, 6> reportF::columnNeeds() const
 {
     std::array<ColumnNeed, 6> needs{};
     QHeaderView *header = m_Lista->header();
     for (int column = 0; column < ReportModel::ColumnCount; ++column)
         needs[size_t(column)].header = header->sectionSizeHint(column);
-    QStyleOptionViewItem option;
-    option.initFrom(m_Lista->viewport());
-    option.widget = m_Lista;
-    option.decorationSize = m_Lista->iconSize();
-    QAbstractItemDelegate *delegate = m_Lista->itemDelegate();
-    // Enough rows to find the long texts without measuring a huge folder.
-    const int rows = std::min(m_model->rowCount(), 2000);
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < ReportModel::ColumnCount; ++column) {
-            const int width = delegate->sizeHint(option, m_model->index(row, column)).width();
-            needs[size_t(column)].content = std::max(needs[size_t(column)].content, width);
-        }
-    }
     QFont bold = m_Lista->font();
     bold.setBold(true);
     const QFontMetrics metrics(bold);
     // The delegate's text margins, and a little to spare for its rounding.
     const int margin = 2 * (m_Lista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_Lista) + 1) + 2;
-    const QString sample = reportDateTimeText(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)), QDate());
-    const int sampleWidth = metrics.horizontalAdvance(sample) + margin;
-    ColumnNeed &time = needs[ReportModel::TimeColumn];
-    time.content = std::max(time.content, sampleWidth + m_Lista->iconSize().width() + margin);
-    ColumnNeed &sent = needs[ReportModel::SentColumn];
-    sent.content = std::max(sent.content, sampleWidth);
+    std::array<int, 6> extra{};
+    extra.fill(margin);
+    extra[ReportModel::TimeColumn] += m_Lista->iconSize().width() + margin;
+    const int rows = std::min(m_model->rowCount(), 2000);
+    if (rows > 0) {
+        // What the delegate adds to the text, taken from the first row: it measures one cell
+        // slowly, and many rows share their texts, so each text is measured once.
+        QStyleOptionViewItem option;
+        option.initFrom(m_Lista->viewport());
+        option.widget = m_Lista;
+        option.decorationSize = m_Lista->iconSize();
+        QAbstractItemDelegate *delegate = m_Lista->itemDelegate();
+        for (int column = 0; column < ReportModel::ColumnCount; ++column) {
+            const QModelIndex first = m_model->index(0, column);
+            const int measured = delegate->sizeHint(option, first).width()
+                                 - metrics.horizontalAdvance(m_model->shownText(m_model->rowAt(0), column));
+            extra[size_t(column)] = std::max(extra[size_t(column)], measured + 2);
+        }
+    }
+    for (int column = 0; column < ReportModel::ColumnCount; ++column) {
+        QSet<QString> seen;
+        int widest = 0;
+        for (int row = 0; row < rows; ++row) {
+            const QString text = m_model->shownText(m_model->rowAt(row), column);
+            if (!text.isEmpty() && !seen.contains(text)) {
+                seen.insert(text);
+                widest = std::max(widest, metrics.horizontalAdvance(text));
+            }
+        }
+        needs[size_t(column)].content = widest > 0 ? widest + extra[size_t(column)] : 0;
+    }
+    if (rows == 0) {
+        const int dateAndTime =
+            metrics.horizontalAdvance(reportDateTimeText(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)), QDate()));
+        needs[ReportModel::TimeColumn].content = dateAndTime + extra[ReportModel::TimeColumn];
+        needs[ReportModel::SentColumn].content = dateAndTime + extra[ReportModel::SentColumn];
+    }
     ColumnNeed &alarm = needs[ReportModel::AlarmColumn];
     alarm.content = std::max(alarm.content, metrics.horizontalAdvance(QStringLiteral("23:58:58")) + margin);
     return needs;
 }
 
-// Sender, Sent, Recipients and Alarm stay in the window whatever the subject: its column gives
-// way, and its text is cut to it.
-void reportF::fitSubject()
+// Every column stays in the window whatever the subject: its column gives way, and its text
+// is cut to it; in a narrow window the others give way too, so the subject keeps a third.
+void reportF::fitColumns()
 {
     if (!m_Lista)
         return;
     QHeaderView *header = m_Lista->header();
-    int others = 0;
-    for (int column = 0; column < ReportModel::ColumnCount; ++column)
-        if (column != ReportModel::SubjectColumn)
-            others += header->sectionSize(column);
-    const int room = listRoom() - others;
-    const int width = fittedSubjectPixels(m_subjectWanted, room, header->minimumSectionSize());
-    if (header->sectionSize(ReportModel::SubjectColumn) == width)
-        return;
-    m_fittingSubject = true;
-    header->resizeSection(ReportModel::SubjectColumn, width);
-    m_fittingSubject = false;
+    const std::array<int, 6> widths = shownWidths(m_wanted, listRoom(), header->minimumSectionSize());
+    m_fittingColumns = true;
+    for (int column = 0; column < ReportModel::ColumnCount; ++column) {
+        if (header->sectionSize(column) != widths[size_t(column)])
+            header->resizeSection(column, widths[size_t(column)]);
+    }
+    m_fittingColumns = false;
 }
 
 void reportF::paintCaption(bool pressed)
@@ -655,7 +676,10 @@ void reportF::step(WindowStep which)
     if (m_state != 0)
         return;
     const QRect screen = this->screen() ? this->screen()->geometry() : QRect();
-    placeTwips(applyStep(which, m_rect, pixelsToTwips(screen.width()), pixelsToTwips(screen.height())));
+    const TwipsRect next = applyStep(which, m_rect, pixelsToTwips(screen.width()), pixelsToTwips(screen.height()));
+    if (next.width != m_rect.width || next.height != m_rect.height)
+        m_sizeGiven = true;
+    placeTwips(next);
 }
 
 QStringList reportF::selectedKeys() const
@@ -826,9 +850,8 @@ void reportF::saveSettings()
     // One write of the settings file for all of them: other processes may be waiting their turn.
     QList<SettingWrite> writes;
     for (int column = 0; column < ReportModel::ColumnCount; ++column) {
-        // The subject keeps the width its user gave it, not the one it gave way to.
-        const int pixels = column == ReportModel::SubjectColumn ? m_subjectWanted
-                                                              : m_Lista->header()->sectionSize(column);
+        // A column keeps the width its user gave it, not the one it gave way to.
+        const int pixels = m_wanted[size_t(column)];
         int &twips = m_columnTwips[size_t(column)];
         if (twipsToPixels(twips) != pixels)
             twips = pixelsToTwips(pixels);
@@ -839,8 +862,11 @@ void reportF::saveSettings()
         syncTwipsFromPixels();
         writes.append({setting::ReportLeft, QString::number(m_rect.left)});
         writes.append({setting::ReportTop, QString::number(m_rect.top)});
-        writes.append({setting::ReportWidth, QString::number(m_rect.width)});
-        writes.append({setting::ReportHeight, QString::number(m_rect.height)});
+        // A size the window chose or clamped to this screen would keep it so on another one.
+        if (m_sizeGiven) {
+            writes.append({setting::ReportWidth, QString::number(m_rect.width)});
+            writes.append({setting::ReportHeight, QString::number(m_rect.height)});
+        }
     }
     writes.append({setting::ReportState, QString::number(state)});
     // A place and widths that cannot be saved only cost the next window its old layout.

@@ -86,7 +86,7 @@ private:
     void setStepButtonsEnabled(bool enabled);
     void paintCaption(bool pressed);
     void makeReachable();
-    void fitSubject();
+    void fitColumns();
     int listRoom() const;
     std::array<ColumnNeed, 6> columnNeeds() const;
     void stepButton(WindowStep grow, WindowStep shrink);
@@ -111,8 +111,10 @@ private:
 
     TwipsRect m_rect;
     std::array<int, 6> m_columnTwips{};
-    int m_subjectWanted = 0; // pixels
-    bool m_fittingSubject = false;
+    std::array<int, 6> m_wanted{}; // pixels: the widths as the user or the opening made them
+    bool m_fittingColumns = false;
+    QSize m_askedSize; // the size the window last gave itself, in pixels
+    bool m_sizeGiven = false; // the user sized the window: only then is its size stored
     int m_state = 0;
     bool m_sortAscending = true; // one toggle for every column
     TwipsRect m_dragStart; // where a drag of the caption bar began
