@@ -3,8 +3,10 @@
 #include "panel/StatusIcon.h"
 #include "platform/FileLock.h"
 #include "platform/PreviousInstance.h"
+#include "platform/ServiceLock.h"
 #include "records/Folders.h"
 #include "report/reportF.h"
+#include "watch/MailWatch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +24,16 @@ std::unique_ptr<FileLock> &serviceLock()
     return lock;
 }
 
+// A start waits this long for the lock: the options hold it for a moment to ask whether a
+// service runs.
+constexpr int kServiceLockWaitMs = 1000;
+
+std::unique_ptr<MailWatch> &theWatch()
+{
+    static std::unique_ptr<MailWatch> watch;
+    return watch;
+}
+
 QPointer<StatusIcon> &theIcon()
 {
     static QPointer<StatusIcon> icon;
@@ -30,6 +42,9 @@ QPointer<StatusIcon> &theIcon()
 
 void endService()
 {
+    // At once, also while a notification keeps the process: its lock goes with it, so the
+    // next service takes the watch up.
+    theWatch().reset();
     if (StatusIcon *icon = theIcon())
         icon->deleteLater();
     if (reportF *report = reportF::instance()) {
@@ -44,7 +59,7 @@ void endService()
 bool claimResidentService()
 {
     if (!serviceLock()) {
-        auto lock = std::make_unique<FileLock>(lockFolderPath() + "/mailwick-service.lock", 0);
+        auto lock = std::make_unique<FileLock>(serviceLockPath(), kServiceLockWaitMs);
         if (!lock->held())
             return !lock->timedOut(); // a lock that cannot be made stops no one
         serviceLock() = std::move(lock);
@@ -59,6 +74,13 @@ void serveResident(reportF *report)
     report->keepForReminders();
     theIcon() = new StatusIcon(report, endService);
     theIcon()->setParent(qApp);
+    // The mail folders of the WatchFolders setting.
+    theWatch() = startMailWatch();
+}
+
+void leaveResident()
+{
+    theWatch().reset();
 }
 
 } // namespace mailwick

@@ -18,6 +18,8 @@
 #include <QSystemTrayIcon>
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
 
 namespace mailwick {
 
@@ -89,6 +91,14 @@ StatusIcon::StatusIcon(reportF *report, std::function<void()> quit, Clock clock)
 
     m_hosts = std::make_unique<PanelHosts>();
     connect(m_hosts.get(), &PanelHosts::changed, this, [this] { m_settle.start(); });
+    // Without a panel the service is out of sight: whoever started it is told, once.
+    configure(m_panelWait, kSettleMs);
+    connect(m_hosts.get(), &PanelHosts::settled, &m_panelWait, qOverload<>(&QTimer::start));
+    connect(&m_panelWait, &QTimer::timeout, this, [this] {
+        if (m_enabled && !m_hosts->any() && !std::exchange(m_toldNoPanel, true))
+            std::fputs("mailwick: no panel shows status icons; the resident service runs without its icon.\n",
+                       stderr);
+    });
 
     refresh();
     placeIcon();
