@@ -41,8 +41,10 @@ constexpr int kSettleMs = 5;
 // While a flood goes on, looks are fewer: each one lists, keeps and flushes the whole batch.
 constexpr int kFloodSettleMs = 250;
 constexpr qint64 kFloodWindowMs = 2000;
-// The longest the list's reading holds the event loop at one go.
+// The longest the list's reading holds the event loop at one go, after a few entries that are
+// always read together (a short list is read at once).
 constexpr qint64 kListSliceMs = 20;
+constexpr int kListSliceSteps = 8;
 // Longer than the options hold the watch's lock to write a snapshot.
 constexpr int kWatchLockWaitMs = 2000;
 
@@ -214,48 +216,41 @@ void MailWatch::setFolders(const QStringList &entries, bool atStart)
         return;
     m_reading = std::make_unique<WatchListReading>(entries, dataFolder());
     m_readingEntries = entries;
+    m_takenUp = 0;
     m_readingAtStart = m_readingAtStart || atStart;
     continueReading();
 }
 
 void MailWatch::continueReading()
 {
-    // A long list is read a part at a time: the event loop is never held for long.
+    // A long list is read a part at a time: the event loop is never held for long. Each
+    // mailbox is taken up as soon as it is read, so that its mail is told meanwhile.
     const qint64 began = m_now();
-    const auto spent = [&] { return m_now() - began >= kListSliceMs; };
+    int steps = 0;
     while (m_reading && !m_reading->done()) {
         m_reading->step();
-        if (spent())
+        const QStringList &accepted = m_reading->accepted();
+        for (; m_takenUp < accepted.size(); ++m_takenUp)
+            addFolder(accepted.at(m_takenUp), m_readingAtStart);
+        if (++steps >= kListSliceSteps && m_now() - began >= kListSliceMs)
             return readLater();
     }
-    if (m_reading) {
-        const WatchListReading reading = std::move(*m_reading);
-        m_reading.reset();
-        m_entries = m_readingEntries;
-        const QSet<QString> wanted(reading.accepted().cbegin(), reading.accepted().cend());
-        std::erase_if(m_folders, [&](std::unique_ptr<Folder> &folder) {
-            if (wanted.contains(folder->path))
-                return false;
-            // Its dialogs still close when their messages are read, should it come back.
-            if (!folder->dialogs.isEmpty())
-                m_leftDialogs.insert(folder->path, std::move(folder->dialogs));
-            return true;
-        });
-        m_adding.clear();
-        for (const QString &path : reading.accepted()) {
-            if (!folderAt(path))
-                m_adding.append(path);
-        }
-        m_addingAtStart = m_readingAtStart;
-        m_readingAtStart = false;
-        tellRefused(reading);
-    }
-    while (!m_adding.isEmpty()) {
-        addFolder(m_adding.takeFirst(), m_addingAtStart);
-        if (spent())
-            return readLater();
-    }
-    m_addingAtStart = false;
+    if (!m_reading)
+        return;
+    const std::unique_ptr<WatchListReading> reading = std::move(m_reading);
+    m_entries = m_readingEntries;
+    m_readingAtStart = false;
+    m_takenUp = 0;
+    const QSet<QString> wanted(reading->accepted().cbegin(), reading->accepted().cend());
+    std::erase_if(m_folders, [&](std::unique_ptr<Folder> &folder) {
+        if (wanted.contains(folder->path))
+            return false;
+        // Its dialogs still close when their messages are read, should it come back.
+        if (!folder->dialogs.isEmpty())
+            m_leftDialogs.insert(folder->path, std::move(folder->dialogs));
+        return true;
+    });
+    tellRefused(*reading);
     tellTroubles();
 }
 
@@ -272,7 +267,7 @@ void MailWatch::readLater()
 
 bool MailWatch::reading() const
 {
-    return m_reading || !m_adding.isEmpty();
+    return bool(m_reading);
 }
 
 void MailWatch::addFolder(const QString &path, bool atStart)

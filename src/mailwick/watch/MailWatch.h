@@ -88,8 +88,7 @@ private:
     std::unique_ptr<WatchListReading> m_reading;
     QStringList m_readingEntries;
     bool m_readingAtStart = false;
-    QStringList m_adding; // read, to be taken up
-    bool m_addingAtStart = false;
+    qsizetype m_takenUp = 0; // of the reading's accepted paths
     bool m_readScheduled = false;
     QSet<QString> m_refusedTold;
     qsizetype m_beyondLimitTold = 0;
