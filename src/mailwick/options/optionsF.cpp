@@ -186,14 +186,17 @@ void optionsF::build()
     watchServiceL->setWordWrap(true);
     startServiceD = named(new QPushButton(QStringLiteral("Start Service"), FrameWatchFolders), "startServiceD");
     startServiceD->setToolTip(QStringLiteral("Starts mailwick -Schedule now"));
-    watchSessionC = named(new QCheckBox(QStringLiteral("Start it with the desktop session"), FrameWatchFolders),
+    startServiceD->setAccessibleName(QStringLiteral("Start the resident service"));
+    watchSessionC = named(new QCheckBox(QStringLiteral("and at log-in"), FrameWatchFolders),
                           "watchSessionC");
-    watched->addWidget(watchServiceL, 4, 0, 1, 2);
+    watchSessionC->setToolTip(QStringLiteral("The same as \"Start with the desktop session\""));
+    watchSessionC->setAccessibleName(QStringLiteral("Start the resident service with the desktop session"));
+    // One row, so that the window keeps its height.
     auto *serviceRow = new QHBoxLayout;
+    serviceRow->addWidget(watchServiceL, 1);
     serviceRow->addWidget(startServiceD);
     serviceRow->addWidget(watchSessionC);
-    serviceRow->addStretch(1);
-    watched->addLayout(serviceRow, 5, 0, 1, 2);
+    watched->addLayout(serviceRow, 4, 0, 1, 2);
     watched->setColumnStretch(0, 1);
     content->addWidget(FrameWatchFolders);
     // The same choice as "Start with the desktop session", offered where it matters.
@@ -480,9 +483,9 @@ void optionsF::chooseWatchedFolder(bool mbox)
 void optionsF::refreshServiceNote()
 {
     const bool runs = residentServiceRuns();
-    watchServiceL->setText(runs ? QStringLiteral("The resident service (mailwick -Schedule) watches these folders; it is running.")
-                                : QStringLiteral("The resident service (mailwick -Schedule) watches these folders. It is not "
-                                                 "running: no mail is told until it starts."));
+    watchServiceL->setText(runs ? QStringLiteral("Watched by the resident service (mailwick -Schedule), which is running.")
+                                : QStringLiteral("Watched by the resident service (mailwick -Schedule), which is not "
+                                                 "running: nothing is told until it starts."));
     startServiceD->setVisible(!runs && optionsHooks().startService);
     watchSessionC->setVisible(!runs);
 }
