@@ -681,6 +681,78 @@ private slots:
         QCOMPARE(desk.menuLabels().size(), 7);
     }
 
+    // Quit stops the watch at once, also while a notification still keeps the process: what
+    // lands after it is not told by that process, and the next service takes the watch up and
+    // tells it.
+    void quitStopsTheWatch()
+    {
+        const QString maildir = temporaryRoot() + QStringLiteral("/quit-Maildir");
+        for (const char *part : {"/new", "/cur", "/tmp"})
+            QVERIFY(QDir().mkpath(maildir + QLatin1String(part)));
+        const auto deliver = [&](const QString &name, const QString &subject) {
+            writeTestFile(maildir + QStringLiteral("/tmp/") + name, message(QStringLiteral("ann@example.org"), subject));
+            return QFile::rename(maildir + QStringLiteral("/tmp/") + name, maildir + QStringLiteral("/new/") + name);
+        };
+        QVERIFY(writeList(setting::WatchFolders, {maildir}));
+        QVERIFY(writeSetting(setting::TimeOut, QStringLiteral("600")));
+        Desk desk;
+        QVERIFY(desk.start());
+        QVERIFY(desk.startWatcher());
+        QVERIFY(desk.startService());
+        QVERIFY(desk.waitForLine("registered "));
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(dataFolder() + QStringLiteral("/watched")).entryList({QStringLiteral("*.state")}).size() == 1, 20000);
+        QVERIFY(deliver(QStringLiteral("1.M1P1.test"), QStringLiteral("Before quitting")));
+        QVERIFY(!waitForWindows(QStringLiteral("E-Mailwick"), 1, desk.service.processId(), desk.environment).isEmpty());
+
+        QVERIFY(desk.clickMenu(QStringLiteral("Quit")));
+        QVERIFY(desk.waitForLine("unregistered "));
+        QCOMPARE(desk.service.state(), QProcess::Running); // its notification keeps it
+        QVERIFY(deliver(QStringLiteral("2.M2P2.test"), QStringLiteral("After quitting")));
+
+        QProcess next;
+        const auto stop = qScopeGuard([&] {
+            next.kill();
+            next.waitForFinished();
+        });
+        next.setProcessEnvironment(desk.environment);
+        next.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Schedule")});
+        QVERIFY(next.waitForStarted());
+        // The message that came meanwhile is the next service's: its start tells it.
+        QVERIFY(!waitForWindows(QStringLiteral("Mailwick"), 1, next.processId(), desk.environment).isEmpty());
+        QCOMPARE(windowsTitled(QStringLiteral("E-Mailwick"), 0, desk.environment).size(), 1);
+        QVERIFY(deliver(QStringLiteral("3.M3P3.test"), QStringLiteral("Told by the next")));
+        QVERIFY(!waitForWindows(QStringLiteral("E-Mailwick"), 1, next.processId(), desk.environment).isEmpty());
+        QCOMPARE(windowsTitled(QStringLiteral("E-Mailwick"), desk.service.processId(), desk.environment).size(), 1);
+    }
+
+    // A service with no panel to show its icon says so on standard error, once; one that
+    // finds a panel says nothing.
+    void withoutAPanelItSaysSo()
+    {
+        Desk desk;
+        QVERIFY(desk.start());
+        QVERIFY(desk.startService());
+        const QByteArray said = "runs without its icon";
+        QByteArray told;
+        QVERIFY(QTest::qWaitFor([&] {
+            told += desk.service.readAllStandardError();
+            return told.contains(said);
+        }, 20000));
+        // Still once after a while of running, with panels coming and going.
+        QVERIFY(desk.startWatcher());
+        QVERIFY(desk.waitForLine("registered "));
+        desk.service.kill();
+        desk.service.waitForFinished();
+        told += desk.service.readAllStandardError();
+        QCOMPARE(told.count(said), 1);
+
+        QVERIFY(desk.startService());
+        QVERIFY(desk.waitForLine("registered "));
+        QVERIFY(desk.clickMenu(QStringLiteral("Quit")));
+        QVERIFY(desk.service.waitForFinished(20000));
+        QVERIFY(!desk.service.readAllStandardError().contains(said));
+    }
+
     // A panel restarted: the watcher goes and comes back, and the item registers again. The
     // options' switch takes the icon away and brings it back while the service runs.
     void watcherRestartAndTheSwitch()

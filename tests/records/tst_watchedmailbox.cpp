@@ -1,7 +1,9 @@
 // Which paths the options accept as a watched mailbox, told from what is there, and the reason
 // a refused one is given.
 #include "TestEnvironment.h"
+#include "records/Folders.h"
 #include "records/WatchedMailbox.h"
+#include "records/WatchedPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,6 +150,100 @@ private slots:
             QCOMPARE(check.refusal, QString());
         else
             QVERIFY2(check.refusal.contains(refusal), qPrintable(check.refusal));
+    }
+
+    // Entries compared by the mailbox they lead to. In the scratch folder "M" is a Maildir with
+    // a Maildir++ subfolder ".Sent", "mbox" an mbox file and "data" Mailwick's data folder;
+    // layout adds "name -> target" links and folders ending in "/". listed: the entries there
+    // already ("~" is the scratch folder, as the home); chosen: the new entry.
+    void overlappingEntries_data()
+    {
+        QTest::addColumn<QStringList>("layout");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("refusal"); // a part of the reason; empty when accepted
+
+        QTest::addRow("a Maildir beside another") << QStringList{"N/new/", "N/cur/"} << QStringList{"~/M"} << "N" << "";
+        QTest::addRow("an mbox beside a Maildir") << QStringList{} << QStringList{"~/M"} << "mbox" << "";
+        QTest::addRow("the same path, trailing slash and tilde")
+            << QStringList{} << QStringList{"~/M/"} << "M" << "it is the same mailbox as";
+        QTest::addRow("written relative to the home") << QStringList{} << QStringList{"M"} << "M" << "the same mailbox";
+        QTest::addRow("a link to a listed Maildir")
+            << QStringList{"Inbox -> M"} << QStringList{"~/M"} << "Inbox" << "the same mailbox as";
+        QTest::addRow("a Maildir whose link is listed")
+            << QStringList{"Inbox -> M"} << QStringList{"~/Inbox"} << "M" << "the same mailbox as";
+        QTest::addRow("a link to a listed mbox")
+            << QStringList{"spool -> mbox"} << QStringList{"~/mbox"} << "spool" << "the same mailbox as";
+        QTest::addRow("a Maildir++ subfolder of a listed Maildir")
+            << QStringList{} << QStringList{"~/M"} << "M/.Sent" << "it is part of";
+        QTest::addRow("a Maildir holding a listed subfolder")
+            << QStringList{} << QStringList{"~/M/.Sent"} << "M" << "it holds";
+        QTest::addRow("a link to a listed Maildir's subfolder")
+            << QStringList{"Sent -> M/.Sent"} << QStringList{"~/M"} << "Sent" << "it is part of";
+        QTest::addRow("a Maildir whose new leads into a listed one's")
+            << QStringList{"N/cur/", "N/new -> M/new"} << QStringList{"~/M"} << "N" << "it reads the same mail as";
+        QTest::addRow("a plain subfolder of a Maildir is no Maildir++ subfolder")
+            << QStringList{"M/archive/new/", "M/archive/cur/"} << QStringList{"~/M"} << "M/archive" << "";
+        QTest::addRow("a listed entry that is missing now")
+            << QStringList{} << QStringList{"~/gone", "~/M/.Gone"} << "M" << "";
+        QTest::addRow("new leads into the messages folder")
+            << QStringList{"N/cur/", "N/new -> data/messages"} << QStringList{} << "N" << "Mailwick's own data folder";
+        QTest::addRow("a Maildir inside the data folder")
+            << QStringList{"data/box/new/", "data/box/cur/"} << QStringList{} << "data/box" << "Mailwick's own data folder";
+        QTest::addRow("a subfolder linked into the data folder")
+            << QStringList{"data/box/new/", "data/box/cur/", "M/.Loop -> data/box"} << QStringList{} << "M" << "own data folder";
+        QTest::addRow("an mbox linked from the data folder")
+            << QStringList{"data/spool=From a\n", "spool -> data/spool"} << QStringList{} << "spool" << "own data folder";
+    }
+    void overlappingEntries()
+    {
+        QFETCH(QStringList, layout);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, chosen);
+        QFETCH(QString, refusal);
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QString root = QFileInfo(scratch.path()).canonicalFilePath();
+        folders(root, {"M/new", "M/cur", "M/tmp", "M/.Sent/new", "M/.Sent/cur", "M/.Sent/tmp", "data/messages"});
+        test::writeTestFile(root + QStringLiteral("/mbox"), "From ann@example.org  Sat Dec 12 16:07:28 2026\n\n");
+        for (const QString &entry : std::as_const(layout)) {
+            if (const qsizetype arrow = entry.indexOf(QLatin1String(" -> ")); arrow >= 0) {
+                const QString link = root + QLatin1Char('/') + entry.left(arrow);
+                QDir().mkpath(QFileInfo(link).absolutePath());
+                QVERIFY(QFile::link(root + QLatin1Char('/') + entry.mid(arrow + 4), link));
+            } else if (const qsizetype eq = entry.indexOf(QLatin1Char('=')); eq >= 0) {
+                test::writeTestFile(root + QLatin1Char('/') + entry.left(eq), entry.mid(eq + 1).toUtf8());
+            } else {
+                folders(root, {entry});
+            }
+        }
+        const QByteArray home = qgetenv("HOME"), data = qgetenv("MAILWICK_HOME");
+        qputenv("HOME", QFile::encodeName(root));
+        qputenv("MAILWICK_HOME", QFile::encodeName(root + QStringLiteral("/data")));
+        const MailboxCheck check = checkWatchedMailbox(root + QLatin1Char('/') + chosen, listed);
+        qputenv("HOME", home);
+        qputenv("MAILWICK_HOME", data);
+        if (refusal.isEmpty()) {
+            QVERIFY2(check.accepted(), qPrintable(check.refusal));
+        } else {
+            QVERIFY(!check.accepted());
+            QVERIFY2(check.refusal.contains(refusal), qPrintable(check.refusal));
+        }
+    }
+
+    // A list at its limit takes no more entries.
+    void listAtItsLimit()
+    {
+        QTemporaryDir scratch;
+        folders(scratch.path(), {"M/new", "M/cur"});
+        QStringList listed;
+        for (qsizetype i = 0; i < kWatchFoldersLimit; ++i)
+            listed.append(scratch.path() + QStringLiteral("/gone%1").arg(i));
+        const MailboxCheck full = checkWatchedMailbox(scratch.path() + QStringLiteral("/M"), listed);
+        QVERIFY(!full.accepted());
+        QVERIFY2(full.refusal.contains(QString::number(kWatchFoldersLimit)), qPrintable(full.refusal));
+        listed.removeLast();
+        QVERIFY(checkWatchedMailbox(scratch.path() + QStringLiteral("/M"), listed).accepted());
     }
 };
 

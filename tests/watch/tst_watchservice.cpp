@@ -12,7 +12,9 @@
 #include "request/QuietTime.h"
 #include "settings/QuietState.h"
 #include "settings/Settings.h"
+#include "records/WatchedPaths.h"
 #include "watch/MailWatch.h"
+#include "watch/WatchSnapshot.h"
 #include "watch/WatchSummary.h"
 #include "windows/WindowOpeners.h"
 
@@ -1086,11 +1088,14 @@ private slots:
         QVERIFY(QDir().rename(m_maildir, away));
         QVERIFY(QFile::rename(m_mbox, m_root + QStringLiteral("/mbox.away")));
         m_watch->minuteTick();
-        QCOMPARE(boxesNamed(QStringLiteral("watchTrouble")).size(), 2);
-        QVERIFY(boxesNamed(QStringLiteral("watchTrouble")).first()->text().contains(QStringLiteral("each minute")));
+        // Both in one box.
+        QCOMPARE(boxesNamed(QStringLiteral("watchTrouble")).size(), 1);
+        const QString told = boxesNamed(QStringLiteral("watchTrouble")).first()->text();
+        QVERIFY(told.contains(QStringLiteral("each minute")));
+        QVERIFY2(told.contains(m_maildir) && told.contains(m_mbox), qPrintable(told));
         m_watch->minuteTick();
         m_watch->minuteTick();
-        QCOMPARE(boxesNamed(QStringLiteral("watchTrouble")).size(), 2);
+        QCOMPARE(boxesNamed(QStringLiteral("watchTrouble")).size(), 1);
         // Mail arrives while it is away; the folder comes back: the mail is announced.
         deliver(away, "Delivered while unmounted");
         QVERIFY(QDir().rename(away, m_maildir));
@@ -1101,7 +1106,118 @@ private slots:
         QVERIFY(QDir().rename(m_maildir, away));
         QVERIFY(QDir().mkpath(m_maildir));
         m_watch->minuteTick();
-        QCOMPARE(boxesNamed(QStringLiteral("watchTrouble")).size(), 3);
+        QCOMPARE(boxesNamed(QStringLiteral("watchTrouble")).size(), 2);
+    }
+
+    // A folder's watch starts when the options add it: mail that lands before the service's
+    // first start is told at that start, and what was there before is not.
+    void mailBeforeTheFirstStart()
+    {
+        QVERIFY(writeWatchSnapshot(m_maildir));
+        QVERIFY(writeWatchSnapshot(m_mbox));
+        deliver(m_maildir, "Before the first start");
+        {
+            QFile mbox(m_mbox);
+            QVERIFY(mbox.open(QIODevice::Append));
+            mbox.write(mboxEntry("Also before it"));
+        }
+        watch({m_maildir, m_mbox});
+        QCOMPARE(shownSummaries().size(), 2);
+        QVERIFY(shownSummaries().contains(watchSummaryText(1, m_maildir)));
+        QVERIFY(shownSummaries().contains(watchSummaryText(1, m_mbox)));
+        QCOMPARE(keptCount(), 2);
+    }
+
+    // Entries that name one mailbox: a Maildir, its own Maildir++ subfolder, a link to it, its
+    // path with a trailing slash. Each message is told once, and one box says what is refused.
+    void eachMailboxOnce()
+    {
+        const QString sent = makeMaildir(m_maildir + QStringLiteral("/.Sent"));
+        QVERIFY(QFile::link(m_maildir, m_root + QStringLiteral("/Inbox")));
+        watch({m_maildir, sent + QLatin1Char('/'), m_root + QStringLiteral("/Inbox"), m_maildir + QLatin1Char('/'), m_mbox});
+        QCOMPARE(m_watch->folders(), (QStringList{m_maildir, m_mbox}));
+        QCOMPARE(boxesNamed(QStringLiteral("watchRefused")).size(), 1);
+        const QString told = boxesNamed(QStringLiteral("watchRefused")).first()->text();
+        QVERIFY2(told.contains(sent + QStringLiteral("/: it is part of ") + m_maildir), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("Inbox: it is the same mailbox as ") + m_maildir), qPrintable(told));
+        deliver(m_maildir, "In the inbox");
+        deliver(sent, "In the subfolder");
+        m_watch->lookAll();
+        m_watch->lookAll();
+        QCOMPARE(subjects(), (QStringList{QStringLiteral("In the inbox"), QStringLiteral("In the subfolder")}));
+        QCOMPARE(keptCount(), 2);
+        // The list read again as it was (another setting written): no second box.
+        QVERIFY(writeSetting(setting::TimeOut, QStringLiteral("601")));
+        m_watch->minuteTick();
+        QCOMPARE(boxesNamed(QStringLiteral("watchRefused")).size(), 1);
+    }
+
+    // A Maildir whose new/ leads into the service's own messages folder would tell its own
+    // copies without end: it is refused.
+    void ownDataFolderIsRefused()
+    {
+        const QString loop = m_root + QStringLiteral("/Loop");
+        QVERIFY(QDir().mkpath(loop + QStringLiteral("/cur")));
+        QVERIFY(QDir().mkpath(messagesFolder()));
+        QVERIFY(QFile::link(QDir::cleanPath(messagesFolder()), loop + QStringLiteral("/new")));
+        watch({loop, m_maildir});
+        QCOMPARE(m_watch->folders(), QStringList{m_maildir});
+        QCOMPARE(boxesNamed(QStringLiteral("watchRefused")).size(), 1);
+        QVERIFY(boxesNamed(QStringLiteral("watchRefused")).first()->text().contains(QStringLiteral("own data folder")));
+        deliver(m_maildir, "Told once");
+        for (int look = 0; look < 3; ++look)
+            m_watch->lookAll();
+        QCOMPARE(subjects(), QStringList{QStringLiteral("Told once")});
+        QCOMPARE(keptCount(), 1);
+    }
+
+    // A list far longer than the limit: read a part at each turn of the event loop (each look
+    // at the clock is a millisecond here), its first entries watched, the rest refused in one
+    // box, the missing ones in one other; mail is told meanwhile and once it is put right.
+    void longListIsReadInParts()
+    {
+        QStringList entries{m_maildir};
+        for (int i = 0; i < 3000; ++i)
+            entries.append(m_root + QStringLiteral("/missing-%1").arg(i));
+        QVERIFY(writeList(setting::WatchFolders, entries));
+        qint64 now = 0;
+        m_watch = std::make_unique<MailWatch>();
+        m_watch->setClock([&now] { return ++now; });
+        m_watch->start();
+        QVERIFY(m_watch->reading());
+        QVERIFY(m_watch->folders().size() < 100);
+        deliver(m_maildir, "While the list is read");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_watch->reading(), kWaitMs);
+        QCOMPARE(m_watch->folders().size(), kWatchFoldersLimit);
+        QCOMPARE(boxesNamed(QStringLiteral("watchRefused")).size(), 1);
+        QVERIFY(boxesNamed(QStringLiteral("watchRefused")).first()->text().contains(
+            QStringLiteral("the first 1000 are watched, the other 2001 are not")));
+        QCOMPARE(boxesNamed(QStringLiteral("watchTrouble")).size(), 1);
+        QVERIFY(boxesNamed(QStringLiteral("watchTrouble")).first()->text().contains(QStringLiteral("999 watched folders")));
+        QTRY_COMPARE_WITH_TIMEOUT(subjects(), QStringList{QStringLiteral("While the list is read")}, kWaitMs);
+        // Put right.
+        QVERIFY(writeList(setting::WatchFolders, {m_maildir}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_watch->folders(), QStringList{m_maildir}, kWaitMs);
+        deliver(m_maildir, "Once put right");
+        m_watch->lookAll();
+        QCOMPARE(subjects(), (QStringList{QStringLiteral("Once put right"), QStringLiteral("While the list is read")}));
+    }
+
+    // A dialog still closes when its message is read after its folder left the list for a
+    // moment.
+    void dialogClosesAfterTheListChanged()
+    {
+        watch({m_maildir});
+        const QString file = deliver(m_maildir, "Read me later");
+        m_watch->lookAll();
+        QCOMPARE(dialogs().size(), 1);
+        QVERIFY(writeList(setting::WatchFolders, {m_mbox}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_watch->folders(), QStringList{m_mbox}, kWaitMs);
+        QVERIFY(writeList(setting::WatchFolders, {m_maildir}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_watch->folders(), QStringList{m_maildir}, kWaitMs);
+        QVERIFY(QFile::rename(file, m_maildir + QStringLiteral("/cur/") + QFileInfo(file).fileName() + QStringLiteral(":2,S")));
+        m_watch->lookAll();
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs().size(), 0, kWaitMs);
     }
 
     // The data folder cannot take the messages (full, or a folder that refuses): none is marked

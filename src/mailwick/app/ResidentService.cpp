@@ -4,8 +4,10 @@
 #include "platform/FileLock.h"
 #include "platform/PreviousInstance.h"
 #include "platform/TerminationSignals.h"
+#include "platform/ServiceLock.h"
 #include "records/Folders.h"
 #include "report/reportF.h"
+#include "watch/MailWatch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,6 +25,16 @@ std::unique_ptr<FileLock> &serviceLock()
     return lock;
 }
 
+// A start waits this long for the lock: the options hold it for a moment to ask whether a
+// service runs.
+constexpr int kServiceLockWaitMs = 1000;
+
+std::unique_ptr<MailWatch> &theWatch()
+{
+    static std::unique_ptr<MailWatch> watch;
+    return watch;
+}
+
 QPointer<StatusIcon> &theIcon()
 {
     static QPointer<StatusIcon> icon;
@@ -31,6 +43,9 @@ QPointer<StatusIcon> &theIcon()
 
 void endService()
 {
+    // At once, also while a notification keeps the process: its lock goes with it, so the
+    // next service takes the watch up.
+    theWatch().reset();
     if (StatusIcon *icon = theIcon())
         icon->deleteLater();
     if (reportF *report = reportF::instance()) {
@@ -45,7 +60,7 @@ void endService()
 bool claimResidentService()
 {
     if (!serviceLock()) {
-        auto lock = std::make_unique<FileLock>(lockFolderPath() + "/mailwick-service.lock", 0);
+        auto lock = std::make_unique<FileLock>(serviceLockPath(), kServiceLockWaitMs);
         if (!lock->held())
             return !lock->timedOut(); // a lock that cannot be made stops no one
         serviceLock() = std::move(lock);
@@ -67,6 +82,13 @@ void serveResident(reportF *report)
         endService();
         QCoreApplication::exit(0);
     });
+    // The mail folders of the WatchFolders setting.
+    theWatch() = startMailWatch();
+}
+
+void leaveResident()
+{
+    theWatch().reset();
 }
 
 } // namespace mailwick

@@ -10,9 +10,13 @@ class reportF;
 // Takes the service's lock for this process; false when another process is the service.
 bool claimResidentService();
 
-// Keeps the report for the service and puts up the status icon. The icon's Quit ends the
-// service: the icon goes, the report closes for good and the lock is let go, so the process
-// ends once its last window has closed and the next start is a first start.
+// Keeps the report for the service, puts up the status icon and watches the mail folders. The
+// icon's Quit ends the service: the icon goes, the watch stops, the report closes for good and
+// the locks are let go, so the process ends once its last window has closed and the next
+// start is a first start.
 void serveResident(reportF *report);
+
+// The watch ended before the application goes.
+void leaveResident();
 
 } // namespace mailwick

@@ -9,6 +9,7 @@
 #include "ResidentService.h"
 #include "about/aboutF.h"
 #include "notify/NotificationPlace.h"
+#include "options/OptionsHooks.h"
 #include "options/optionsF.h"
 #include "platform/CommandLineSlot.h"
 #include "platform/FileLock.h"
@@ -29,12 +30,13 @@
 #include "windows/ProcessLife.h"
 #include "windows/SummaryBox.h"
 #include "windows/WindowOpeners.h"
-#include "watch/MailWatch.h"
+#include "watch/WatchSnapshot.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTimer>
 
 #include <cerrno>
@@ -144,9 +146,9 @@ int serveReport(QApplication &app, bool shown)
         // Every notification of the resident service is a hand-over: its window waits built.
         keepDialogsReady();
     }
-    // The resident service also watches the mail folders of the WatchFolders setting.
-    const std::unique_ptr<MailWatch> watch = shown ? nullptr : startMailWatch();
-    return app.exec();
+    const int status = app.exec();
+    leaveResident();
+    return status;
 }
 
 } // namespace
@@ -258,6 +260,10 @@ int startUp(char *programName, std::string_view argumentTextUtf8, int16_t type, 
     removeAbandonedCopies(messagesFolder());
     windowOpeners().about = [] { (new aboutF)->show(); };
     windowOpeners().options = [] { showOptions(); };
+    optionsHooks().watchSnapshot = [](const QString &path) { return writeWatchSnapshot(path); };
+    optionsHooks().startService = [] {
+        return QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("-Schedule")});
+    };
     installReminders();
     installAlarmFiring();
     // The process lives while it holds a window, shown or hidden, not while one is visible.

@@ -1,5 +1,8 @@
 #include "optionsF.h"
 
+#include "OptionsHooks.h"
+#include "platform/ServiceLock.h"
+
 #include "settings/ColorNumber.h"
 #include "settings/QuietState.h"
 #include "records/WatchedMailbox.h"
@@ -178,8 +181,31 @@ void optionsF::build()
     watched->addWidget(addMboxD, 1, 1);
     watched->addWidget(removeFolderD, 2, 1);
     watched->addWidget(watchRefusedL, 3, 0, 1, 2);
+    // Who does the watching, and whether it runs: nothing is told while it does not.
+    watchServiceL = named(new QLabel(FrameWatchFolders), "watchServiceL");
+    watchServiceL->setWordWrap(true);
+    startServiceD = named(new QPushButton(QStringLiteral("Start Service"), FrameWatchFolders), "startServiceD");
+    startServiceD->setToolTip(QStringLiteral("Starts mailwick -Schedule now"));
+    startServiceD->setAccessibleName(QStringLiteral("Start the resident service"));
+    watchSessionC = named(new QCheckBox(QStringLiteral("and at log-in"), FrameWatchFolders),
+                          "watchSessionC");
+    watchSessionC->setToolTip(QStringLiteral("The same as \"Start with the desktop session\""));
+    watchSessionC->setAccessibleName(QStringLiteral("Start the resident service with the desktop session"));
+    // One row, so that the window keeps its height.
+    auto *serviceRow = new QHBoxLayout;
+    serviceRow->addWidget(watchServiceL, 1);
+    serviceRow->addWidget(startServiceD);
+    serviceRow->addWidget(watchSessionC);
+    watched->addLayout(serviceRow, 4, 0, 1, 2);
     watched->setColumnStretch(0, 1);
     content->addWidget(FrameWatchFolders);
+    // The same choice as "Start with the desktop session", offered where it matters.
+    connect(watchSessionC, &QCheckBox::toggled, sessionC, &QCheckBox::setChecked);
+    connect(sessionC, &QCheckBox::toggled, watchSessionC, &QCheckBox::setChecked);
+    connect(startServiceD, &QPushButton::clicked, this, &optionsF::startService);
+    m_serviceCheck.setInterval(kServiceCheckMs);
+    connect(&m_serviceCheck, &QTimer::timeout, this, &optionsF::refreshServiceNote);
+    m_serviceCheck.start();
     connect(addFolderD, &QPushButton::clicked, this, [this] { chooseWatchedFolder(false); });
     connect(addMboxD, &QPushButton::clicked, this, [this] { chooseWatchedFolder(true); });
     connect(removeFolderD, &QPushButton::clicked, this, &optionsF::removeWatchedFolder);
@@ -334,6 +360,7 @@ void optionsF::load()
     m_watchedAtLoad = readList(setting::WatchFolders);
     WatchFoldersList->addItems(m_watchedAtLoad);
     removeFolderD->setEnabled(false);
+    refreshServiceNote();
 
     AutoSkinCombo->addItems(autoSkinItems());
     AutoSkinCheck->setChecked(v.autoSkin);
@@ -432,8 +459,13 @@ void optionsF::chooseWatchedFolder(bool mbox)
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
         return;
     const QString path = QDir::cleanPath(chooser.selectedFiles().first());
+    if (watchedFolders().contains(path)) {
+        watchRefusedL->clear();
+        WatchFoldersList->setCurrentRow(int(watchedFolders().indexOf(path)));
+        return;
+    }
     // Refused here, where the user can choose again, not by the service once the window is gone.
-    if (const MailboxCheck check = checkWatchedMailbox(path); !check.accepted()) {
+    if (const MailboxCheck check = checkWatchedMailbox(path, watchedFolders()); !check.accepted()) {
         const QString name = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
         watchRefusedL->setText(QStringLiteral("Not added, %1: %2.").arg(name, check.refusal));
         watchRefusedL->setToolTip(path);
@@ -441,12 +473,34 @@ void optionsF::chooseWatchedFolder(bool mbox)
     }
     watchRefusedL->clear();
     watchRefusedL->setToolTip({});
-    if (watchedFolders().contains(path)) {
-        WatchFoldersList->setCurrentRow(int(watchedFolders().indexOf(path)));
-        return;
-    }
+    // Its watch starts now: mail that lands from here on is told, even before a service runs.
+    if (optionsHooks().watchSnapshot)
+        optionsHooks().watchSnapshot(path);
     WatchFoldersList->addItem(path);
     WatchFoldersList->setCurrentRow(WatchFoldersList->count() - 1);
+}
+
+void optionsF::refreshServiceNote()
+{
+    const bool runs = residentServiceRuns();
+    watchServiceL->setText(runs ? QStringLiteral("Watched by the resident service (mailwick -Schedule), which is running.")
+                                : QStringLiteral("Watched by the resident service (mailwick -Schedule), which is not "
+                                                 "running: nothing is told until it starts."));
+    startServiceD->setVisible(!runs && optionsHooks().startService);
+    watchSessionC->setVisible(!runs);
+}
+
+void optionsF::startService()
+{
+    if (!optionsHooks().startService || !optionsHooks().startService()) {
+        watchServiceL->setText(QStringLiteral("The resident service could not be started."));
+        return;
+    }
+    startServiceD->setEnabled(false); // until the next look tells whether it runs
+    QTimer::singleShot(kServiceCheckMs, this, [this] {
+        startServiceD->setEnabled(true);
+        refreshServiceNote();
+    });
 }
 
 void optionsF::removeWatchedFolder()

@@ -5,6 +5,7 @@
 #include "OptionsValues.h"
 
 #include <QPoint>
+#include <QTimer>
 #include <QWidget>
 
 class QCheckBox;
@@ -32,6 +33,10 @@ public:
     void apply();  // writes the settings, then closes; says so and stays when they cannot be written
     void cancel(); // closes without writing
 
+    // Says whether the resident service runs, which watches the folders; looked at every few
+    // seconds while the window is open.
+    void refreshServiceNote();
+
     // Alt+arrow moves the window by 40 twips a press; kept in twips so that moves add up.
     void moveByTwips(int dx, int dy);
     int leftTwips() const { return m_place.left(); }
@@ -57,6 +62,7 @@ private:
     void styleChosen(int index);
     void chooseWatchedFolder(bool mbox);
     void removeWatchedFolder();
+    void startService();
     QStringList watchedFolders() const;
 
     QLabel *barP = nullptr;
@@ -81,6 +87,9 @@ private:
     QPushButton *addMboxD = nullptr;
     QPushButton *removeFolderD = nullptr;
     QLabel *watchRefusedL = nullptr; // why the last chosen path was not added
+    QLabel *watchServiceL = nullptr; // whether the service that watches runs
+    QPushButton *startServiceD = nullptr;
+    QCheckBox *watchSessionC = nullptr; // sessionC, offered beside the service's note
     QGroupBox *FrameModernDialog = nullptr;
     QLabel *styleL = nullptr;
     QComboBox *styleC = nullptr;
@@ -106,6 +115,8 @@ private:
     long long m_soundLevel = 0;
     bool m_quietAtLoad = false; // apply acts on the quiet time only when the user changed it
     bool m_sessionAtLoad = false; // and on the autostart entry
+    QTimer m_serviceCheck;
+    static constexpr int kServiceCheckMs = 2000;
     Clock m_clock;
 
     TwipsPlace m_place{this};

@@ -19,6 +19,8 @@
 #include <QSystemTrayIcon>
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
 
 namespace mailwick {
 
@@ -30,6 +32,9 @@ constexpr int kReadDelayMs = 100;
 // A panel that brings both kinds of host brings them within this time; the icon waits for it
 // to settle, so that Qt sees the host it prefers.
 constexpr int kSettleMs = 300;
+// A panel started with the session may come a little after the service: only one that is not
+// there by then is missed aloud.
+constexpr int kNoPanelMs = 3000;
 
 void configure(QTimer &timer, int ms)
 {
@@ -90,6 +95,14 @@ StatusIcon::StatusIcon(reportF *report, std::function<void()> quit, Clock clock)
 
     m_hosts = std::make_unique<PanelHosts>();
     connect(m_hosts.get(), &PanelHosts::changed, this, [this] { m_settle.start(); });
+    // Without a panel the service is out of sight: whoever started it is told, once.
+    configure(m_panelWait, kNoPanelMs);
+    connect(m_hosts.get(), &PanelHosts::settled, &m_panelWait, qOverload<>(&QTimer::start));
+    connect(&m_panelWait, &QTimer::timeout, this, [this] {
+        if (m_enabled && !m_hosts->any() && !std::exchange(m_toldNoPanel, true))
+            std::fputs("mailwick: no panel shows status icons; the resident service runs without its icon.\n",
+                       stderr);
+    });
 
     m_themeIcons = std::make_unique<StatusThemeIcons>();
     connect(m_themeIcons.get(), &StatusThemeIcons::finished, this, [this](bool ready) {

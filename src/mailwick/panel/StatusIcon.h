@@ -78,6 +78,8 @@ private:
     QTimer m_settingsRead; // the settings file changed
     QTimer m_quietEnd;     // the quiet time runs out
     QTimer m_settle;       // a panel came or went: look once it has settled
+    QTimer m_panelWait;    // the first answer about panels has settled: one is there, or none
+    bool m_toldNoPanel = false;
 };
 
 } // namespace mailwick

@@ -119,8 +119,10 @@ PanelHosts::PanelHosts(QObject *parent) : QObject(parent), m_tray(std::make_uniq
     }
 
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
+        QMetaObject::invokeMethod(this, &PanelHosts::setAnswered, Qt::QueuedConnection);
         return;
+    }
     auto *watcher = new QDBusServiceWatcher(kWatcherService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString &, const QString &, const QString &newOwner) {
@@ -154,7 +156,16 @@ void PanelHosts::askWatcher()
         call->deleteLater();
         const QDBusPendingReply<QDBusVariant> reply = *call;
         setStatusNotifierHost(!reply.isError() && reply.value().variant().toBool());
+        setAnswered();
     });
+}
+
+void PanelHosts::setAnswered()
+{
+    if (m_answered)
+        return;
+    m_answered = true;
+    emit settled();
 }
 
 void PanelHosts::hostRegistered()

@@ -23,8 +23,14 @@ public:
     bool xembedTray() const;
     bool any() const { return statusNotifierHost() || xembedTray(); }
 
+    // The bus answered whether a host is there (or there is no bus): what any() says now
+    // holds until changed().
+    bool answered() const { return m_answered; }
+
 signals:
     void changed();
+    // Once, when answered() turns true.
+    void settled();
 
 private slots:
     void askWatcher();
@@ -34,7 +40,10 @@ private slots:
 private:
     void setStatusNotifierHost(bool there);
 
+    void setAnswered();
+
     bool m_statusNotifierHost = false;
+    bool m_answered = false;
     struct Tray;
     std::unique_ptr<Tray> m_tray;
 };

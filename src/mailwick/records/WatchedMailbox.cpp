@@ -1,5 +1,8 @@
 #include "WatchedMailbox.h"
 
+#include "Folders.h"
+#include "WatchedPaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -103,19 +106,27 @@ MailboxCheck checkFile(const QString &path)
 
 } // namespace
 
-MailboxCheck checkWatchedMailbox(const QString &path)
+MailboxCheck checkWatchedMailbox(const QString &path, const QStringList &listed)
 {
     if (path.isEmpty())
         return refused(QStringLiteral("no path was given"));
+    if (listed.size() >= kWatchFoldersLimit)
+        return refused(QStringLiteral("the list holds %1 entries, the most that are watched").arg(kWatchFoldersLimit));
     const QFileInfo info(path);
     if (!info.exists())
         return refused(info.isSymLink() ? QStringLiteral("it is a link to nothing")
                                         : QStringLiteral("it does not exist"));
-    if (info.isDir())
-        return checkFolder(path);
-    if (!info.isFile())
-        return refused(QStringLiteral("it is neither a folder nor a file"));
-    return checkFile(path);
+    const MailboxCheck check = info.isDir() ? checkFolder(path)
+                               : info.isFile() ? checkFile(path)
+                                               : refused(QStringLiteral("it is neither a folder nor a file"));
+    if (!check.accepted())
+        return check;
+    QList<ResolvedMailbox> there;
+    for (const QString &entry : listed)
+        there.append(resolveMailbox(watchedPathOf(entry)));
+    if (const QString overlap = overlapRefusal(resolveMailbox(watchedPathOf(path)), there, dataFolder()); !overlap.isEmpty())
+        return refused(overlap);
+    return check;
 }
 
 } // namespace mailwick

@@ -6,6 +6,7 @@
 // while the user can still choose again.
 
 #include <QString>
+#include <QStringList>
 
 namespace mailwick {
 
@@ -17,7 +18,8 @@ struct MailboxCheck {
     bool accepted() const { return kind != MailboxKind::None; }
 };
 
-// The checks run in order and the first that refuses gives the reason.
-MailboxCheck checkWatchedMailbox(const QString &path);
+// The checks run in order and the first that refuses gives the reason. listed: the entries
+// of the list already there, which the path may not repeat under another name nor overlap.
+MailboxCheck checkWatchedMailbox(const QString &path, const QStringList &listed = {});
 
 } // namespace mailwick

@@ -2,6 +2,7 @@
 
 #include "MboxFile.h"
 #include "WatchJournal.h"
+#include "WatchSnapshot.h"
 #include "WatchSummary.h"
 #include "notify/transparentF.h"
 #include "platform/FileLock.h"
@@ -47,6 +48,12 @@ constexpr int kSettleMs = 5;
 // While a flood goes on, looks are fewer: each one lists, keeps and flushes the whole batch.
 constexpr int kFloodSettleMs = 250;
 constexpr qint64 kFloodWindowMs = 2000;
+// The longest the list's reading holds the event loop at one go, after a few entries that are
+// always read together (a short list is read at once).
+constexpr qint64 kListSliceMs = 20;
+constexpr int kListSliceSteps = 8;
+// Longer than the options hold the watch's lock to write a snapshot.
+constexpr int kWatchLockWaitMs = 2000;
 
 QString errorText(int error)
 {
@@ -192,6 +199,7 @@ void MailWatch::lookAll()
 {
     for (auto &folder : m_folders)
         look(*folder, false);
+    tellTroubles();
 }
 
 MailWatch::Folder *MailWatch::folderAt(const QString &path)
@@ -203,36 +211,107 @@ MailWatch::Folder *MailWatch::folderAt(const QString &path)
     return nullptr;
 }
 
-void MailWatch::setFolders(const QStringList &paths, bool atStart)
+void MailWatch::setFolders(const QStringList &entries, bool atStart)
 {
-    QStringList wanted;
-    for (const QString &path : paths) {
-        QString given = QDir::fromNativeSeparators(path.trimmed());
-        // A hand-edited "~/Maildir" or "Maildir" means the home's, not the service's folder.
-        if (given == QLatin1String("~") || given.startsWith(QLatin1String("~/")))
-            given = QDir::homePath() + given.mid(1);
-        else if (!given.isEmpty() && QDir::isRelativePath(given))
-            given = QDir::homePath() + QLatin1Char('/') + given;
-        const QString clean = QDir::cleanPath(given);
-        if (!clean.isEmpty() && !wanted.contains(clean))
-            wanted.append(clean);
+    // Read again only when it changed: the settings folder changes with every setting written.
+    if (m_reading ? entries == m_readingEntries : entries == m_entries)
+        return;
+    m_reading = std::make_unique<WatchListReading>(entries, dataFolder());
+    m_readingEntries = entries;
+    m_takenUp = 0;
+    m_readingAtStart = m_readingAtStart || atStart;
+    continueReading();
+}
+
+void MailWatch::continueReading()
+{
+    // A long list is read a part at a time: the event loop is never held for long. Each
+    // mailbox is taken up as soon as it is read, so that its mail is told meanwhile.
+    const qint64 began = m_now();
+    int steps = 0;
+    while (m_reading && !m_reading->done()) {
+        m_reading->step();
+        const QStringList &accepted = m_reading->accepted();
+        for (; m_takenUp < accepted.size(); ++m_takenUp)
+            addFolder(accepted.at(m_takenUp), m_readingAtStart);
+        if (++steps >= kListSliceSteps && m_now() - began >= kListSliceMs)
+            return readLater();
     }
-    std::erase_if(m_folders, [&](const std::unique_ptr<Folder> &folder) { return !wanted.contains(folder->path); });
-    for (const QString &path : std::as_const(wanted)) {
-        if (folderAt(path))
-            continue;
-        auto folder = std::make_unique<Folder>();
-        folder->path = path;
-        folder->statePath = watchStatePath(path);
-        folder->state = loadWatchState(folder->statePath);
-        Folder &added = *folder;
-        m_folders.push_back(std::move(folder));
-        recover(added);
-        watchPaths(added);
-        // A folder added while the service runs has no missed mail: its state is new.
-        look(added, atStart);
-        tellKeptBefore(added);
+    if (!m_reading)
+        return;
+    const std::unique_ptr<WatchListReading> reading = std::move(m_reading);
+    m_entries = m_readingEntries;
+    m_readingAtStart = false;
+    m_takenUp = 0;
+    const QSet<QString> wanted(reading->accepted().cbegin(), reading->accepted().cend());
+    std::erase_if(m_folders, [&](std::unique_ptr<Folder> &folder) {
+        if (wanted.contains(folder->path))
+            return false;
+        // Its dialogs still close when their messages are read, should it come back.
+        if (!folder->dialogs.isEmpty())
+            m_leftDialogs.insert(folder->path, std::move(folder->dialogs));
+        return true;
+    });
+    tellRefused(*reading);
+    tellTroubles();
+}
+
+void MailWatch::readLater()
+{
+    if (m_readScheduled)
+        return;
+    m_readScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_readScheduled = false;
+        continueReading();
+    });
+}
+
+bool MailWatch::reading() const
+{
+    return bool(m_reading);
+}
+
+void MailWatch::addFolder(const QString &path, bool atStart)
+{
+    if (folderAt(path))
+        return;
+    auto folder = std::make_unique<Folder>();
+    folder->path = path;
+    folder->statePath = watchStatePath(path);
+    folder->state = loadWatchState(folder->statePath);
+    folder->dialogs = m_leftDialogs.take(path);
+    Folder &added = *folder;
+    m_folders.push_back(std::move(folder));
+    recover(added);
+    watchPaths(added);
+    // A folder added while the service runs has no missed mail: its state is new.
+    look(added, atStart);
+    tellKeptBefore(added);
+}
+
+void MailWatch::tellRefused(const WatchListReading &reading)
+{
+    QStringList lines;
+    QSet<QString> refusedNow;
+    bool news = reading.beyondLimit() > 0 && reading.beyondLimit() != m_beyondLimitTold;
+    for (const RefusedEntry &refused : reading.refused()) {
+        const QString line = QStringLiteral("%1: %2").arg(refused.entry, refused.reason);
+        refusedNow.insert(line);
+        news = news || !m_refusedTold.contains(line);
+        lines.append(line);
     }
+    m_refusedTold = refusedNow;
+    m_beyondLimitTold = reading.beyondLimit();
+    if (news)
+        showWatchRefusals(lines, reading.beyondLimit(), kWatchFoldersLimit);
+}
+
+void MailWatch::tellTroubles()
+{
+    if (m_troubles.isEmpty() || reading())
+        return;
+    showWatchTroubles(std::exchange(m_troubles, {}));
 }
 
 void MailWatch::recover(Folder &folder)
@@ -383,8 +462,12 @@ void MailWatch::look(Folder &folder, bool atStart)
 
 void MailWatch::trouble(Folder &folder, const QString &reason)
 {
-    if (folder.trouble.failed(reason))
-        showWatchTrouble(folder.path, reason);
+    if (!folder.trouble.failed(reason))
+        return;
+    // The troubles of one look at the list, or of one minute's look, share one warning.
+    m_troubles.append({folder.path, reason});
+    if (!reading())
+        QTimer::singleShot(0, this, &MailWatch::tellTroubles);
 }
 
 void MailWatch::lookMaildir(Folder &folder, bool atStart)
@@ -695,15 +778,13 @@ qsizetype MailWatch::announce(Folder &folder, const QString &label, QList<Found>
 std::unique_ptr<MailWatch> startMailWatch()
 {
     // One watching process per user, else each message would be announced by each.
-    static std::unique_ptr<FileLock> lock;
-    if (!lock) {
-        const QString lockPath = QFileInfo(QString::fromStdString(instanceLockPath())).absolutePath()
-                                 + QStringLiteral("/mailwick-watch.lock");
-        lock = std::make_unique<FileLock>(QFile::encodeName(lockPath).toStdString(), 0);
-    }
+    // Held while the watch lives: a service that ends its watch lets the next one take it up.
+    // The options hold it for a moment while they write a new folder's first state.
+    auto lock = std::make_unique<FileLock>(QFile::encodeName(watchLockPath()).toStdString(), kWatchLockWaitMs);
     if (!lock->held())
         return nullptr;
     auto watch = std::make_unique<MailWatch>();
+    watch->m_lock = std::move(lock);
     watch->start();
     return watch;
 }

@@ -5,14 +5,17 @@
 // own; the user's mailbox is only ever read. inotify brings new mail at once; a look each
 // minute finds it on file systems without inotify and tries folders that could not be read.
 
+#include "WatchList.h"
 #include "WatchState.h"
 #include "records/MessageFiles.h"
+#include "WatchSummary.h"
 
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -22,6 +25,8 @@
 #include <vector>
 
 namespace mailwick {
+
+class FileLock;
 
 class MailWatch : public QObject {
 public:
@@ -42,12 +47,19 @@ public:
     // How much of an mbox's new mail one look reads at most: a larger step is read a part at a
     // time, each part ending with whole messages, the next part at once after it.
     void setMboxPartBytes(qint64 bytes) { m_mboxPartBytes = bytes; }
+    // The list is being read or its folders taken up, a part at each turn of the event loop.
+    bool reading() const;
 
 private:
     struct Folder;
     // The folder watched at the path, if it still is: a later look finds it again by its path.
     Folder *folderAt(const QString &path);
-    void setFolders(const QStringList &paths, bool atStart);
+    void setFolders(const QStringList &entries, bool atStart);
+    void continueReading();
+    void readLater();
+    void addFolder(const QString &path, bool atStart);
+    void tellRefused(const WatchListReading &reading);
+    void tellTroubles();
     void watchPaths(Folder &folder);
     void schedule(Folder &folder);
     void look(Folder &folder, bool atStart);
@@ -85,6 +97,21 @@ private:
     QElapsedTimer m_clock;
     std::function<qint64()> m_now;
     qint64 m_mboxPartBytes = 64 * 1024 * 1024;
+
+    // The list's reading, and what it told.
+    QStringList m_entries; // as last read whole
+    std::unique_ptr<WatchListReading> m_reading;
+    QStringList m_readingEntries;
+    bool m_readingAtStart = false;
+    qsizetype m_takenUp = 0; // of the reading's accepted paths
+    bool m_readScheduled = false;
+    QSet<QString> m_refusedTold;
+    qsizetype m_beyondLimitTold = 0;
+    QList<WatchTrouble> m_troubles; // not told yet
+    // Dialogs of folders that left the list, by folder.
+    QHash<QString, QHash<QByteArray, QPointer<QWidget>>> m_leftDialogs;
+    std::unique_ptr<FileLock> m_lock;
+    friend std::unique_ptr<MailWatch> startMailWatch();
 };
 
 // The service's watch, when folders are set and no other process of the user watches them.

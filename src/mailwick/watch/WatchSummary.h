@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -30,5 +31,19 @@ QWidget *showWatchTrouble(const QString &folder, const QString &reason);
 
 // The one warning while new mail waits because the messages folder cannot take it.
 QWidget *showKeepTrouble(const QString &folder, const QString &reason);
+
+struct WatchTrouble {
+    QString folder;
+    QString reason;
+};
+// One warning for the folders that turned unreadable together (at the start, at one minute's
+// look): one folder's as above, several listed in one box.
+QWidget *showWatchTroubles(const QList<WatchTrouble> &troubles);
+QString watchTroublesText(const QList<WatchTrouble> &troubles);
+
+// One warning for the entries of the list that are not watched: each with its reason, and how
+// many came after the limit.
+QWidget *showWatchRefusals(const QStringList &refused, qsizetype beyondLimit, qsizetype limit);
+QString watchRefusalsText(const QStringList &refused, qsizetype beyondLimit, qsizetype limit);
 
 } // namespace mailwick
