@@ -90,7 +90,9 @@ private slots:
         QCOMPARE(two->pos(), second);
     }
 
-    void classicDialogCentredOnThePointersScreen()
+    // Where notifications go (by default the upper right corner), on the pointer's screen,
+    // its frame whole on it.
+    void classicDialogOnThePointersScreen()
     {
         QVERIFY(writeSetting(setting::DialogScreen, QStringLiteral("1")));
         QCursor::setPos(QPoint(2000, 700));
@@ -100,9 +102,8 @@ private slots:
         const QRect shown = w->frameGeometry();
         const QString where = QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height());
         QVERIFY2(kRight.contains(shown), qPrintable(where));
-        // Centred by its inner size, as on the primary screen.
-        QCOMPARE(shown.topLeft(), kRight.topLeft() + QPoint((kRight.width() - w->width()) / 2,
-                                                            (kRight.height() - w->height()) / 2));
+        QCOMPARE(shown.top(), kRight.top());
+        QVERIFY2(kRight.right() - shown.right() < 2, qPrintable(where));
     }
 };
 

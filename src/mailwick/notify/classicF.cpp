@@ -68,6 +68,7 @@ void classicF::setVisible(bool visible)
         load();
     QWidget::setVisible(visible);
     if (visible) {
+        keepFrameOnScreen();
         // Later mail may open over it: this one keeps its own picture under it.
         keepPictureWhenCovered(this);
         RaiseToTop(this);
@@ -102,6 +103,20 @@ void classicF::load()
                    openWindowCount});
         placeAtTwips(position.left, position.top);
     }
+}
+
+void classicF::keepFrameOnScreen()
+{
+    // Placed by its inner size before the frame was known: the frame must not stick out.
+    const QScreen *screen = dialogScreen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int dx = qMin(0, room.right() - frame.right()) + qMax(0, room.left() - frame.left());
+    const int dy = qMin(0, room.bottom() - frame.bottom()) + qMax(0, room.top() - frame.top());
+    if (dx != 0 || dy != 0)
+        move(pos() + QPoint(dx, dy));
 }
 
 void classicF::placeAtTwips(int left, int top)

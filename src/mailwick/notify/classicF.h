@@ -42,6 +42,7 @@ private:
     // Alt+arrows move, Escape closes, Return presses OK, whichever child has the focus.
     bool windowKey(const QKeyEvent *event);
     void load();
+    void keepFrameOnScreen();
     void placeAtTwips(int left, int top);
 
     QLabel *m_slikaI = nullptr;
