@@ -168,10 +168,12 @@ void optionsF::build()
     addFolderD = named(new QPushButton(QStringLiteral("Add Folder..."), FrameWatchFolders), "addFolderD");
     addMboxD = named(new QPushButton(QStringLiteral("Add mbo&x..."), FrameWatchFolders), "addMboxD");
     removeFolderD = named(new QPushButton(QStringLiteral("Remove"), FrameWatchFolders), "removeFolderD");
-    // Room for two lines is kept, so that the window does not grow when a reason shows.
+    // Why a chosen path was not added: shown in the service note's place until the next
+    // choice, so that the window keeps its height (it has to fit a 768-pixel screen).
     watchRefusedL = named(new QLabel(FrameWatchFolders), "watchRefusedL");
     watchRefusedL->setWordWrap(true);
     watchRefusedL->setMinimumHeight(2 * watchRefusedL->fontMetrics().lineSpacing());
+    watchRefusedL->hide();
     watchRefusedL->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette refusedPalette = watchRefusedL->palette();
     refusedPalette.setColor(QPalette::WindowText, QColor(0xA0, 0x10, 0x10));
@@ -180,10 +182,10 @@ void optionsF::build()
     watched->addWidget(addFolderD, 0, 1);
     watched->addWidget(addMboxD, 1, 1);
     watched->addWidget(removeFolderD, 2, 1);
-    watched->addWidget(watchRefusedL, 3, 0, 1, 2);
     // Who does the watching, and whether it runs: nothing is told while it does not.
     watchServiceL = named(new QLabel(FrameWatchFolders), "watchServiceL");
     watchServiceL->setWordWrap(true);
+    watchServiceL->setMinimumHeight(2 * watchServiceL->fontMetrics().lineSpacing());
     startServiceD = named(new QPushButton(QStringLiteral("Start Service"), FrameWatchFolders), "startServiceD");
     startServiceD->setToolTip(QStringLiteral("Starts mailwick -Schedule now"));
     startServiceD->setAccessibleName(QStringLiteral("Start the resident service"));
@@ -194,9 +196,10 @@ void optionsF::build()
     // One row, so that the window keeps its height.
     auto *serviceRow = new QHBoxLayout;
     serviceRow->addWidget(watchServiceL, 1);
+    serviceRow->addWidget(watchRefusedL, 1);
     serviceRow->addWidget(startServiceD);
     serviceRow->addWidget(watchSessionC);
-    watched->addLayout(serviceRow, 4, 0, 1, 2);
+    watched->addLayout(serviceRow, 3, 0, 1, 2);
     watched->setColumnStretch(0, 1);
     content->addWidget(FrameWatchFolders);
     // The same choice as "Start with the desktop session", offered where it matters.
@@ -460,19 +463,17 @@ void optionsF::chooseWatchedFolder(bool mbox)
         return;
     const QString path = QDir::cleanPath(chooser.selectedFiles().first());
     if (watchedFolders().contains(path)) {
-        watchRefusedL->clear();
+        showRefusal({}, {});
         WatchFoldersList->setCurrentRow(int(watchedFolders().indexOf(path)));
         return;
     }
     // Refused here, where the user can choose again, not by the service once the window is gone.
     if (const MailboxCheck check = checkWatchedMailbox(path, watchedFolders()); !check.accepted()) {
         const QString name = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
-        watchRefusedL->setText(QStringLiteral("Not added, %1: %2.").arg(name, check.refusal));
-        watchRefusedL->setToolTip(path);
+        showRefusal(QStringLiteral("Not added, %1: %2.").arg(name, check.refusal), path);
         return;
     }
-    watchRefusedL->clear();
-    watchRefusedL->setToolTip({});
+    showRefusal({}, {});
     // Its watch starts now: mail that lands from here on is told, even before a service runs.
     if (optionsHooks().watchSnapshot)
         optionsHooks().watchSnapshot(path);
@@ -483,11 +484,19 @@ void optionsF::chooseWatchedFolder(bool mbox)
 void optionsF::refreshServiceNote()
 {
     const bool runs = residentServiceRuns();
-    watchServiceL->setText(runs ? QStringLiteral("Watched by the resident service (mailwick -Schedule), which is running.")
-                                : QStringLiteral("Watched by the resident service (mailwick -Schedule), which is not "
-                                                 "running: nothing is told until it starts."));
+    watchServiceL->setText(runs ? QStringLiteral("Watched by the resident service, which runs.")
+                                : QStringLiteral("The resident service watches them; it is not running."));
+    watchServiceL->setToolTip(QStringLiteral("mailwick -Schedule: nothing is told while it does not run"));
     startServiceD->setVisible(!runs && optionsHooks().startService);
     watchSessionC->setVisible(!runs);
+}
+
+void optionsF::showRefusal(const QString &reason, const QString &path)
+{
+    watchRefusedL->setText(reason);
+    watchRefusedL->setToolTip(path);
+    watchRefusedL->setVisible(!reason.isEmpty());
+    watchServiceL->setVisible(reason.isEmpty());
 }
 
 void optionsF::startService()
@@ -509,7 +518,7 @@ void optionsF::removeWatchedFolder()
     if (row < 0)
         return;
     delete WatchFoldersList->takeItem(row);
-    watchRefusedL->clear();
+    showRefusal({}, {});
     removeFolderD->setEnabled(WatchFoldersList->currentRow() >= 0);
 }
 

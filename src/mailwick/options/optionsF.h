@@ -63,6 +63,8 @@ private:
     void chooseWatchedFolder(bool mbox);
     void removeWatchedFolder();
     void startService();
+    // Why a chosen path was not added, in the service note's place; empty: the note again.
+    void showRefusal(const QString &reason, const QString &path);
     QStringList watchedFolders() const;
 
     QLabel *barP = nullptr;
