@@ -13,6 +13,8 @@
 #include "settings/QuietState.h"
 #include "settings/Settings.h"
 #include "watch/MailWatch.h"
+#include "watch/WatchJournal.h"
+#include "watch/WatchState.h"
 #include "watch/WatchSummary.h"
 #include "windows/WindowOpeners.h"
 
@@ -757,6 +759,37 @@ private slots:
         QCOMPARE(filesIn(dataFolder() + QStringLiteral("/watched/incoming")), QStringList());
         QCOMPARE(keptCount(), 1);
         QVERIFY(contentOf(messagesFolder() + filesIn(messagesFolder()).first()).contains("Subject: Left behind"));
+        QCOMPARE(dialogs().size(), 0);
+    }
+
+    // Copies a killed service had named but not told: the start summary counts them and names
+    // their senders, read from the copies, as the other summaries do; nothing is told twice.
+    void keptBeforeARestartNamesItsSenders()
+    {
+        watch({m_maildir});
+        m_watch.reset();
+        const QStringList senders{QStringLiteral("Ann Smith"), QStringLiteral("Cid Moss")};
+        QByteArray journal;
+        for (int i = 0; i < senders.size(); ++i) {
+            const QString delivered = deliver(m_maildir, "Kept before");
+            QByteArray text = contentOf(delivered);
+            if (i == 1)
+                text.replace("Ann Smith <ann@example.org>", "Cid Moss <cid@example.org>");
+            const QString name = QStringLiteral("message_%1.%2").arg(i + 1).arg(messageFileExtension());
+            const QString copy = writeTestFile(messagesFolder() + name, text);
+            struct stat status {};
+            QCOMPARE(::stat(QFile::encodeName(copy).constData(), &status), 0);
+            journal += journalLine({'/' + QFile::encodeName(QFileInfo(delivered).fileName()), name,
+                                    quint64(status.st_dev), quint64(status.st_ino), false});
+        }
+        writeTestFile(watchJournalPath(watchStatePath(m_maildir)), journal);
+        watch({m_maildir});
+        QCOMPARE(shownSummaries(), QStringList{watchSummaryText(2, m_maildir, senders)});
+        QCOMPARE(dialogs().size(), 0);
+        QCOMPARE(keptCount(), 2);
+        closeEverything();
+        m_watch->lookAll();
+        QCOMPARE(shownSummaries(), QStringList());
         QCOMPARE(dialogs().size(), 0);
     }
 

@@ -95,6 +95,24 @@ Reading readMaildirMessage(const QString &folder, const MaildirEntry &entry, QBy
 // is never held in memory whole.
 constexpr qsizetype kKeepBatchBytes = 32 * 1024 * 1024;
 
+// Who sent a kept copy, read from its header alone: a large message is not read whole.
+QString keptSender(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray head;
+    constexpr qint64 kChunk = 16 * 1024;
+    constexpr qsizetype kMostHeader = 1024 * 1024;
+    while (head.size() < kMostHeader && !head.contains("\n\n") && !head.contains("\r\n\r\n")) {
+        const QByteArray more = file.read(kChunk);
+        if (more.isEmpty())
+            break;
+        head += more;
+    }
+    return messageSender(head);
+}
+
 bool quietNow()
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
@@ -141,6 +159,7 @@ struct MailWatch::Folder {
     QList<JournalEntry> keptBefore;
     int untoldBefore = 0; // kept before a restart, not told yet: the start summary counts them
     QList<QByteArray> untoldKeys;
+    QStringList untoldSenders;
 };
 
 MailWatch::MailWatch(QObject *parent) : QObject(parent)
@@ -255,8 +274,10 @@ void MailWatch::recover(Folder &folder)
             folder.keptBefore.append(entry);
         else
             folder.state.known.insert(entry.key);
-        if (!entry.told)
+        if (!entry.told) {
             folder.untoldKeys.append(entry.key);
+            folder.untoldSenders.append(keptSender(messages + entry.fileName));
+        }
     }
     folder.untoldBefore = int(folder.untoldKeys.size());
     if (!folder.journal.open(watchJournalPath(folder.statePath)))
@@ -272,13 +293,14 @@ void MailWatch::tellKeptBefore(Folder &folder)
 {
     if (folder.untoldBefore == 0)
         return;
-    showWatchSummary(folder.untoldBefore, folder.path);
+    showWatchSummary(folder.untoldBefore, folder.path, folder.untoldSenders);
     qCInfo(watchLog).noquote() << "told" << folder.untoldBefore << folder.path;
     folder.journal.told(folder.untoldKeys);
     for (JournalEntry &entry : folder.keptBefore)
         entry.told = true;
     folder.untoldBefore = 0;
     folder.untoldKeys.clear();
+    folder.untoldSenders.clear();
 }
 
 KeptTexts MailWatch::keepCopies(Folder &folder, const QList<QByteArray> &keys, const QList<QByteArray> &texts)
