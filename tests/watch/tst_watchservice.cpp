@@ -793,6 +793,34 @@ private slots:
         QCOMPARE(dialogs().size(), 0);
     }
 
+    // The folder's state is written a moment after the dialog opens, once it is drawn: a kill
+    // in between leaves the copy in the journal, and the next start neither tells the message
+    // again nor loses its copy.
+    void killBeforeTheStateIsWritten()
+    {
+        watch({m_maildir});
+        const QString statePath = watchStatePath(m_maildir);
+        QTRY_VERIFY(QFileInfo::exists(statePath)); // the first look's
+        deliver(m_maildir, "Before the state");
+        m_watch->lookAll();
+        QCOMPARE(subjects(), QStringList{QStringLiteral("Before the state")});
+        const QByteArray state = contentOf(statePath);
+        const QByteArray journal = contentOf(watchJournalPath(statePath));
+        QVERIFY2(journal.startsWith("named ") && journal.contains("\ntold "), journal.constData());
+        // What a kill leaves: the dialog's copy, and the files as they are now.
+        for (transparentF *dialog : dialogs())
+            dialog->keepMessage = true;
+        m_watch.reset();
+        closeEverything();
+        writeTestFile(statePath, state);
+        writeTestFile(watchJournalPath(statePath), journal);
+        watch({m_maildir});
+        m_watch->lookAll();
+        QCOMPARE(dialogs().size(), 0);
+        QCOMPARE(shownSummaries(), QStringList());
+        QCOMPARE(keptSubjects(), QStringList{QStringLiteral("Before the state")});
+    }
+
     // An archive appended to an mbox at once is read a part at a time: every message told once
     // and whole, also one larger than a part.
     void largeAppendIsReadInParts_data()

@@ -47,6 +47,9 @@ constexpr int kSettleMs = 5;
 // While a flood goes on, looks are fewer: each one lists, keeps and flushes the whole batch.
 constexpr int kFloodSettleMs = 250;
 constexpr qint64 kFloodWindowMs = 2000;
+// A folder's state is written this long after its change, once the dialog it opened is drawn:
+// its sync would hold the dialog back, and the journal tells a start what a kill left unsaved.
+constexpr int kSaveStateMs = 100;
 
 QString errorText(int error)
 {
@@ -149,6 +152,8 @@ struct MailWatch::Folder {
     // folder takes into its summary.
     QHash<QString, QList<Opened>> lately;
     bool scheduled = false;
+    bool stateChanged = false; // not written yet
+    bool saveWaiting = false;
     MboxSettle settle;
     bool lockRetry = false;  // a look waits for a writer's lock to go
     bool settleLook = false; // a look waits for the mbox to settle
@@ -172,7 +177,37 @@ MailWatch::MailWatch(QObject *parent) : QObject(parent)
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &MailWatch::changed);
 }
 
-MailWatch::~MailWatch() = default;
+MailWatch::~MailWatch()
+{
+    for (auto &folder : m_folders)
+        saveState(*folder);
+}
+
+void MailWatch::stateChanged(Folder &folder)
+{
+    folder.stateChanged = true;
+    if (folder.saveWaiting)
+        return;
+    folder.saveWaiting = true;
+    const QString path = folder.path;
+    QTimer::singleShot(kSaveStateMs, this, [this, path] {
+        if (Folder *again = folderAt(path))
+            saveState(*again);
+    });
+}
+
+void MailWatch::saveState(Folder &folder)
+{
+    folder.saveWaiting = false;
+    if (!folder.stateChanged)
+        return;
+    // The journal is emptied only once the state holds all it says; a Maildir's kept copies are
+    // known in its state, an mbox's are left in the journal until a whole look passes them.
+    if (saveWatchState(folder.statePath, folder.state)) {
+        folder.stateChanged = false;
+        folder.journal.reset(folder.keptBefore);
+    }
+}
 
 void MailWatch::start()
 {
@@ -461,8 +496,8 @@ void MailWatch::lookMaildir(Folder &folder, bool atStart)
     }
     // Written once the messages are kept and told; the journal tells a start what was done
     // before it, so a kill in between tells nothing twice.
-    if ((firstLook || folder.state.known != knownBefore) && saveWatchState(folder.statePath, folder.state))
-        folder.journal.reset({});
+    if (firstLook || folder.state.known != knownBefore)
+        stateChanged(folder);
 }
 
 void MailWatch::closeReadDialogs(Folder &folder, const QByteArray &subfolder, const QList<MaildirEntry> &entries)
@@ -559,8 +594,8 @@ void MailWatch::lookMbox(Folder &folder, bool atStart)
     }
     // Written once the messages are kept and told; the journal tells a start what was done
     // before it, so a kill in between tells nothing twice.
-    if (changed && saveWatchState(folder.statePath, state))
-        folder.journal.reset(folder.keptBefore);
+    if (changed)
+        stateChanged(folder);
     // A last message not yet whole is read once the file has settled; mail that came while the
     // service was away stays in the start's summary.
     if (look.pending)
