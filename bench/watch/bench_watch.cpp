@@ -1,6 +1,7 @@
-// Watched folders: a message renamed into a watched Maildir's new/ until its dialog is on the
-// screen, beside inotify's own wake-up for the same rename; and 10,000 messages landing at
-// once until every one is kept and the one summary shows it, beside a plain copy of those files.
+// Watched folders: a message renamed into a watched Maildir's new/ until its dialog's first
+// whole paint is on the screen (its sender's skin and every text drawn, as the X server holds it),
+// beside inotify's own wake-up for the same rename; and 10,000 messages landing at once until
+// every one is kept and the one summary shows it, beside a plain copy of those files.
 //
 //     xvfb-run -a -s "-screen 0 1280x960x24 -noreset" build/bin/bench_watch [messages] [rounds]
 
@@ -11,6 +12,7 @@
 #include "watch/MailWatch.h"
 
 #include <QApplication>
+#include <QRect>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -18,8 +20,13 @@
 #include <QThread>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <thread>
@@ -37,6 +44,107 @@ QByteArray message(int n)
     return "From: Ann Smith <ann@example.org>\nTo: Bob <bob@example.org>\nSubject: Message "
            + QByteArray::number(n) + "\nDate: Sat, 12 Dec 2026 16:07:28 +0100\n\n"
            + QByteArray(2000, 'x') + "\n";
+}
+
+// The single message's rounds all show the same texts, so each one's whole paint is the same
+// picture.
+QByteArray roundMessage(int round)
+{
+    return "From: Ann Smith <ann@example.org>\nTo: Bob <bob@example.org>\nSubject: Lunch at noon"
+           "\nDate: Sat, 12 Dec 2026 16:07:28 +0100\nMessage-ID: <round."
+           + QByteArray::number(round) + "@example.org>\n\nSee you there.\n";
+}
+
+// What the X server shows in a rectangle of the screen, read over a connection of its own.
+class ScreenArea {
+public:
+    ScreenArea() : m_c(xcb_connect(nullptr, nullptr))
+    {
+        if (!xcb_connection_has_error(m_c))
+            m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+    }
+    ~ScreenArea() { xcb_disconnect(m_c); }
+    bool usable() const { return m_root != 0; }
+    QByteArray grab(const QRect &area) const
+    {
+        QByteArray pixels;
+        xcb_get_image_reply_t *reply = xcb_get_image_reply(
+            m_c,
+            xcb_get_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, int16_t(area.x()), int16_t(area.y()),
+                          uint16_t(area.width()), uint16_t(area.height()), ~0u),
+            nullptr);
+        if (reply) {
+            pixels = QByteArray(reinterpret_cast<const char *>(xcb_get_image_data(reply)),
+                                xcb_get_image_data_length(reply));
+            std::free(reply);
+        }
+        return pixels;
+    }
+
+private:
+    xcb_connection_t *m_c;
+    xcb_window_t m_root = 0;
+};
+
+// Looks at the dialog's place from outside, the way a user sees it, until it shows the whole
+// picture of a settled dialog: a window mapped but not yet drawn, or drawn before its skin or
+// texts are set, does not count.
+class PaintWatcher {
+public:
+    PaintWatcher(const QRect &area, QByteArray whole) : m_area(area), m_whole(std::move(whole))
+    {
+        m_thread = std::thread([this] {
+            ScreenArea screen;
+            while (!m_stop && screen.usable()) {
+                if (screen.grab(m_area) == m_whole) {
+                    m_at = Steady::now().time_since_epoch().count();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+        });
+    }
+    ~PaintWatcher() { stop(); }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    bool seen() const { return m_at.load() != 0; }
+    Steady::time_point at() const { return Steady::time_point(Steady::duration(m_at.load())); }
+
+private:
+    QRect m_area;
+    QByteArray m_whole;
+    std::atomic<bool> m_stop{false};
+    std::atomic<Steady::time_point::rep> m_at{0};
+    std::thread m_thread;
+};
+
+transparentF *openDialog()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<transparentF *>(window); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+void closeDialogs()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<transparentF *>(window) && window->isVisible())
+            window->close();
+    }
+    QCoreApplication::processEvents();
+}
+
+void waitEvents(int forMs)
+{
+    const Steady::time_point until = Steady::now() + std::chrono::milliseconds(forMs);
+    while (Steady::now() < until)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
 void write(const QString &path, const QByteArray &bytes)
@@ -104,22 +212,59 @@ int main(int argc, char **argv)
         QDir().mkpath(maildir + QLatin1String(part));
     (void)writeList(setting::WatchFolders, {maildir});
     (void)writeSetting(setting::TimeOut, QStringLiteral("600"));
+    // The sender's skin by its domain: a background picture the whole paint must show.
+    const QString skin = skinsFolder() + QStringLiteral("example.org");
+    QDir().mkpath(skin);
+    for (const char *file : {"/background.bmp", "/picture.ico"})
+        QFile::copy(QStringLiteral(MAILWICK_SKIN_EXAMPLE) + QLatin1String(file), skin + QLatin1String(file));
+    (void)writeSetting(setting::AutoSkin, QStringLiteral("2"));
     // One message at a time, each a dialog of its own however quickly they follow.
-    (void)writeSetting(setting::WatchBurst, QString::number(rounds + 1));
+    (void)writeSetting(setting::WatchBurst, QString::number(rounds + 2));
 
     MailWatch watch;
     watch.start();
     ExposeClock expose;
     app.installEventFilter(&expose);
 
-    // --- one message: rename to mapped dialog, beside inotify's wake-up ------------------------
+    // --- one message: rename to the dialog's first whole paint, beside inotify's wake-up --------
+    const auto deliver = [&](int round) {
+        const QString name = QStringLiteral("round.%1").arg(round);
+        write(maildir + QStringLiteral("/tmp/") + name, roundMessage(round));
+        return std::pair{QFile::encodeName(maildir + QStringLiteral("/tmp/") + name),
+                         QFile::encodeName(maildir + QStringLiteral("/new/") + name)};
+    };
+    // A first dialog, settled, gives the picture and the place every later one is drawn at.
+    {
+        const auto [from, to] = deliver(-1);
+        ::rename(from.constData(), to.constData());
+        const Steady::time_point start = Steady::now();
+        while (!openDialog() && ms(Steady::now() - start) < 30000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        waitEvents(1500);
+    }
+    transparentF *first = openDialog();
+    if (!first) {
+        std::fprintf(stderr, "no dialog opened for a message renamed into %s\n", qPrintable(maildir));
+        return 1;
+    }
+    const QRect area = first->geometry();
+    const QByteArray whole = ScreenArea().grab(area);
+    waitEvents(300);
+    if (whole.isEmpty() || ScreenArea().grab(area) != whole) {
+        std::fprintf(stderr, "the settled dialog does not show one picture: no whole paint to wait for\n");
+        return 1;
+    }
+    closeDialogs();
+    waitEvents(200);
+
     const int fd = inotify_init1(IN_CLOEXEC);
     inotify_add_watch(fd, QFile::encodeName(maildir + QStringLiteral("/new")).constData(), IN_MOVED_TO);
     std::vector<double> wake;
     std::vector<double> mapped;
+    std::vector<double> painted;
+    int unpainted = 0;
     for (int round = 0; round < rounds; ++round) {
-        const QString name = QStringLiteral("round.%1").arg(round);
-        write(maildir + QStringLiteral("/tmp/") + name, message(round));
+        const auto [from, to] = deliver(round);
         std::atomic<Steady::time_point::rep> woke{0};
         std::thread waiter([&] {
             alignas(inotify_event) char buffer[4096];
@@ -128,23 +273,29 @@ int main(int argc, char **argv)
         });
         QThread::msleep(20); // the waiter is asleep in read
         expose.exposed = {};
+        PaintWatcher paint(area, whole);
         const Steady::time_point start = Steady::now();
-        ::rename(QFile::encodeName(maildir + QStringLiteral("/tmp/") + name).constData(),
-                 QFile::encodeName(maildir + QStringLiteral("/new/") + name).constData());
-        while (expose.exposed == Steady::time_point{} && ms(Steady::now() - start) < 30000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        ::rename(from.constData(), to.constData());
+        while (!paint.seen() && ms(Steady::now() - start) < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        paint.stop();
         waiter.join();
         wake.push_back(ms(Steady::time_point(Steady::duration(woke.load())) - start));
-        mapped.push_back(ms(expose.exposed - start));
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (qobject_cast<transparentF *>(window) && window->isVisible())
-                window->close();
-        }
-        QCoreApplication::processEvents();
+        if (expose.exposed != Steady::time_point{})
+            mapped.push_back(ms(expose.exposed - start));
+        if (paint.seen())
+            painted.push_back(ms(paint.at() - start));
+        else
+            ++unpainted;
+        closeDialogs();
+        waitEvents(100); // the closed dialog leaves the screen
     }
     ::close(fd);
-    std::printf("rename into new/ -> mapped dialog, median of %d: %.2f ms (inotify's own wake-up: %.3f ms)\n",
-                rounds, median(mapped), median(wake));
+    std::printf("rename into new/ -> dialog's first whole paint, median of %d: %.2f ms (mapped: %.2f ms; "
+                "inotify's own wake-up: %.3f ms)\n",
+                int(painted.size()), median(painted), median(mapped), median(wake));
+    if (unpainted)
+        std::printf("  %d of %d dialogs never showed their whole paint within 10 s\n", unpainted, rounds);
 
     // --- a flood: every message kept, one summary ----------------------------------------------
     (void)writeSetting(setting::WatchBurst, QStringLiteral("5"));

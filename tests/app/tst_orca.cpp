@@ -6,7 +6,9 @@
 #include "records/Folders.h"
 #include "settings/Settings.h"
 
+#include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 
 using namespace mailwick;
 using namespace mailwick::test;
@@ -108,6 +110,43 @@ private slots:
         start({QStringLiteral("/f=Ann"), QStringLiteral("/s=Now")});
         QVERIFY2(m_reader.waitUntilSaid(mark, QStringLiteral("1 message arrived while quiet.")),
                  qPrintable(m_reader.said().mid(mark).join(QStringLiteral(" | "))));
+    }
+
+    // A flood of watched mail whose count rises while its box is open: once no more come, the
+    // box is said again with the count it shows at the end, and a count it showed before is
+    // not the last word on it.
+    void floodIsSaidWithItsFinalCount()
+    {
+        const QString maildir = temporaryRoot() + QStringLiteral("/orca-maildir");
+        for (const char *part : {"/new", "/cur", "/tmp"})
+            QDir().mkpath(maildir + QLatin1String(part));
+        QVERIFY(writeList(setting::WatchFolders, {maildir}));
+        QProcess *service = start({QStringLiteral("-Schedule")});
+        QVERIFY2(serviceUp(service->processId()), "the resident service did not start");
+        // Mail there before the folder's first look is not news: wait for that look.
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(dataFolder() + QStringLiteral("/watched")).entryList({QStringLiteral("*.state")}, QDir::Files).isEmpty(), 20000);
+        const qsizetype mark = m_reader.said().size();
+        // More than the flood rule's five at once, so that each delivery is a flood of its own
+        // however slowly the box shows.
+        const auto deliver = [&maildir](int from, int count) {
+            for (int i = from; i < from + count; ++i)
+                writeTestFile(maildir + QStringLiteral("/tmp/orca.%1").arg(i), "From: Ann Lee <ann@example.org>\nSubject: Flood\n\n");
+            for (int i = from; i < from + count; ++i)
+                QFile::rename(maildir + QStringLiteral("/tmp/orca.%1").arg(i), maildir + QStringLiteral("/new/orca.%1").arg(i));
+        };
+        deliver(0, 6);
+        QVERIFY(!waitForWindows(QStringLiteral("Mailwick"), 1, service->processId(), m_reader.environment()).isEmpty());
+        QVERIFY2(m_reader.waitUntilSaid(mark, QStringLiteral("6 new messages in %1").arg(maildir)),
+                 qPrintable(m_reader.said().mid(mark).join(QStringLiteral(" | "))));
+        deliver(6, 9);
+        const QString final = QStringLiteral("15 new messages in %1 from Ann Lee").arg(maildir);
+        QVERIFY2(m_reader.waitUntilSaid(mark, final), qPrintable(m_reader.said().mid(mark).join(QStringLiteral(" | "))));
+        // Longer than the flood's settling: nothing said of the box after its final count.
+        QTest::qWait(3000);
+        const QStringList said = m_reader.said().mid(mark);
+        const QString heard = said.join(QStringLiteral(" | "));
+        const QStringList counts = said.filter(QRegularExpression(QStringLiteral("\\d+ new messages? in ")));
+        QVERIFY2(!counts.isEmpty() && counts.last().contains(final), qPrintable(heard));
     }
 
     // A drop-down list reached from its label's access key says its value, and each value it

@@ -61,6 +61,9 @@ QByteArray contentOf(const QString &path)
 
 void clearSettingsAndData()
 {
+    // Without them the folders below would be the file system's own /config and /home.
+    if (!root)
+        qFatal("clearSettingsAndData() needs useTemporaryFolders() first");
     QDir(temporaryRoot() + QStringLiteral("/config")).removeRecursively();
     QDir(temporaryRoot() + QStringLiteral("/home")).removeRecursively();
     QDir(temporaryRoot()).mkpath(QStringLiteral("config"));

@@ -85,10 +85,12 @@ int exitStatus(int failures);
         return mailwick::test::exitStatus(QTest::qExec(&testObject, argc, argv));             \
     }
 
-// For a test that keeps the environment it was started with.
+// For a test that keeps the platform it was started with; its folders are its own all the same,
+// set before its members copy the environment for the programs they start.
 #define MAILWICK_TEST_PLAIN_MAIN(TestClass)                                                    \
     int main(int argc, char **argv)                                                            \
     {                                                                                          \
+        mailwick::test::useTemporaryFolders();                                                 \
         QApplication app(argc, argv);                                                          \
         TestClass testObject;                                                                  \
         return mailwick::test::exitStatus(QTest::qExec(&testObject, argc, argv));             \

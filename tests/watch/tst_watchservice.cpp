@@ -15,6 +15,8 @@
 #include "records/WatchedPaths.h"
 #include "watch/MailWatch.h"
 #include "watch/WatchSnapshot.h"
+#include "watch/WatchJournal.h"
+#include "watch/WatchState.h"
 #include "watch/WatchSummary.h"
 #include "windows/WindowOpeners.h"
 
@@ -762,6 +764,65 @@ private slots:
         QCOMPARE(dialogs().size(), 0);
     }
 
+    // Copies a killed service had named but not told: the start summary counts them and names
+    // their senders, read from the copies, as the other summaries do; nothing is told twice.
+    void keptBeforeARestartNamesItsSenders()
+    {
+        watch({m_maildir});
+        m_watch.reset();
+        const QStringList senders{QStringLiteral("Ann Smith"), QStringLiteral("Cid Moss")};
+        QByteArray journal;
+        for (int i = 0; i < senders.size(); ++i) {
+            const QString delivered = deliver(m_maildir, "Kept before");
+            QByteArray text = contentOf(delivered);
+            if (i == 1)
+                text.replace("Ann Smith <ann@example.org>", "Cid Moss <cid@example.org>");
+            const QString name = QStringLiteral("message_%1.%2").arg(i + 1).arg(messageFileExtension());
+            const QString copy = writeTestFile(messagesFolder() + name, text);
+            struct stat status {};
+            QCOMPARE(::stat(QFile::encodeName(copy).constData(), &status), 0);
+            journal += journalLine({'/' + QFile::encodeName(QFileInfo(delivered).fileName()), name,
+                                    quint64(status.st_dev), quint64(status.st_ino), false});
+        }
+        writeTestFile(watchJournalPath(watchStatePath(m_maildir)), journal);
+        watch({m_maildir});
+        QCOMPARE(shownSummaries(), QStringList{watchSummaryText(2, m_maildir, senders)});
+        QCOMPARE(dialogs().size(), 0);
+        QCOMPARE(keptCount(), 2);
+        closeEverything();
+        m_watch->lookAll();
+        QCOMPARE(shownSummaries(), QStringList());
+        QCOMPARE(dialogs().size(), 0);
+    }
+
+    // The folder's state is written a moment after the dialog opens, once it is drawn: a kill
+    // in between leaves the copy in the journal, and the next start neither tells the message
+    // again nor loses its copy.
+    void killBeforeTheStateIsWritten()
+    {
+        watch({m_maildir});
+        const QString statePath = watchStatePath(m_maildir);
+        QTRY_VERIFY(QFileInfo::exists(statePath)); // the first look's
+        deliver(m_maildir, "Before the state");
+        m_watch->lookAll();
+        QCOMPARE(subjects(), QStringList{QStringLiteral("Before the state")});
+        const QByteArray state = contentOf(statePath);
+        const QByteArray journal = contentOf(watchJournalPath(statePath));
+        QVERIFY2(journal.startsWith("named ") && journal.contains("\ntold "), journal.constData());
+        // What a kill leaves: the dialog's copy, and the files as they are now.
+        for (transparentF *dialog : dialogs())
+            dialog->keepMessage = true;
+        m_watch.reset();
+        closeEverything();
+        writeTestFile(statePath, state);
+        writeTestFile(watchJournalPath(statePath), journal);
+        watch({m_maildir});
+        m_watch->lookAll();
+        QCOMPARE(dialogs().size(), 0);
+        QCOMPARE(shownSummaries(), QStringList());
+        QCOMPARE(keptSubjects(), QStringList{QStringLiteral("Before the state")});
+    }
+
     // An archive appended to an mbox at once is read a part at a time: every message told once
     // and whole, also one larger than a part.
     void largeAppendIsReadInParts_data()
@@ -1122,9 +1183,11 @@ private slots:
             mbox.write(mboxEntry("Also before it"));
         }
         watch({m_maildir, m_mbox});
+        fakeClock();
+        settle(); // the mbox's last message is whole once the file has settled
         QCOMPARE(shownSummaries().size(), 2);
-        QVERIFY(shownSummaries().contains(watchSummaryText(1, m_maildir)));
-        QVERIFY(shownSummaries().contains(watchSummaryText(1, m_mbox)));
+        QVERIFY(shownSummaries().contains(watchSummaryText(1, m_maildir, kAnn)));
+        QVERIFY(shownSummaries().contains(watchSummaryText(1, m_mbox, kAnn)));
         QCOMPARE(keptCount(), 2);
     }
 

@@ -29,6 +29,10 @@ private:
     bool m_timedOut = false;
 };
 
+// Takes an exclusive flock on the open file within waitMs; false when it is held by another
+// all that time (timedOut then true) or cannot be taken.
+bool lockWithin(int fd, int waitMs, bool *timedOut = nullptr);
+
 // The lock through which the program's processes take turns to write the settings file,
 // beside the instance lock.
 std::string settingsWriteLockPath();

@@ -1,5 +1,6 @@
 #include "PlacementRecordFile.h"
 
+#include "FileLock.h"
 #include "PreviousInstance.h"
 
 #include <algorithm>
@@ -54,21 +55,8 @@ PlacementRecordFile::PlacementRecordFile(const std::string &path, int waitMs)
     if (m_fd < 0)
         return;
     // Bounded: a stuck or hostile holder costs a dialog its spreading, never its showing.
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
-    long pauseNs = 200'000;
-    for (;;) {
-        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
-            return;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            break;
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - Clock::now()).count();
-        if (left <= 0)
-            break;
-        const timespec pause{0, std::min<long>(pauseNs, left)};
-        ::nanosleep(&pause, nullptr);
-        pauseNs = std::min(pauseNs * 2, 10'000'000L);
-    }
+    if (lockWithin(m_fd, waitMs))
+        return;
     ::close(m_fd);
     m_fd = -1;
 }

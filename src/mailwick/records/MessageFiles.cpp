@@ -377,8 +377,9 @@ KeptTexts keepMessageTexts(const QList<QByteArray> &contents, const QString &ext
                     announced = false;
                 }
             }
+            // Its contents: the folder's sync below holds its name.
             if (named && fewFiles)
-                ::fsync(file.fd);
+                ::fdatasync(file.fd);
             const bool closed = ::close(file.fd) == 0;
             if (!file.hiddenName.isEmpty())
                 ::unlink(file.hiddenName.constData());

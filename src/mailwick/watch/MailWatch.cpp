@@ -54,6 +54,9 @@ constexpr qint64 kListSliceMs = 20;
 constexpr int kListSliceSteps = 8;
 // Longer than the options hold the watch's lock to write a snapshot.
 constexpr int kWatchLockWaitMs = 2000;
+// A folder's state is written this long after its change, once the dialog it opened is drawn:
+// its sync would hold the dialog back, and the journal tells a start what a kill left unsaved.
+constexpr int kSaveStateMs = 100;
 
 QString errorText(int error)
 {
@@ -102,6 +105,24 @@ Reading readMaildirMessage(const QString &folder, const MaildirEntry &entry, QBy
 // is never held in memory whole.
 constexpr qsizetype kKeepBatchBytes = 32 * 1024 * 1024;
 
+// Who sent a kept copy, read from its header alone: a large message is not read whole.
+QString keptSender(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray head;
+    constexpr qint64 kChunk = 16 * 1024;
+    constexpr qsizetype kMostHeader = 1024 * 1024;
+    while (head.size() < kMostHeader && !head.contains("\n\n") && !head.contains("\r\n\r\n")) {
+        const QByteArray more = file.read(kChunk);
+        if (more.isEmpty())
+            break;
+        head += more;
+    }
+    return messageSender(head);
+}
+
 bool quietNow()
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
@@ -138,9 +159,14 @@ struct MailWatch::Folder {
     // folder takes into its summary.
     QHash<QString, QList<Opened>> lately;
     bool scheduled = false;
+    bool stateChanged = false; // not written yet
+    bool saveWaiting = false;
     MboxSettle settle;
     bool lockRetry = false;  // a look waits for a writer's lock to go
     bool settleLook = false; // a look waits for the mbox to settle
+    // The mbox's last message was still settling at the start: it belongs to the start's
+    // summary, whichever look finds it whole.
+    bool settlingSinceStart = false;
     qint64 floodUntil = -1; // a flood was seen; until then changes are gathered for longer
     WatchJournal journal;
     // An mbox's messages kept before a restart whose state did not learn them: passed over
@@ -148,6 +174,7 @@ struct MailWatch::Folder {
     QList<JournalEntry> keptBefore;
     int untoldBefore = 0; // kept before a restart, not told yet: the start summary counts them
     QList<QByteArray> untoldKeys;
+    QStringList untoldSenders;
 };
 
 MailWatch::MailWatch(QObject *parent) : QObject(parent)
@@ -160,7 +187,37 @@ MailWatch::MailWatch(QObject *parent) : QObject(parent)
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &MailWatch::changed);
 }
 
-MailWatch::~MailWatch() = default;
+MailWatch::~MailWatch()
+{
+    for (auto &folder : m_folders)
+        saveState(*folder);
+}
+
+void MailWatch::stateChanged(Folder &folder)
+{
+    folder.stateChanged = true;
+    if (folder.saveWaiting)
+        return;
+    folder.saveWaiting = true;
+    const QString path = folder.path;
+    QTimer::singleShot(kSaveStateMs, this, [this, path] {
+        if (Folder *again = folderAt(path))
+            saveState(*again);
+    });
+}
+
+void MailWatch::saveState(Folder &folder)
+{
+    folder.saveWaiting = false;
+    if (!folder.stateChanged)
+        return;
+    // The journal is emptied only once the state holds all it says; a Maildir's kept copies are
+    // known in its state, an mbox's are left in the journal until a whole look passes them.
+    if (saveWatchState(folder.statePath, folder.state)) {
+        folder.stateChanged = false;
+        folder.journal.reset(folder.keptBefore);
+    }
+}
 
 void MailWatch::start()
 {
@@ -334,8 +391,10 @@ void MailWatch::recover(Folder &folder)
             folder.keptBefore.append(entry);
         else
             folder.state.known.insert(entry.key);
-        if (!entry.told)
+        if (!entry.told) {
             folder.untoldKeys.append(entry.key);
+            folder.untoldSenders.append(keptSender(messages + entry.fileName));
+        }
     }
     folder.untoldBefore = int(folder.untoldKeys.size());
     if (!folder.journal.open(watchJournalPath(folder.statePath)))
@@ -351,13 +410,14 @@ void MailWatch::tellKeptBefore(Folder &folder)
 {
     if (folder.untoldBefore == 0)
         return;
-    showWatchSummary(folder.untoldBefore, folder.path);
+    showWatchSummary(folder.untoldBefore, folder.path, folder.untoldSenders);
     qCInfo(watchLog).noquote() << "told" << folder.untoldBefore << folder.path;
     folder.journal.told(folder.untoldKeys);
     for (JournalEntry &entry : folder.keptBefore)
         entry.told = true;
     folder.untoldBefore = 0;
     folder.untoldKeys.clear();
+    folder.untoldSenders.clear();
 }
 
 KeptTexts MailWatch::keepCopies(Folder &folder, const QList<QByteArray> &keys, const QList<QByteArray> &texts)
@@ -522,8 +582,8 @@ void MailWatch::lookMaildir(Folder &folder, bool atStart)
     }
     // Written once the messages are kept and told; the journal tells a start what was done
     // before it, so a kill in between tells nothing twice.
-    if ((firstLook || folder.state.known != knownBefore) && saveWatchState(folder.statePath, folder.state))
-        folder.journal.reset({});
+    if (firstLook || folder.state.known != knownBefore)
+        stateChanged(folder);
 }
 
 void MailWatch::closeReadDialogs(Folder &folder, const QByteArray &subfolder, const QList<MaildirEntry> &entries)
@@ -548,6 +608,7 @@ void MailWatch::closeReadDialogs(Folder &folder, const QByteArray &subfolder, co
 
 void MailWatch::lookMbox(Folder &folder, bool atStart)
 {
+    atStart = atStart || folder.settlingSinceStart;
     const qint64 now = m_now();
     if (mailboxBeingWritten(folder.path)) {
         // Read once the writer lets go; its message may be half written now.
@@ -620,10 +681,11 @@ void MailWatch::lookMbox(Folder &folder, bool atStart)
     }
     // Written once the messages are kept and told; the journal tells a start what was done
     // before it, so a kill in between tells nothing twice.
-    if (changed && saveWatchState(folder.statePath, state))
-        folder.journal.reset(folder.keptBefore);
+    if (changed)
+        stateChanged(folder);
     // A last message not yet whole is read once the file has settled; mail that came while the
     // service was away stays in the start's summary.
+    folder.settlingSinceStart = atStart && look.pending;
     if (look.pending)
         lookAgain(folder, &Folder::settleLook, MboxSettle::kSettleMs + kSettleMarginMs, atStart);
     if (!look.complete && unkept.isEmpty()) {

@@ -86,6 +86,9 @@ private:
     KeptTexts keepCopies(Folder &folder, const QList<QByteArray> &keys, const QList<QByteArray> &texts);
     // Told once while the data folder cannot take messages, again only after it took some.
     void cannotKeep(int error);
+    // The folder's state written a moment later, after what this look opened is drawn.
+    void stateChanged(Folder &folder);
+    void saveState(Folder &folder);
     void closeReadDialogs(Folder &folder, const QByteArray &subfolder, const QList<MaildirEntry> &entries);
     void changed(const QString &path);
 
