@@ -1,8 +1,16 @@
 // The report list over a messages folder of 100,000 kept messages: the first listing, a rescan
 // with nothing changed, a rescan after 100 files came and 100 went, and peak memory, printed
 // beside the floor: a plain C++ loop reading the same lines, and a bare directory listing.
+// The first listing and the plain reader are given in wall time and in processor time (user
+// and system, of the process that runs them): on a busy machine the wall time waits for other
+// programs, the processor time much less so.
 //
-//     xvfb-run -a build/bin/bench_report [messages]
+//     xvfb-run -a build/bin/bench_report [messages] [home]
+//
+// With a home folder the messages are kept there and the next run with the same number reads
+// them again instead of writing them anew (the rescan's changes are undone at the end).
+// bench/report/count-instructions runs it under callgrind for instruction counts, which no
+// other load changes.
 
 #include "KeptMessages.h"
 #include "records/Folders.h"
@@ -39,8 +47,18 @@ namespace {
 
 struct Figures {
     double ms[4] = {};
+    double cpuMs = 0; // processor time of the first figure
     long peakKb = 0;
 };
+
+// Processor time of this process so far, all its threads, user and system.
+double cpuNowMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
 
 long peakKb()
 {
@@ -79,8 +97,10 @@ struct PlainRow {
     int alarmInterval = 0;
 };
 
-Figures plainReader(const std::string &folder, bool wholeFile)
+// Not inlined, so callgrind can count its instructions alone (--toggle-collect).
+[[gnu::noinline]] Figures plainReader(const std::string &folder, bool wholeFile)
 {
+    const double cpuStart = cpuNowMs();
     QElapsedTimer clock;
     clock.start();
     std::vector<PlainRow> rows;
@@ -123,6 +143,7 @@ Figures plainReader(const std::string &folder, bool wholeFile)
     closedir(dir);
     Figures f;
     f.ms[0] = double(clock.nsecsElapsed()) / 1e6;
+    f.cpuMs = cpuNowMs() - cpuStart;
     f.ms[1] = double(rows.size());
     return f;
 }
@@ -153,10 +174,11 @@ Figures bareWindow(int argc, char **argv)
     return {};
 }
 
-Figures reportWindow(int argc, char **argv, const std::string &folder, int count)
+// The window opened and its list filled, from the event loop as a person sees it. Not
+// inlined, so callgrind can count its instructions alone (--toggle-collect).
+[[gnu::noinline]] reportF *firstListing(Figures &f)
 {
-    QApplication app(argc, argv);
-    Figures f;
+    const double cpuStart = cpuNowMs();
     QElapsedTimer clock;
     clock.start();
     // The longest the event loop waits for its turn while the list fills.
@@ -173,11 +195,21 @@ Figures reportWindow(int argc, char **argv, const std::string &folder, int count
     while (window->scanner()->reading())
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     f.ms[0] = double(clock.nsecsElapsed()) / 1e6;
+    f.cpuMs = cpuNowMs() - cpuStart;
     ticker.stop();
     std::printf("  report: %d rows listed; window up after %lld ms; longest wait of the event loop %lld ms\n",
                 window->model()->rowCount(), built, longestPause);
+    return window;
+}
 
-    clock.restart();
+Figures reportWindow(int argc, char **argv, const std::string &folder, int count)
+{
+    QApplication app(argc, argv);
+    Figures f;
+    reportF *window = firstListing(f);
+    QElapsedTimer clock;
+
+    clock.start();
     window->synchronize();
     f.ms[1] = double(clock.nsecsElapsed()) / 1e6;
 
@@ -195,20 +227,49 @@ Figures reportWindow(int argc, char **argv, const std::string &folder, int count
     return f;
 }
 
+// Whether the folder holds messages 1 to count and no other (a kept home from an earlier run).
+bool holdsKeptMessages(const std::string &folder, int count)
+{
+    int found = 0;
+    DIR *dir = opendir(folder.c_str());
+    if (!dir)
+        return false;
+    while (const dirent *e = readdir(dir))
+        found += e->d_name[0] != '.';
+    closedir(dir);
+    struct stat info {};
+    return found == count && stat((folder + keptMessageName(1)).c_str(), &info) == 0
+        && stat((folder + keptMessageName(count)).c_str(), &info) == 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
-    QTemporaryDir home;
-    qputenv("MAILWICK_HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    QTemporaryDir scratch;
+    const QString home = argc > 2 ? QString::fromLocal8Bit(argv[2]) : scratch.path();
+    mkdir(home.toLocal8Bit().constData(), 0700);
+    qputenv("MAILWICK_HOME", home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home + "/config").toLocal8Bit());
     const std::string folder = messagesFolder().toStdString();
     mkdir(folder.c_str(), 0700);
 
-    std::printf("writing %d messages (4 KB on average, every 2000th of 1 MB) ...\n", count);
+    if (argc > 2 && holdsKeptMessages(folder, count)) {
+        std::printf("reading the %d messages kept in %s\n", count, folder.c_str());
+    } else {
+        std::printf("writing %d messages (4 KB on average, every 2000th of 1 MB) ...\n", count);
+        std::fflush(stdout);
+        if (DIR *dir = opendir(folder.c_str())) {
+            while (const dirent *e = readdir(dir)) {
+                if (e->d_name[0] != '.')
+                    std::remove((folder + e->d_name).c_str());
+            }
+            closedir(dir);
+        }
+        fillKeptMessages(folder, count);
+    }
     std::fflush(stdout);
-    fillKeptMessages(folder, count);
 
     // Once through, so every run below finds the files in the page cache.
     inChild([&] { return plainReader(folder, true); });
@@ -219,14 +280,28 @@ int main(int argc, char **argv)
     const Figures window = inChild([&] { return bareWindow(argc, argv); });
     const Figures report = inChild([&] { return reportWindow(argc, argv, folder, count); });
 
-    std::printf("\nfloor\n");
-    std::printf("  bare directory listing          %9.1f ms   %8ld KB peak\n", listing.ms[0], listing.peakKb);
-    std::printf("  plain reader, header lines      %9.1f ms   %8ld KB peak\n", headers.ms[0], headers.peakKb);
-    std::printf("  plain reader, every line        %9.1f ms   %8ld KB peak\n", whole.ms[0], whole.peakKb);
-    std::printf("  bare Qt window                                %8ld KB peak\n", window.peakKb);
+    // The rescan's changes undone, for the next run over a kept home.
+    if (argc > 2) {
+        std::mt19937 random(7);
+        std::uniform_int_distribution<size_t> size(1000, 7000);
+        for (int i = 1; i <= 100; ++i)
+            writeKeptMessage(folder + keptMessageName(i * 7), i * 7, size(random), random);
+        for (int i = count + 1; i <= count + 100; ++i)
+            std::remove((folder + keptMessageName(i)).c_str());
+    }
+
+    std::printf("\nfloor                               wall time   processor time\n");
+    std::printf("  bare directory listing          %9.1f ms                  %8ld KB peak\n", listing.ms[0],
+                listing.peakKb);
+    std::printf("  plain reader, header lines      %9.1f ms   %9.1f ms    %8ld KB peak\n", headers.ms[0],
+                headers.cpuMs, headers.peakKb);
+    std::printf("  plain reader, every line        %9.1f ms   %9.1f ms    %8ld KB peak\n", whole.ms[0],
+                whole.cpuMs, whole.peakKb);
+    std::printf("  bare Qt window                                               %8ld KB peak\n", window.peakKb);
     std::printf("report window\n");
-    std::printf("  first complete listing          %9.1f ms   (%.2f x plain reader of every line)\n",
-                report.ms[0], report.ms[0] / whole.ms[0]);
+    std::printf("  first complete listing          %9.1f ms   %9.1f ms\n", report.ms[0], report.cpuMs);
+    std::printf("    x plain reader of every line  %9.2f      %9.2f         (target: both within 1.5)\n",
+                report.ms[0] / whole.ms[0], report.cpuMs / whole.cpuMs);
     std::printf("  rescan, nothing changed         %9.1f ms   (%.2f x directory listing)\n",
                 report.ms[1], report.ms[1] / listing.ms[0]);
     std::printf("  rescan, 100 added, 100 removed  %9.1f ms\n", report.ms[2]);

@@ -10,7 +10,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace mailwick;
 
@@ -198,11 +200,51 @@ private slots:
     void listRule()
     {
         QFETCH(QByteArray, content);
-        const ListFields fields = readListFields(writeMessage(content));
+        const QString path = writeMessage(content);
+        const ListFields fields = readListFields(path);
         QTEST(fields.sender, "sender");
         QTEST(int(fields.alarmMode), "mode");
         QTEST(fields.alarmTime, "time");
         QTEST(int(fields.alarmInterval), "interval");
+        // The report reads the file it has open, as far as the size it found.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const ListFields fromDescriptor = readListFields(fd, content.size());
+        ::close(fd);
+        QCOMPARE(fromDescriptor.sender, fields.sender);
+        QCOMPARE(fromDescriptor.subject, fields.subject);
+        QCOMPARE(fromDescriptor.recipients, fields.recipients);
+        QCOMPARE(fromDescriptor.date, fields.date);
+        QCOMPARE(fromDescriptor.alarmTime, fields.alarmTime);
+        QCOMPARE(fromDescriptor.alarmMode, fields.alarmMode);
+        QCOMPARE(fromDescriptor.alarmInterval, fields.alarmInterval);
+    }
+
+    // What a file holds beyond the size the reader was given (written after it asked) is not
+    // read: the fields belong to the file as its identity describes it. Less than the size
+    // (cut short meanwhile) ends the reading where the file ends.
+    void descriptorReadToTheSizeGiven_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("sender");
+        QTest::addRow("all of it") << qint64(50) << "second" << "Ann <a@b.c>";
+        QTest::addRow("up to the second subject") << qint64(15) << "first" << "";
+        QTest::addRow("before the sender's folded line") << qint64(41) << "second" << "Ann";
+        QTest::addRow("more than there is") << qint64(1000) << "second" << "Ann <a@b.c>";
+        QTest::addRow("nothing") << qint64(0) << "" << "";
+    }
+    void descriptorReadToTheSizeGiven()
+    {
+        QFETCH(qint64, size);
+        const QByteArray content = "Subject: first\nSubject: second\nFrom: Ann\n <a@b.c>\n";
+        const QString path = writeMessage(content);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const ListFields fields = readListFields(fd, size);
+        ::close(fd);
+        QTEST(fields.subject, "subject");
+        QTEST(fields.sender, "sender");
     }
 
     void historyRule_data()
@@ -383,6 +425,21 @@ private slots:
             }
             QCOMPARE(lines, expected);
             QCOMPARE(ends, (QList<qint64>{9, 11, 33, 36, 37, 42}));
+        }
+        // The same straight from a descriptor, lines cut at the limit, nothing read beyond the
+        // length given.
+        const QByteArray withCut = "From: a\r\n\r\nlong line without end\nx\r\n\nSubject: 0123456789\nTo: b\r\nlast\r";
+        const QString path = writeMessage(withCut + "\nFrom: beyond\n");
+        for (qsizetype blockSize = 1; blockSize <= 9; ++blockSize) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            LineReader reader(fd, withCut.size(), blockSize, 12);
+            QList<QByteArray> lines;
+            QByteArrayView line;
+            while (reader.next(line))
+                lines.append(line.toByteArray());
+            ::close(fd);
+            QCOMPARE(lines, (QList<QByteArray>{"From: a", "", "long line wi", "x", "", "Subject: 012", "To: b", "last"}));
         }
     }
 };

@@ -1,13 +1,42 @@
 #include "LineReader.h"
 
+#include <cerrno>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace mailwick {
 
 LineReader::LineReader(QIODevice &device, qsizetype blockSize, qsizetype maxLine, QByteArray spare)
-    : m_device(device), m_buffer(std::move(spare)), m_blockSize(blockSize), m_maxLine(qMax<qsizetype>(maxLine, 1))
+    : m_device(&device), m_buffer(std::move(spare)), m_blockSize(blockSize), m_maxLine(qMax<qsizetype>(maxLine, 1))
 {
     m_buffer.resize(m_blockSize);
+}
+
+LineReader::LineReader(int fd, qint64 length, qsizetype blockSize, qsizetype maxLine, QByteArray spare)
+    : m_fd(fd), m_left(qMax<qint64>(length, 0)), m_buffer(std::move(spare)), m_blockSize(blockSize),
+      m_maxLine(qMax<qsizetype>(maxLine, 1))
+{
+    m_buffer.resize(m_blockSize);
+}
+
+qint64 LineReader::readSome(char *data, qint64 maxSize)
+{
+    if (m_device)
+        return m_device->read(data, maxSize);
+    // What the file held when its size was taken, and no more: the end needs no read of its own.
+    maxSize = qMin(maxSize, m_left);
+    if (maxSize == 0)
+        return 0;
+    for (;;) {
+        const ssize_t got = ::read(m_fd, data, size_t(maxSize));
+        if (got >= 0) {
+            m_left -= got;
+            return got;
+        }
+        if (errno != EINTR)
+            return -1;
+    }
 }
 
 bool LineReader::fill()
@@ -23,7 +52,7 @@ bool LineReader::fill()
     }
     if (m_end == m_buffer.size())
         m_buffer.resize(m_buffer.size() * 2);
-    const qint64 got = m_device.read(m_buffer.data() + m_end, m_buffer.size() - m_end);
+    const qint64 got = readSome(m_buffer.data() + m_end, m_buffer.size() - m_end);
     if (got <= 0) {
         m_atEnd = true;
         m_failed = got < 0;
@@ -33,7 +62,7 @@ bool LineReader::fill()
     return true;
 }
 
-bool LineReader::next(QByteArrayView &line)
+bool LineReader::nextFromFile(QByteArrayView &line)
 {
     qsizetype searchFrom = m_begin;
     for (;;) {

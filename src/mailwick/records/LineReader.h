@@ -10,6 +10,7 @@
 #include <QByteArrayView>
 #include <QIODevice>
 
+#include <cstring>
 #include <utility>
 
 namespace mailwick {
@@ -19,14 +20,41 @@ public:
     static constexpr qsizetype kDefaultMaxLine = 1 << 20;
     explicit LineReader(QIODevice &device, qsizetype blockSize = 1 << 20,
                         qsizetype maxLine = kDefaultMaxLine, QByteArray spare = {});
+    // Reads an open descriptor it does not own, from where it stands, no further than length
+    // bytes (the size the caller found): a small file takes one read and no device.
+    LineReader(int fd, qint64 length, qsizetype blockSize, qsizetype maxLine = kDefaultMaxLine,
+               QByteArray spare = {});
 
     // The buffer, for a reader of the next file: one buffer for many files keeps a block per
     // file from splitting the heap among the small texts read from each.
     QByteArray takeBuffer() { return std::move(m_buffer); }
 
     // The next line without its line end; false at the end of the file or on a read error.
-    // The view stays valid until the next call.
-    bool next(QByteArrayView &line);
+    // The view stays valid until the next call. A whole line in the buffer, the common case,
+    // is found here, without a call: readers go through every line of a message.
+    bool next(QByteArrayView &line)
+    {
+        if (!m_skipping) {
+            const char *begin = m_buffer.constData() + m_begin;
+            const void *lf = std::memchr(begin, '\n', size_t(m_end - m_begin));
+            if (lf) {
+                const qsizetype lfIndex = static_cast<const char *>(lf) - m_buffer.constData();
+                qsizetype contentEnd = lfIndex;
+                m_crLf = contentEnd > m_begin && m_buffer.constData()[contentEnd - 1] == '\r';
+                contentEnd -= m_crLf;
+                if (contentEnd - m_begin <= m_maxLine) {
+                    line = QByteArrayView(begin, contentEnd - m_begin);
+                    m_cut = false;
+                    m_ended = true;
+                    m_lineStart = m_bufferOffset + m_begin;
+                    m_lineEnd = m_bufferOffset + lfIndex + 1;
+                    m_begin = lfIndex + 1;
+                    return true;
+                }
+            }
+        }
+        return nextFromFile(line);
+    }
 
     // The line last returned was longer than the limit; lineEnd is then unknown.
     bool lineWasCut() const { return m_cut; }
@@ -40,9 +68,13 @@ public:
     bool failed() const { return m_failed; }
 
 private:
+    bool nextFromFile(QByteArrayView &line);
     bool fill();
+    qint64 readSome(char *data, qint64 maxSize);
 
-    QIODevice &m_device;
+    QIODevice *m_device = nullptr;
+    int m_fd = -1;
+    qint64 m_left = 0; // bytes the descriptor may still give
     QByteArray m_buffer;
     qsizetype m_blockSize;
     qsizetype m_maxLine;

@@ -8,8 +8,10 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -35,33 +37,10 @@ void forEachLine(const QString &path, Take take)
     }
 }
 
-// Reads an open descriptor it does not own: a file the caller has already opened (and
-// asked about) is read without opening it again by name.
-class DescriptorDevice : public QIODevice {
-public:
-    explicit DescriptorDevice(int fd) : m_fd(fd) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        for (;;) {
-            const ssize_t got = ::read(m_fd, data, size_t(maxSize));
-            if (got >= 0)
-                return qint64(got);
-            if (errno != EINTR)
-                return -1;
-        }
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    int m_fd;
-};
-
-bool startsWithExactly(QByteArrayView line, QByteArrayView prefix)
+// Inline: the list rule asks it of nearly every line, body included.
+inline bool startsWithExactly(QByteArrayView line, QByteArrayView prefix)
 {
-    return line.startsWith(prefix);
+    return line.size() >= prefix.size() && std::memcmp(line.data(), prefix.data(), size_t(prefix.size())) == 0;
 }
 
 // The value as a row shows it: no more bytes than kShownFieldLimit, cut before a UTF-8
@@ -174,14 +153,15 @@ ModernDialogFields readModernDialogFields(const QString &path, ModernDialogField
 
 namespace {
 
-// The list rule, line by line; a value is set once its folded lines have been read.
+// The list rule, line by line; a value is set once its folded lines have been read. Text
+// values are kept as bytes, the last of each field, and made text once the file is done.
 class ListFieldReader {
 public:
     void take(QByteArrayView line)
     {
         if (m_folded.takeContinuation(line))
             return;
-        finish();
+        closeValue();
         if (line.size() < 4)
             return;
         switch (line[0]) {
@@ -198,23 +178,21 @@ public:
     }
     ListFields finish()
     {
-        if (m_folded.isOpen()) {
-            const QByteArray value = m_folded.finish();
-            switch (m_field) {
-            case Field::Sender: m_fields.sender = shownValue(value); break;
-            case Field::Subject: m_fields.subject = shownValue(value); break;
-            case Field::Recipients: m_fields.recipients = shownValue(value); break;
-            case Field::Date: m_fields.date = shownValue(value); break;
-            case Field::AlarmMode: toInt16(decodeMessageText(value), m_fields.alarmMode); break;
-            case Field::AlarmTime: m_fields.alarmTime = shownValue(value); break;
-            case Field::AlarmInterval: toInt16(decodeMessageText(value), m_fields.alarmInterval); break;
-            }
-        }
-        return m_fields;
+        closeValue();
+        const auto shown = [this](Field field) {
+            const QByteArray &value = m_values[size_t(field)];
+            return value.isNull() ? QString() : shownValue(value);
+        };
+        m_fields.sender = shown(Field::Sender);
+        m_fields.subject = shown(Field::Subject);
+        m_fields.recipients = shown(Field::Recipients);
+        m_fields.date = shown(Field::Date);
+        m_fields.alarmTime = shown(Field::AlarmTime);
+        return std::move(m_fields);
     }
 
 private:
-    enum class Field { Sender, Subject, Recipients, Date, AlarmMode, AlarmTime, AlarmInterval };
+    enum class Field { Sender, Subject, Recipients, Date, AlarmTime, AlarmMode, AlarmInterval };
     bool open(QByteArrayView line, QByteArrayView prefix, Field field)
     {
         if (!startsWithExactly(line, prefix))
@@ -223,8 +201,24 @@ private:
         m_field = field;
         return true;
     }
+    void closeValue()
+    {
+        if (!m_folded.isOpen())
+            return;
+        QByteArray value = m_folded.finish();
+        // A number that does not convert leaves the one before it, so each is read as it comes.
+        if (m_field == Field::AlarmMode)
+            toInt16(decodeMessageText(value), m_fields.alarmMode);
+        else if (m_field == Field::AlarmInterval)
+            toInt16(decodeMessageText(value), m_fields.alarmInterval);
+        else if (value.isNull())
+            m_values[size_t(m_field)] = QByteArray(""); // present, though empty
+        else
+            m_values[size_t(m_field)] = std::move(value);
+    }
 
     ListFields m_fields;
+    std::array<QByteArray, 5> m_values; // the text fields, up to AlarmTime
     FoldedValue m_folded;
     Field m_field = Field::Sender;
 };
@@ -241,13 +235,12 @@ ListFields readListFields(const QString &path)
     return reader.finish();
 }
 
-ListFields readListFields(int fd)
+ListFields readListFields(int fd, qint64 size)
 {
     ListFieldReader fields;
-    DescriptorDevice device(fd);
     constexpr qsizetype kBlock = 64 * 1024;
     static thread_local QByteArray spare;
-    LineReader reader(device, kBlock, LineReader::kDefaultMaxLine, std::move(spare));
+    LineReader reader(fd, size, kBlock, LineReader::kDefaultMaxLine, std::move(spare));
     QByteArrayView line;
     while (reader.next(line))
         fields.take(line);

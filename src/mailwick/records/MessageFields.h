@@ -42,8 +42,9 @@ struct ListFields {
     QString date;
 };
 ListFields readListFields(const QString &path);
-// The same from a file already open for reading, from where it stands; the caller closes it.
-ListFields readListFields(int fd);
+// The same from a file already open for reading, from where it stands, no further than size
+// bytes (the size the caller found when it asked about the file); the caller closes it.
+ListFields readListFields(int fd, qint64 size);
 
 // History rule of the ticker: "From: ", "Subject: ", "To: ", "CC: ", "Date: ", the first
 // prefix in that order deciding for a line; "CC: " in any letter case, the others exactly.

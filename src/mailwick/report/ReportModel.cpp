@@ -25,6 +25,18 @@ bool isAscii(QStringView text)
     return true;
 }
 
+// ASCII and no "=?" that could begin an encoded word: one pass, no text made.
+bool isPlainAscii(QStringView text)
+{
+    char16_t before = 0;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80 || (before == u'=' && c.unicode() == u'?'))
+            return false;
+        before = c.unicode();
+    }
+    return true;
+}
+
 // ASCII letters A to Z folded to a to z, as Qt's case-insensitive compare folds them.
 template<typename A, typename B>
 int compareAsciiIgnoringCase(const A *x, qsizetype xSize, const B *y, qsizetype ySize)
@@ -128,8 +140,33 @@ void ReportRow::setFields(const QString &subject, const QString &sender, const Q
                           const QString &date)
 {
     const QString asRead[] = {subject, sender, recipients, date};
-    QString decoded[FieldCount];
     raw.clear();
+    // Plain ASCII without an encoded word, as nearly every field is, shows as it was read:
+    // copied straight into the one-byte text, with no decoding and no text per field.
+    qsizetype plainSize = 0;
+    for (const QString &text : asRead) {
+        if (!isPlainAscii(text)) {
+            plainSize = -1;
+            break;
+        }
+        plainSize += text.size();
+    }
+    if (plainSize >= 0) {
+        asciiFields = quint8((1u << FieldCount) - 1);
+        shownLatin1 = true;
+        shown = QByteArray(plainSize, Qt::Uninitialized);
+        char *out = shown.data();
+        quint32 end = 0;
+        for (int f = 0; f < FieldCount; ++f) {
+            for (const QChar c : asRead[f])
+                *out++ = char(c.unicode());
+            end += quint32(asRead[f].size());
+            shownEnds[size_t(f)] = end;
+        }
+        raw.squeeze();
+        return;
+    }
+    QString decoded[FieldCount];
     asciiFields = 0;
     bool decodedSome = false;
     for (int f = 0; f < FieldCount; ++f) {

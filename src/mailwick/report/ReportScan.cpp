@@ -31,22 +31,43 @@ QDateTime fileMoment(const FileTime &stamp)
                                           Qt::UTC);
 }
 
-std::unique_ptr<ReportRow> readRow(const QString &folder, const QByteArray &name)
+// The messages folder open for the files read in one go: each is opened by its name in it,
+// with no path to build and walk per file. A folder that cannot be opened has no files.
+class OpenFolder {
+public:
+    explicit OpenFolder(const QString &folder)
+        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~OpenFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenFolder(const OpenFolder &) = delete;
+    OpenFolder &operator=(const OpenFolder &) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+std::unique_ptr<ReportRow> readRow(const OpenFolder &folder, const QByteArray &name)
 {
     // The file may have gone since the listing. Its identity is taken from the open file
-    // before its fields: a file replaced after that is read again at the next scan.
-    const QByteArray path = QFile::encodeName(folder) + name;
+    // before its fields, and no more of it is read than the size it gave: a file replaced or
+    // grown after that is read again at the next scan.
     std::optional<FileIdentity> identity;
     ListFields fields;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = ::openat(folder.fd(), name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd >= 0) {
         identity = fileIdentityOf(fd, name);
         if (identity && identity->regular)
-            fields = readListFields(fd);
+            fields = readListFields(fd, identity->size);
         ::close(fd);
     } else {
         // A file that cannot be opened is still listed, with empty fields.
-        identity = fileIdentityAt(AT_FDCWD, path);
+        identity = fileIdentityAt(folder.fd(), name);
     }
     if (!identity || !identity->regular)
         return nullptr;
@@ -271,8 +292,9 @@ std::vector<QByteArray> ReportScan::readAgain(const std::vector<QByteArray> &nam
 {
     std::vector<std::unique_ptr<ReportRow>> rows;
     std::vector<QByteArray> gone;
+    const OpenFolder folder(m_model->folder());
     for (const QByteArray &name : names) {
-        if (auto row = readRow(m_model->folder(), name))
+        if (auto row = readRow(folder, name))
             rows.push_back(std::move(row));
         else
             gone.push_back(name);
@@ -321,12 +343,15 @@ std::vector<QByteArray> ReportScan::readFor(int budgetMs)
 {
     QElapsedTimer clock;
     clock.start();
+    std::optional<OpenFolder> folder;
+    if (!m_pending.empty())
+        folder.emplace(m_model->folder());
     while (!m_pending.empty() && (budgetMs < 0 || clock.elapsed() < budgetMs)) {
         const QByteArray name = std::move(m_pending.front());
         m_pending.pop_front();
         if (m_model->findName(name))
             continue;
-        if (auto row = readRow(m_model->folder(), name))
+        if (auto row = readRow(*folder, name))
             m_unlisted.push_back(std::move(row));
     }
     // The first rows show at once.
