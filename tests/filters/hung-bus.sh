@@ -9,6 +9,7 @@ set -euo pipefail
 mailwick=$1
 services=$2
 
+. "$(dirname "$0")/../common/session-bus.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -n "${DISPLAY:-}" ] || fail "needs an X display"
 
@@ -27,21 +28,7 @@ trap cleanup EXIT
 runtime=$scratch/runtime
 mkdir -m 0700 "$runtime"
 mkdir -p "$scratch/home" "$scratch/config" "$scratch/data/messages" "$scratch/spool"
-cat >"$scratch/bus.conf" <<CONF
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$runtime/bus</listen>
-  <servicedir>$services</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-busPid=$(dbus-daemon --config-file="$scratch/bus.conf" --fork --print-pid)
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$runtime/bus
-dbus-update-activation-environment DISPLAY="$DISPLAY" MAILWICK_HOME="$scratch/data" \
-  XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$runtime" \
-  ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}"
+startSessionBus "$scratch/bus.conf" "$runtime" "$services" "$scratch/data" "$scratch/config"
 
 keptFiles() { { ls "$scratch/data/messages" 2>/dev/null || true; } | wc -l; }
 keptBecomes() { # waits up to 30 s for the messages folder to hold $1 files

@@ -9,6 +9,7 @@ mailwick=$1
 services=$2
 bindir=$(dirname "$mailwick")
 
+. "$(dirname "$0")/../common/session-bus.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -n "${DISPLAY:-}" ] || fail "needs an X display"
 
@@ -37,22 +38,7 @@ runtime=$scratch/runtime
 mkdir -m 0700 "$runtime"
 home=$scratch/home
 mkdir -p "$home" "$scratch/config" "$scratch/data"
-cat >"$scratch/bus.conf" <<CONF
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$runtime/bus</listen>
-  <servicedir>$services</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-busPid=$(dbus-daemon --config-file="$scratch/bus.conf" --fork --print-pid)
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$runtime/bus
-# What a desktop does at log-in: the bus starts services with the session's display.
-dbus-update-activation-environment DISPLAY="$DISPLAY" MAILWICK_HOME="$scratch/data" \
-  XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$runtime" \
-  ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}"
+startSessionBus "$scratch/bus.conf" "$runtime" "$services" "$scratch/data" "$scratch/config"
 
 message() { # $1: subject
   cat <<MAIL
