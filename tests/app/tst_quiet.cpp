@@ -79,12 +79,6 @@ void storeQuietTime()
                            {setting::QuietMessages, QStringLiteral("3")}}));
 }
 
-// The process that shows the window, as the window says.
-qint64 windowPid(const QString &window)
-{
-    return runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), window}).toLongLong();
-}
-
 // Waits until the process has ended; it is no child of the test, so it is watched in /proc.
 bool processGone(qint64 pid)
 {

@@ -22,6 +22,11 @@ QString runTool(const QString &program, const QStringList &arguments,
     return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
 }
 
+qint64 windowPid(const QString &window, const QProcessEnvironment &environment)
+{
+    return runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), window}, environment).toLongLong();
+}
+
 QStringList windowsTitled(const QString &title, qint64 pid, const QProcessEnvironment &environment)
 {
     // xdotool takes a POSIX regular expression, where "\'" is an anchor: escape only what

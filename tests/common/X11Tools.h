@@ -18,6 +18,9 @@ QString runTool(const QString &program, const QStringList &arguments,
 // Visible windows whose title is exactly the given one; with a pid, only that process's.
 QStringList windowsTitled(const QString &title, qint64 pid = 0,
                           const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+// The process that shows the window, as the window says; 0 when it says none.
+qint64 windowPid(const QString &window,
+                 const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 // Waits until at least count such windows are visible; returns them (empty on time-out).
 QStringList waitForWindows(const QString &title, int count = 1, qint64 pid = 0,
                            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());

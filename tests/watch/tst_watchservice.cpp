@@ -25,6 +25,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+
+#include <csignal>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -992,6 +994,12 @@ private slots:
         QVERIFY(run(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Quiet")}));
         QTRY_VERIFY_WITH_TIMEOUT(since.elapsed() >= 2000, kWaitMs);
         QVERIFY2(deliverer.state() == QProcess::Running, "the flood was over before the quiet time ended");
+        // The quiet summary is shown by a process of its own, which outlives the test's.
+        auto endSummary = qScopeGuard([] {
+            for (const QString &window : windowsTitled(QStringLiteral("Mailwick")))
+                if (const qint64 pid = windowPid(window); pid > 0)
+                    ::kill(pid_t(pid), SIGTERM);
+        });
         QVERIFY(run(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Resume")}, {},
                     accessibleEnvironment().toStringList()));
         QVERIFY(deliverer.waitForFinished(120000));
