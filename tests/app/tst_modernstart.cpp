@@ -68,7 +68,8 @@ private slots:
                     .contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
         QTRY_COMPARE(filesIn(messagesFolder()), QStringList{QStringLiteral("message_1.MSG")});
         QCOMPARE(filesIn(facesFolder()), QStringList{QStringLiteral("message_1.bmp")});
-        QVERIFY(!QFile::exists(first));
+        // The original goes once its copy is whole, a moment after the copy has its name.
+        QTRY_VERIFY(!QFile::exists(first));
         // The fade stops at 40 % (of 0xFFFFFFFF).
         QTRY_VERIFY_WITH_TIMEOUT(opacityOf(one.first()).endsWith(QStringLiteral("= 1717986918")), 20000);
 
