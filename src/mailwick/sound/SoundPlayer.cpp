@@ -1,13 +1,13 @@
 #include "SoundPlayer.h"
 
 #include "Resources.h"
+#include "platform/AlsaReports.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <alsa/asoundlib.h>
 #include <canberra.h>
 
 #include <chrono>
@@ -25,11 +25,6 @@
 namespace mailwick {
 
 namespace {
-
-// ALSA reports a missing sound card on standard error, line by line, from inside the sound
-// library's back-end; a program that only plays a chime has nothing to tell there. The
-// back-end loads the same libasound as we do, so the handler reaches it.
-void quietAlsaError(const char *, int, const char *, int, const char *, ...) {}
 
 const char kBuiltInResource[] = ":/sounds/AOL.wav";
 
@@ -167,15 +162,13 @@ private:
     int start(const QByteArray &fileName)
     {
         if (!context_) {
-            static const bool alsaQuiet = [] {
-                snd_lib_error_set_handler(&quietAlsaError);
-                return true;
-            }();
-            static_cast<void>(alsaQuiet);
             if (ca_context_create(&context_) != CA_SUCCESS) {
                 context_ = nullptr;
                 return CA_ERROR_NODRIVER;
             }
+            // Opened now, so that a back-end on ALSA has loaded it before it is asked to play.
+            ca_context_open(context_);
+            quietAlsaReports();
             ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Mailwick",
                                     CA_PROP_APPLICATION_ID, "org.mailwick.Mailwick", nullptr);
         }
