@@ -8,6 +8,7 @@
 #include "platform/WindowHook.h"
 #include "platform/X11HandOver.h"
 #include "request/ClassNewMail.h"
+#include "request/NotificationRoad.h"
 #include "settings/Settings.h"
 
 #include <QDir>
@@ -29,6 +30,14 @@ using namespace mailwick;
 using namespace mailwick::test;
 
 namespace {
+
+// A request without a message file: the classic dialog shows it.
+Request classicRequest(const QString &subject)
+{
+    Request request;
+    request.fields.subject = subject;
+    return request;
+}
 
 const QString kClassicTitle = QStringLiteral("You've got mail!");
 
@@ -84,8 +93,9 @@ private slots:
 
     void secondStartHandsOver()
     {
-        QPointer<QWidget> first = ClassNewMail::open({}, QStringLiteral("a@example.org"),
-                                                     QStringLiteral("one"), {}, {}, {}, 0, {});
+        Request request = classicRequest(QStringLiteral("one"));
+        request.fields.sender = QStringLiteral("a@example.org");
+        QPointer<QWidget> first = openNotification(request);
         QVERIFY(isHooked(first));
         QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
 
@@ -104,8 +114,8 @@ private slots:
         QTRY_COMPARE(openClassics().size(), 2);
         classicF *handed = openClassics().first() == first ? openClassics().last()
                                                            : openClassics().first();
-        QCOMPARE(handed->predmet, QStringLiteral("two"));
-        QCOMPARE(handed->od, QStringLiteral("b@example.org "));
+        QCOMPARE(handed->view().subject, QStringLiteral("two"));
+        QCOMPARE(handed->view().sender, QStringLiteral("b@example.org "));
         QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
         // The second process showed nothing of its own.
         QCOMPARE(windowsTitled(kClassicTitle, secondPid).size(), 0);
@@ -119,7 +129,7 @@ private slots:
     // shown with its fields cut, nothing left in the slot.
     void megabyteCommandLineHandsOver()
     {
-        ClassNewMail::open({}, {}, QStringLiteral("first"), {}, {}, {}, 0, {});
+        openNotification(classicRequest(QStringLiteral("first")));
         QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
         QStringList arguments{QStringLiteral("/s=") + QString(100000, u'x')};
         for (int i = 0; i < 9; ++i)
@@ -132,13 +142,13 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
         QTRY_COMPARE(openClassics().size(), 2);
         for (classicF *dialog : openClassics()) {
-            if (dialog->predmet == QStringLiteral("first"))
+            if (dialog->view().subject == QStringLiteral("first"))
                 continue;
-            QVERIFY(dialog->predmet.startsWith(QStringLiteral("xxxx")));
-            QVERIFY(dialog->predmet.size() < 2000);
+            QVERIFY(dialog->view().subject.startsWith(QStringLiteral("xxxx")));
+            QVERIFY(dialog->view().subject.size() < 2000);
             // The first occurrence of a switch wins.
-            QVERIFY(dialog->za.startsWith(QStringLiteral("aaaa")));
-            QVERIFY(dialog->za.size() < 2000);
+            QVERIFY(dialog->view().recipients.startsWith(QStringLiteral("aaaa")));
+            QVERIFY(dialog->view().recipients.size() < 2000);
         }
         QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
     }
@@ -147,7 +157,7 @@ private slots:
     // by the sender and reach the receiver intact through the slot.
     void eightBitArgumentsHandOver()
     {
-        ClassNewMail::open({}, {}, QStringLiteral("first"), {}, {}, {}, 0, {});
+        openNotification(classicRequest(QStringLiteral("first")));
         QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
         QProcess second;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -163,7 +173,7 @@ private slots:
         QTRY_COMPARE(openClassics().size(), 2);
         QStringList subjects;
         for (classicF *dialog : openClassics())
-            subjects.append(dialog->predmet);
+            subjects.append(dialog->view().subject);
         QVERIFY2(subjects.contains(QStringLiteral("Grüße aus München")), qPrintable(subjects.join(u'|')));
     }
 
@@ -178,7 +188,7 @@ private slots:
     void staleTextDoesNotBlockTheSlot()
     {
         QFETCH(bool, killedSender);
-        QPointer<QWidget> first = ClassNewMail::open({}, {}, QStringLiteral("one"), {}, {}, {}, 0, {});
+        QPointer<QWidget> first = openNotification(classicRequest(QStringLiteral("one")));
         QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
         if (killedSender) {
             // Nobody answers while the sender waits; it is killed during the wait.
@@ -213,7 +223,7 @@ private slots:
         QTRY_COMPARE(openClassics().size(), 2);
         QStringList subjects;
         for (classicF *dialog : openClassics())
-            subjects.append(dialog->predmet);
+            subjects.append(dialog->view().subject);
         subjects.sort();
         QCOMPARE(subjects, QStringList({QStringLiteral("fresh"), QStringLiteral("one")}));
         QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
@@ -261,7 +271,7 @@ private slots:
 
     void quickHandOversLoseNothing()
     {
-        ClassNewMail::open({}, {}, QStringLiteral("first"), {}, {}, {}, 0, {});
+        openNotification(classicRequest(QStringLiteral("first")));
         QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
         constexpr int kStarts = 20;
         std::vector<std::unique_ptr<QProcess>> starts;
@@ -277,7 +287,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(openClassics().size(), kStarts + 1, 10000);
         QSet<QString> subjects;
         for (classicF *dialog : openClassics())
-            subjects.insert(dialog->predmet);
+            subjects.insert(dialog->view().subject);
         for (int i = 1; i <= kStarts; ++i)
             QVERIFY2(subjects.contains(QStringLiteral("n%1").arg(i)), qPrintable(QString::number(i)));
         QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
@@ -285,7 +295,7 @@ private slots:
 
     void unhookedWindowReceivesNothing()
     {
-        QPointer<QWidget> first = ClassNewMail::open({}, {}, QStringLiteral("one"), {}, {}, {}, 0, {});
+        QPointer<QWidget> first = openNotification(classicRequest(QStringLiteral("one")));
         QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
         RemoveHook(first);
         QVERIFY(!isHooked(first));
@@ -369,7 +379,7 @@ private slots:
         if (!haveTool(QStringLiteral("flock")))
             MAILWICK_SKIP_MISSING("needs flock");
         // A receiver that would take the requests, were the slot free.
-        ClassNewMail::open({}, {}, QStringLiteral("first"), {}, {}, {}, 0, {});
+        openNotification(classicRequest(QStringLiteral("first")));
         QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
         QProcess holder;
         QVERIFY(holdFileLock(holder, QString::fromStdString(commandLineSlotLockPath())));
@@ -415,7 +425,7 @@ private slots:
         QFETCH(QString, suffix);
         QFETCH(QString, kind);
         QFETCH(QByteArray, message);
-        ClassNewMail::open({}, {}, QStringLiteral("first"), {}, {}, {}, 0, {});
+        openNotification(classicRequest(QStringLiteral("first")));
         QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
         const QString slot = QString::fromStdString(commandLineSlotPath());
         const QString path = slot + suffix;
@@ -452,7 +462,7 @@ private slots:
         QTRY_COMPARE(openClassics().size(), 2);
         QStringList subjects;
         for (classicF *dialog : openClassics())
-            subjects.append(dialog->predmet);
+            subjects.append(dialog->view().subject);
         QVERIFY2(subjects.contains(QStringLiteral("fresh")), qPrintable(subjects.join(u'|')));
         QVERIFY(!lexists(slot) || (QFileInfo(slot).isFile() && !QFileInfo(slot).isSymLink()));
         QVERIFY(!lexists(slot + QStringLiteral(".new")));

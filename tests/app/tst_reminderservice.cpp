@@ -10,7 +10,7 @@
 #include "reminders/scheduleF.h"
 #include "report/ReportModel.h"
 #include "report/reportF.h"
-#include "request/ClassNewMail.h"
+#include "request/NotificationRoad.h"
 #include "request/QuietSummary.h"
 #include "request/QuietTime.h"
 #include "settings/Settings.h"
@@ -301,7 +301,7 @@ private slots:
             MAILWICK_SKIP("a delay of one minute would end tomorrow");
         installReminders();
         const QString path = keptMessage();
-        ClassNewMail::open({}, {}, {}, {}, {}, path, OptionArguments, {});
+        openNotification(requestForFile(path));
         QTRY_COMPARE(notifications().size(), 1);
         QWidget *dialog = notifications().first();
         pressKey(QString::number(dialog->winId()), QStringLiteral("alt+t"));

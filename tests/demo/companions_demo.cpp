@@ -24,10 +24,9 @@ int main(int argc, char **argv)
     const QString gif = args.value(2, QStringLiteral(MAILWICK_SAMPLES_DIR "/animation.gif"));
 
     auto *dialog = new classicF;
-    dialog->od = QStringLiteral("Ann Smith <ann@example.org>");
-    dialog->za = QStringLiteral("Bob Jones <bob@example.org>");
-    dialog->predmet = QStringLiteral("Lunch on Friday?");
-    dialog->datum = QStringLiteral("Sat, 12 Dec 2026 16:07:28 +0100");
+    dialog->present({QStringLiteral("Ann Smith <ann@example.org>"), QStringLiteral("Lunch on Friday?"),
+                     QStringLiteral("Bob Jones <bob@example.org>"), QStringLiteral("Sat, 12 Dec 2026 16:07:28 +0100"),
+                     nullptr});
     dialog->show();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     dialog->move(screen.width() * 3 / 5, screen.height() / 4);
@@ -51,10 +50,10 @@ int main(int argc, char **argv)
                                  pixelsToTwips(screen.width()), pixelsToTwips(screen.height())));
     CharacterCall call;
     call.DatMSCharacter = character;
-    call.strOd = dialog->od;
-    call.strZa = dialog->za;
-    call.strPredmet = dialog->predmet;
-    call.strDatum = dialog->datum;
+    call.strOd = dialog->view().sender;
+    call.strZa = dialog->view().recipients;
+    call.strPredmet = dialog->view().subject;
+    call.strDatum = dialog->view().date;
     call.intLevo = place.left;
     call.intVrh = place.top;
     call.intDirekcija = place.direction;

@@ -68,7 +68,7 @@ private slots:
         QWidget dialog;
         dialog.resize(40, 40);
         auto *button = new PictureButton(QStringLiteral("ANIMATE"), &dialog);
-        button->setWindowStyle(qint16(style));
+        button->setWindowStyle(style == 1 ? ModernStyle::Beveled : ModernStyle::Flat);
         button->showPicture(ButtonState::Normal);
         button->placePicture(QRect(10, 10, 7, 7));
         const QRect picture = button->pictureRect().translated(-button->pos());

@@ -77,7 +77,7 @@ private slots:
             QCOMPARE(ok->text(), QStringLiteral("&OK"));
             QVERIFY(qAbs(ok->geometry().center().x() - w->width() / 2) <= 1);
             QVERIFY(qAbs(w->height() - ok->geometry().bottom() - 1 - twipsToPixels(140)) <= 1);
-            QCOMPARE(label->text(), w->informacije);
+            QCOMPARE(label->text(), w->information());
             QCOMPARE(w->findChild<QLabel *>(QStringLiteral("slikaI"))->toolTip(),
                      QStringLiteral("You have new mail!"));
         }
@@ -230,8 +230,7 @@ private:
     static classicF *show(const QString &od)
     {
         auto *w = new classicF;
-        w->od = od;
-        w->predmet = QStringLiteral("Hello");
+        w->present({od, QStringLiteral("Hello"), {}, {}, nullptr});
         w->show();
         return w;
     }

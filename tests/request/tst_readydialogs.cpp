@@ -5,7 +5,7 @@
 #include "notify/transparentF.h"
 #include "platform/WindowHook.h"
 #include "records/Folders.h"
-#include "request/ClassNewMail.h"
+#include "request/NotificationRoad.h"
 #include "request/OpenWindowCount.h"
 #include "request/ReadyDialogs.h"
 #include "settings/Settings.h"
@@ -60,7 +60,7 @@ Look lookAt(QWidget *window)
     look.visible = window->isVisible();
     if (auto *modern = qobject_cast<transparentF *>(window)) {
         look.alphaMax = modern->fade().alphaMax();
-        look.timeOutRunning = window->findChild<QTimer *>(QStringLiteral("TimerAplikacija"))->isActive();
+        look.timeOutRunning = window->findChild<QTimer *>(QStringLiteral("timeOutTimer"))->isActive();
         look.bordered = window->findChild<QWidget *>(QStringLiteral("LinijaLevo"))->isVisible();
     }
     QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
@@ -108,10 +108,12 @@ class ReadyDialogsTest : public QObject {
     {
         // One arrival time for both windows compared: the picture's tool tip shows it.
         const Clock arrival = [] { return QDateTime(QDate(2026, 12, 13), QTime(9, 30)); };
-        return ClassNewMail::open({}, modern ? QString() : QStringLiteral("Ann Smith <ann@example.org>"),
-                                  modern ? QString() : QStringLiteral("The figures"), {}, {},
-                                  modern ? path : QString(), OptionArguments, {}, {}, RequestKind::Message, 0,
-                                  arrival);
+        Request request = requestForFile(modern ? path : QString());
+        if (!modern) {
+            request.fields.sender = QStringLiteral("Ann Smith <ann@example.org>");
+            request.fields.subject = QStringLiteral("The figures");
+        }
+        return openNotification(request, {}, arrival);
     }
 
     static void closeNow(QWidget *window)

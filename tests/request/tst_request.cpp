@@ -3,8 +3,10 @@
 #include "notify/transparentF.h"
 #include "platform/CommandLineSlot.h"
 #include "records/ArrivalTime.h"
+#include "records/CloseReason.h"
 #include "records/Folders.h"
 #include "request/ClassNewMail.h"
+#include "request/NotificationRoad.h"
 #include "request/OpenWindowCount.h"
 #include "settings/QuietState.h"
 #include "settings/Settings.h"
@@ -17,7 +19,29 @@
 
 using namespace mailwick;
 
+namespace {
+
+// The steps before any window, and the 40-character cut after them.
+RequestFields prepare(const RequestFields &fields, qint32 option)
+{
+    Request request = gatherRequest({fields, option});
+    shortenFields(request.fields);
+    return request.fields;
+}
+
+// A request without a message file: the classic dialog shows it.
+Request classicRequest(const QString &subject)
+{
+    Request request;
+    request.fields.subject = subject;
+    return request;
+}
+
+} // namespace
+
 Q_DECLARE_METATYPE(mailwick::DialogKind)
+Q_DECLARE_METATYPE(mailwick::CloseReason)
+Q_DECLARE_METATYPE(mailwick::FileOnClose)
 
 class RequestTest : public QObject {
     Q_OBJECT
@@ -113,7 +137,7 @@ private slots:
     {
         CommandLineWriter writer;
         QVERIFY(writer.put("/f=Ann /s=Second /skin=Dark /type=2"));
-        const RequestFields first = ClassNewMail::prepare({}, OptionHandOver);
+        const RequestFields first = prepare({}, OptionHandOver);
         QCOMPARE(first.sender, QStringLiteral("Ann "));
         QCOMPARE(first.subject, QStringLiteral("Second "));
         QCOMPARE(first.skin, QStringLiteral("Dark "));
@@ -122,7 +146,7 @@ private slots:
         // A second hand-over message with nothing written gives empty fields.
         RequestFields stale;
         stale.sender = QStringLiteral("argument");
-        const RequestFields second = ClassNewMail::prepare(stale, OptionHandOver);
+        const RequestFields second = prepare(stale, OptionHandOver);
         QVERIFY(second.sender.isEmpty());
         QVERIFY(second.subject.isEmpty());
     }
@@ -149,14 +173,14 @@ private slots:
             QVERIFY(writer.put(("/m=" + path + QStringLiteral("/s=Hi")).toStdString()));
         else
             fields.messagePath = path;
-        QTEST(ClassNewMail::prepare(fields, option).messagePath, "expected");
+        QTEST(prepare(fields, option).messagePath, "expected");
     }
 
     void prepareShortensAfterReading()
     {
         RequestFields fields;
         fields.messageText = QStringLiteral("Subject: ") + QString(45, QLatin1Char('s'));
-        const RequestFields result = ClassNewMail::prepare(fields, OptionMessageText2);
+        const RequestFields result = prepare(fields, OptionMessageText2);
         QCOMPARE(result.subject.size(), 43);
         QVERIFY(result.subject.endsWith(QStringLiteral("...")));
         // The message text itself is passed on whole.
@@ -165,16 +189,16 @@ private slots:
 
     void countFollowsOpenWindows()
     {
-        QPointer<QWidget> a = ClassNewMail::open({}, QStringLiteral("a"), {}, {}, {}, {}, 0, {});
+        QPointer<QWidget> a = openNotification(classicRequest(QStringLiteral("a")));
         QCOMPARE(OpenWindowCount::value(), qint16(1));
         QVERIFY(qobject_cast<classicF *>(a));
-        QPointer<QWidget> b = ClassNewMail::open({}, QStringLiteral("b"), {}, {}, {}, {}, 0, {});
+        QPointer<QWidget> b = openNotification(classicRequest(QStringLiteral("b")));
         QCOMPARE(OpenWindowCount::value(), qint16(2));
         a->close();
         b->close();
         QTRY_VERIFY(!a && !b);
         QCOMPARE(OpenWindowCount::value(), qint16(0));
-        QPointer<QWidget> c = ClassNewMail::open({}, QStringLiteral("c"), {}, {}, {}, {}, 0, {});
+        QPointer<QWidget> c = openNotification(classicRequest(QStringLiteral("c")));
         QCOMPARE(OpenWindowCount::value(), qint16(1));
         c->close();
         QTRY_VERIFY(!c);
@@ -184,25 +208,28 @@ private slots:
     {
         const QString path = test::writeTestFile(test::temporaryRoot() + QStringLiteral("/in/m.eml"),
                                                  "Subject: from the file\n\n");
-        QPointer<QWidget> a = ClassNewMail::open({}, QStringLiteral("Ann"), {}, {}, {}, path, 0,
-                                                 QStringLiteral("Dark"));
+        Request request = requestForFile(path);
+        request.fields.sender = QStringLiteral("Ann");
+        request.fields.skin = QStringLiteral("Dark");
+        QPointer<QWidget> a = openNotification(request);
         auto *withFile = qobject_cast<transparentF *>(a);
         QVERIFY(withFile);
-        QCOMPARE(withFile->od, QStringLiteral("Ann"));
-        QCOMPARE(withFile->predmet, QStringLiteral("from the file"));
-        QCOMPARE(withFile->CustomSkin, QStringLiteral("Dark"));
-        QCOMPARE(withFile->DatPoruka, messagesFolder() + QStringLiteral("message_1.MSG"));
-        QCOMPARE(withFile->openWindowCount, 1);
-        QVERIFY(!withFile->bTrayPlugin);
+        QCOMPARE(withFile->view().sender.shown, QStringLiteral("Ann"));
+        QCOMPARE(withFile->view().subject.shown, QStringLiteral("from the file"));
+        QCOMPARE(withFile->view().skinName, QStringLiteral("Dark"));
+        QCOMPARE(withFile->view().messagePath, messagesFolder() + QStringLiteral("message_1.MSG"));
+        QCOMPARE(OpenWindowCount::value(), qint16(1));
+        QVERIFY(!withFile->view().trayPlugin);
 
-        QPointer<QWidget> b = ClassNewMail::open({}, QStringLiteral("Tray"), {}, {}, {}, path, 4,
-                                                 QStringLiteral("Dark"));
+        request.fields.sender = QStringLiteral("Tray");
+        request.option = OptionTrayPlugin;
+        QPointer<QWidget> b = openNotification(request);
         auto *tray = qobject_cast<transparentF *>(b);
         QVERIFY(tray);
-        QVERIFY(tray->bTrayPlugin);
-        QVERIFY(tray->DatPoruka.isEmpty());
-        QCOMPARE(tray->CustomSkin, QStringLiteral("-"));
-        QCOMPARE(tray->openWindowCount, 2);
+        QVERIFY(tray->view().trayPlugin);
+        QVERIFY(tray->view().messagePath.isEmpty());
+        QCOMPARE(tray->view().skinName, QStringLiteral("-"));
+        QCOMPARE(OpenWindowCount::value(), qint16(2));
         QVERIFY(!tray->findChild<QWidget *>(QStringLiteral("hideP"))->isEnabled());
         a->close();
         b->close();
@@ -226,8 +253,9 @@ private slots:
         const QDateTime start(QDate(2019, 3, 14), QTime(9, 0));
         QVERIFY(startQuietTime(start.toSecsSinceEpoch(), 10));
         const QDateTime now = start.addSecs(minutesIn * 60);
-        QPointer<QWidget> window = ClassNewMail::open({}, QStringLiteral("Ann"), QStringLiteral("Hi"), {}, {}, {}, 0,
-                                                      {}, {}, RequestKind::Message, 0, [now] { return now; });
+        Request request = classicRequest(QStringLiteral("Hi"));
+        request.fields.sender = QStringLiteral("Ann");
+        QPointer<QWidget> window = openNotification(request, {}, [now] { return now; });
         QCOMPARE(window.isNull(), kept);
         QCOMPARE(test::filesIn(messagesFolder()).size(), kept ? 1 : 0);
         if (window) {
@@ -242,8 +270,9 @@ private slots:
         const QString path = test::writeTestFile(test::temporaryRoot() + QStringLiteral("/in/m.eml"),
                                                  "Subject: at a set time\n\n");
         const QDateTime arrival(QDate(2019, 3, 14), QTime(9, 26, 53));
-        QPointer<QWidget> window = ClassNewMail::open({}, QStringLiteral("Ann"), {}, {}, {}, path, 0, {}, {},
-                                                      RequestKind::Message, 0, [arrival] { return arrival; });
+        Request request = requestForFile(path);
+        request.fields.sender = QStringLiteral("Ann");
+        QPointer<QWidget> window = openNotification(request, {}, [arrival] { return arrival; });
         QVERIFY(qobject_cast<transparentF *>(window));
         const QString tip = window->findChild<QLabel *>(QStringLiteral("slikaI"))->toolTip();
         const QLocale locale = QLocale::system();
@@ -251,6 +280,51 @@ private slots:
                           + QLatin1Char(' ') + locale.toString(arrival.time(), longTimeFormatWithoutZone()));
         window->close();
         QTRY_VERIFY(!window);
+    }
+
+    // Only a person's own close or the report's dismiss throws the message away; whatever
+    // else ends a dialog keeps it for the report.
+    void closeReasonsAndTheMessageFile_data()
+    {
+        QTest::addColumn<CloseReason>("reason");
+        QTest::addColumn<FileOnClose>("file");
+        QTest::addRow("the user's close") << CloseReason::UserClose << FileOnClose::Delete;
+        QTest::addRow("the report's dismiss") << CloseReason::Dismissed << FileOnClose::Delete;
+        QTest::addRow("hide") << CloseReason::Hide << FileOnClose::Keep;
+        QTest::addRow("time-out") << CloseReason::TimeOut << FileOnClose::Keep;
+        QTest::addRow("read elsewhere") << CloseReason::ReadElsewhere << FileOnClose::Keep;
+        QTest::addRow("a flood's summary") << CloseReason::Flood << FileOnClose::Keep;
+    }
+    void closeReasonsAndTheMessageFile()
+    {
+        QFETCH(CloseReason, reason);
+        QTEST(fileOnClose(reason), "file");
+    }
+
+    // The same through a dialog: finished for a reason, its taken file goes or stays, and a
+    // file that took its name meanwhile is spared either way.
+    void finishingADialogForAReason_data()
+    {
+        QTest::addColumn<CloseReason>("reason");
+        QTest::addColumn<bool>("kept");
+        QTest::addRow("the user's close") << CloseReason::UserClose << false;
+        QTest::addRow("the report's dismiss") << CloseReason::Dismissed << false;
+        QTest::addRow("read elsewhere") << CloseReason::ReadElsewhere << true;
+        QTest::addRow("a flood's summary") << CloseReason::Flood << true;
+    }
+    void finishingADialogForAReason()
+    {
+        QFETCH(CloseReason, reason);
+        QFETCH(bool, kept);
+        const QString path = test::writeTestFile(test::temporaryRoot() + QStringLiteral("/in/m.eml"),
+                                                 "Subject: a reason\n\n");
+        QPointer<QWidget> window = openNotification(requestForFile(path));
+        QVERIFY(qobject_cast<transparentF *>(window));
+        const QString taken = qobject_cast<transparentF *>(window)->view().messagePath;
+        QVERIFY(QFile::exists(taken));
+        finishNotification(window, reason);
+        QTRY_VERIFY(!window);
+        QCOMPARE(QFile::exists(taken), kept);
     }
 
     void countStopsAt32767()
@@ -270,7 +344,7 @@ private slots:
         QTimer::singleShot(0, this, [&] {
             auto *outer = findClassic(QStringLiteral("outer"));
             QVERIFY(outer);
-            QCOMPARE(outer->predmet, QStringLiteral("outer"));
+            QCOMPARE(outer->view().subject, QStringLiteral("outer"));
             QTimer::singleShot(0, this, [&] {
                 auto *inner = findClassic(QStringLiteral("inner"));
                 QVERIFY(inner);
@@ -292,7 +366,7 @@ private:
     {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             auto *dialog = qobject_cast<classicF *>(w);
-            if (dialog && dialog->predmet == subject && dialog->isVisible())
+            if (dialog && dialog->view().subject == subject && dialog->isVisible())
                 return dialog;
         }
         return nullptr;

@@ -96,7 +96,7 @@ QStringList subjects()
 {
     QStringList found;
     for (transparentF *dialog : dialogs())
-        found.append(dialog->predmet);
+        found.append(dialog->view().subject.shown);
     found.sort();
     return found;
 }
@@ -812,9 +812,9 @@ private slots:
         const QByteArray journal = contentOf(watchJournalPath(statePath));
         QVERIFY2(journal.startsWith("named ") && journal.contains("\ntold "), journal.constData());
         // What a kill leaves: the dialog's copy, and the files as they are now.
-        for (transparentF *dialog : dialogs())
-            dialog->keepMessage = true;
         m_watch.reset();
+        for (transparentF *dialog : dialogs())
+            dialog->finish(CloseReason::Hide);
         closeEverything();
         writeTestFile(statePath, state);
         writeTestFile(watchJournalPath(statePath), journal);

@@ -1,7 +1,7 @@
 #include "Embedding.h"
 
 #include "platform/DBusService.h"
-#include "request/ClassNewMail.h"
+#include "request/NotificationRoad.h"
 #include "windows/ProcessLife.h"
 
 #include <QApplication>
@@ -38,8 +38,9 @@ int serveEmbedding()
     QApplication::setQuitOnLastWindowClosed(false);
     DBusService service(
         [](const BusRequest &r, std::function<void()> done) {
-            ClassNewMail::open(r.SadrzajPoruke, r.strOd, r.strPredmet, r.strZa, r.strDatum,
-                               r.DatPoruka, r.opcija, r.CustomSkin, std::move(done));
+            openNotification({{r.SadrzajPoruke, r.strOd, r.strPredmet, r.strZa, r.strDatum, r.DatPoruka,
+                               r.CustomSkin}, r.opcija},
+                             std::move(done));
         },
         &showAbout);
     if (!service.start())

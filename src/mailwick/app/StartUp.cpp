@@ -21,6 +21,7 @@
 #include "reminders/Reminders.h"
 #include "report/reportF.h"
 #include "request/ClassNewMail.h"
+#include "request/NotificationRoad.h"
 #include "request/QuietSummary.h"
 #include "request/QuietTime.h"
 #include "request/ReadyDialogs.h"
@@ -119,14 +120,16 @@ bool detachedForWindow()
 
 int serveNotification(QApplication &app, const NotificationSwitches &switches)
 {
-    // Kept for the life of the process.
-    static ClassNewMail request;
     QTimer::singleShot(0, &app, [switches] {
-        request.NovaPoruka(QString(), switches.sender, switches.subject, switches.recipients,
-                           switches.date, switches.messagePath, OptionArguments, switches.skin);
-        // Windows handed over meanwhile keep the process; the last of them ends it.
-        if (heldWindowCount() == 0)
-            QApplication::quit();
+        Request request;
+        applySwitches(request.fields, switches);
+        openNotification(std::move(request), [] {
+            // Windows handed over meanwhile keep the process; the last of them ends it.
+            QTimer::singleShot(0, [] {
+                if (heldWindowCount() == 0)
+                    QApplication::quit();
+            });
+        });
     });
     return app.exec();
 }

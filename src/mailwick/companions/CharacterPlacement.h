@@ -9,6 +9,10 @@ namespace mailwick {
 
 inline constexpr int kCharacterTwipsPerPixel = 16;
 
+// Where the companions (the animated picture, the character) stand beside a dialog; the
+// numbers are the character's direction.
+enum class CompanionSide : qint16 { None = 0, Left = 1, Right = 2 };
+
 struct CharacterPlacement {
     qint16 direction = 0; // 1: the dialog lies to the character's right; 2: to its left
     qint16 left = 0;      // the character's top-left corner, in pixels

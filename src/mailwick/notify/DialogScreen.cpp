@@ -10,7 +10,12 @@ namespace mailwick {
 
 QScreen *dialogScreen()
 {
-    if (dialogOnPointerScreen())
+    return dialogScreen(dialogOnPointerScreen());
+}
+
+QScreen *dialogScreen(bool onPointerScreen)
+{
+    if (onPointerScreen)
         if (QScreen *screen = QGuiApplication::screenAt(QCursor::pos()))
             return screen;
     return QGuiApplication::primaryScreen();

@@ -87,10 +87,12 @@ bool borderVisible(const QString &windowBorderText)
     return guardedNumber(setting::WindowBorder, windowBorderText) != 0;
 }
 
-qint16 windowStyle(const QString &windowStyleText)
+ModernStyle windowStyle(const QString &windowStyleText)
 {
-    const int style = guardedNumber(setting::WindowStyle, windowStyleText);
-    return style <= std::numeric_limits<qint16>::max() ? qint16(style) : qint16(setting::WindowStyle.fallback);
+    int style = guardedNumber(setting::WindowStyle, windowStyleText);
+    if (style > std::numeric_limits<qint16>::max())
+        style = setting::WindowStyle.fallback;
+    return style == 1 ? ModernStyle::Beveled : ModernStyle::Flat;
 }
 
 std::optional<QColor> backgroundColor(const QString &text)
@@ -130,10 +132,10 @@ EditorPlacement alarmEditorPlacement(int dialogLeft, int dialogTop, int dialogWi
     return p;
 }
 
-QString buttonPicture(const QString &word, ButtonState state, qint16 windowStyle)
+QString buttonPicture(const QString &word, ButtonState state, ModernStyle style)
 {
     static const QString folder = QStringLiteral(":/pictures/modern/");
-    if (windowStyle == 1) {
+    if (style == ModernStyle::Beveled) {
         switch (state) {
         case ButtonState::Normal: return folder + word + QStringLiteral("_3D_NORMAL.png");
         case ButtonState::Over: return folder + word + QStringLiteral("_3D_OVER.png");

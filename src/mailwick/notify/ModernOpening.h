@@ -53,8 +53,9 @@ QString wholeField(const QString &text, const QString &placeholder);
 // The optional border: shown only when WindowBorder is a number other than 0.
 bool borderVisible(const QString &windowBorderText);
 
-// 1 beveled (skinned), anything else flat; 1 when WindowStyle is not all digits.
-qint16 windowStyle(const QString &windowStyleText);
+// WindowStyle: 1 beveled (skinned), any other number flat; beveled when it is not all digits.
+enum class ModernStyle { Flat, Beveled };
+ModernStyle windowStyle(const QString &windowStyleText);
 
 // BackgroundColor as the options dialog stores it (a colour number, low byte red; a system
 // colour gives the desktop's colour for its role); nothing when it is no colour number.
@@ -76,7 +77,7 @@ EditorPlacement alarmEditorPlacement(int dialogLeft, int dialogTop, int dialogWi
 // The resource of a button's picture. Beveled: word + "_3D_NORMAL", "_3D_OVER", "_3D_DOWN";
 // flat: word + "_NORMAL", the shared "BUTTON_OVER", and "_NORMAL" again when pressed.
 enum class ButtonState { Normal, Over, Pressed };
-QString buttonPicture(const QString &word, ButtonState state, qint16 windowStyle);
+QString buttonPicture(const QString &word, ButtonState state, ModernStyle style);
 
 // The dialog's colour tint: a random platform colour number, low byte red.
 QColor tintColor(quint32 colourNumber);

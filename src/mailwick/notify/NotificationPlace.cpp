@@ -59,10 +59,16 @@ PlaceLine *lineOf(QWidget *box)
 DialogPosition placeNotificationBox(QWidget *box, const NotificationBoxPlace &place,
                                     PlacementSettings *settingsRead)
 {
-    releaseNotificationPlace(box);
-    PlacementSettings settings = readPlacementSettings();
+    const PlacementSettings settings = readPlacementSettings();
     if (settingsRead)
         *settingsRead = settings;
+    return placeNotificationBox(box, place, settings);
+}
+
+DialogPosition placeNotificationBox(QWidget *box, const NotificationBoxPlace &place,
+                                    PlacementSettings settings)
+{
+    releaseNotificationPlace(box);
 
     // Under the record's lock from reading to writing: two processes placing at once take
     // turns, and the second sees the first's box.

@@ -28,6 +28,9 @@ struct NotificationBoxPlace {
 // caller moves the window there. The settings are read once and handed back.
 DialogPosition placeNotificationBox(QWidget *box, const NotificationBoxPlace &place,
                                     PlacementSettings *settingsRead = nullptr);
+// The same with the settings already read.
+DialogPosition placeNotificationBox(QWidget *box, const NotificationBoxPlace &place,
+                                    PlacementSettings settings);
 
 // Places a shown summary box (a quiet time's end, a flood, a folder's warning) as above, on
 // the dialogs' screen, by its outer frame, and moves it there.

@@ -25,7 +25,8 @@ public:
     PictureButton(const QString &word, QWidget *parent);
 
     QString word() const { return m_word; }
-    void setWindowStyle(qint16 style) { m_style = style; }
+    void setWindowStyle(ModernStyle style) { m_style = style; }
+    ModernStyle windowStyle() const { return m_style; }
     void showPicture(ButtonState state);
     ButtonState pictureState() const { return m_state; }
     const QImage &picture() const { return m_picture; }
@@ -48,7 +49,7 @@ protected:
 
 private:
     QString m_word;
-    qint16 m_style = 1;
+    ModernStyle m_style = ModernStyle::Beveled;
     ButtonState m_state = ButtonState::Normal;
     bool m_pressed = false;
     QImage m_picture;

@@ -158,12 +158,17 @@ int storedPlacementPosition(const GuardedSetting &setting, const QString &text)
 
 PlacementSettings readPlacementSettings()
 {
+    return readPlacementSettings(SettingsSnapshot::take());
+}
+
+PlacementSettings readPlacementSettings(const SettingsSnapshot &snapshot)
+{
+    const auto read = [&](const SettingName &name) { return readSetting(snapshot, name); };
     PlacementSettings s;
-    s.initialPosition = storedPlacementNumber(setting::InitialPosition, readSetting(setting::InitialPosition));
-    s.subsequentPositions =
-        storedPlacementNumber(setting::SubsequentPositions, readSetting(setting::SubsequentPositions));
-    s.dialogTop = storedPlacementPosition(setting::DialogTop, readSetting(setting::DialogTop));
-    s.dialogLeft = storedPlacementPosition(setting::DialogLeft, readSetting(setting::DialogLeft));
+    s.initialPosition = storedPlacementNumber(setting::InitialPosition, read(setting::InitialPosition));
+    s.subsequentPositions = storedPlacementNumber(setting::SubsequentPositions, read(setting::SubsequentPositions));
+    s.dialogTop = storedPlacementPosition(setting::DialogTop, read(setting::DialogTop));
+    s.dialogLeft = storedPlacementPosition(setting::DialogLeft, read(setting::DialogLeft));
     return s;
 }
 

@@ -73,6 +73,7 @@ struct PlacementSettings {
     int dialogLeft = 0;
 };
 PlacementSettings readPlacementSettings();
+PlacementSettings readPlacementSettings(const SettingsSnapshot &snapshot);
 
 // The input for a dialog from the settings, the open-window count, the screen's geometry in
 // twips and the sizes.

@@ -1,7 +1,6 @@
 #include "classicF.h"
 
 #include "ClassicText.h"
-#include "DialogScreen.h"
 #include "NotificationPlace.h"
 #include "WindowEffects.h"
 #include "Resources.h"
@@ -64,51 +63,45 @@ classicF::~classicF()
 
 void classicF::setVisible(bool visible)
 {
-    if (visible && !m_loaded)
-        load();
     QWidget::setVisible(visible);
     if (visible) {
         keepFrameOnScreen();
         // Later mail may open over it: this one keeps its own picture under it.
         keepPictureWhenCovered(this);
         RaiseToTop(this);
-        announce(this, informacije.split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+        announce(this, m_information.split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                            .join(QStringLiteral(" ")).simplified());
     }
 }
 
-void classicF::load()
+void classicF::present(ClassicView view)
 {
-    m_loaded = true;
+    m_view = std::move(view);
     setWindowTitle(QStringLiteral("You've got mail!"));
     m_slikaI->setToolTip(QStringLiteral("You have new mail!"));
     InstallHook(this);
 
-    informacije = classicInformation(od, za, predmet, datum);
-    m_informacijeL->setText(informacije);
+    m_information = classicInformation(m_view.sender, m_view.recipients, m_view.subject, m_view.date);
+    m_informacijeL->setText(m_information);
     m_informacijeL->adjustSize();
-
     const ClassicLayout layout =
         classicLayout(pixelsToTwips(m_informacijeL->width()), pixelsToTwips(m_informacijeL->height()));
     m_informacijeL->move(twipsToPixels(layout.label.left), twipsToPixels(layout.label.top));
     m_okD->setGeometry(twipsToPixels(layout.button.left), twipsToPixels(layout.button.top),
                        twipsToPixels(layout.button.width), twipsToPixels(layout.button.height));
     setFixedSize(twipsToPixels(layout.windowWidth), twipsToPixels(layout.windowHeight));
+}
 
-    // Where notifications go, beside those of every process.
-    if (const QScreen *screen = dialogScreen()) {
-        const DialogPosition position = placeNotificationBox(
-            this, {QSize(pixelsToTwips(width()), pixelsToTwips(height())),
-                   pixelsRectToTwips(screen->availableGeometry()), QPoint(leftTwips(), topTwips()),
-                   openWindowCount});
-        placeAtTwips(position.left, position.top);
-    }
+QRect classicF::screenTwips() const
+{
+    const QScreen *screen = m_view.screen ? m_view.screen.data() : QGuiApplication::primaryScreen();
+    return pixelsRectToTwips(screen ? screen->availableGeometry() : QRect(0, 0, 1280, 960));
 }
 
 void classicF::keepFrameOnScreen()
 {
     // Placed by its inner size before the frame was known: the frame must not stick out.
-    const QScreen *screen = dialogScreen();
+    const QScreen *screen = m_view.screen ? m_view.screen.data() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect room = screen->availableGeometry();

@@ -2,6 +2,8 @@
 
 #include "windows/TwipsPlace.h"
 
+#include <QPointer>
+#include <QScreen>
 #include <QString>
 #include <QWidget>
 
@@ -11,6 +13,15 @@ class QPushButton;
 
 namespace mailwick {
 
+// What the classic window shows, on the screen the dialogs open on.
+struct ClassicView {
+    QString sender;
+    QString subject;
+    QString recipients;
+    QString date;
+    QPointer<QScreen> screen;
+};
+
 // The plain "You've got mail!" window, for a request without a message file.
 class classicF : public QWidget {
     Q_OBJECT
@@ -18,17 +29,14 @@ public:
     explicit classicF(QWidget *parent = nullptr);
     ~classicF() override;
 
-    // Set by the creator before the window is shown.
-    QString od;
-    QString za;
-    QString predmet;
-    QString datum;
-    QString SadrzajPoruke; // kept, not shown
-    // The count of open notification windows when the request was made: 1 marks the first.
-    int openWindowCount = 1;
-
-    // The composed information text.
-    QString informacije;
+    // Fills the window in and gives it its size, before it is placed and shown.
+    void present(ClassicView view);
+    const ClassicView &view() const { return m_view; }
+    // The composed text it shows (ClassicText.h).
+    const QString &information() const { return m_information; }
+    // The work area of its screen, in twips.
+    QRect screenTwips() const;
+    void placeAtTwips(int left, int top);
 
     void setVisible(bool visible) override;
 
@@ -41,14 +49,13 @@ public:
 private:
     // Alt+arrows move, Escape closes, Return presses OK, whichever child has the focus.
     bool windowKey(const QKeyEvent *event);
-    void load();
     void keepFrameOnScreen();
-    void placeAtTwips(int left, int top);
 
     QLabel *m_slikaI = nullptr;
     QLabel *m_informacijeL = nullptr;
     QPushButton *m_okD = nullptr;
-    bool m_loaded = false;
+    ClassicView m_view;
+    QString m_information;
     TwipsPlace m_place{this};
 };
 

@@ -67,6 +67,26 @@ transparentF::transparentF(QWidget *parent)
     setMouseTracking(true);
     holdProcess(this);
 
+    buildLabels();
+    buildButtons();
+    nameForReaders();
+    buildBorderLines();
+
+    m_fadeTimer = new QTimer(this);
+    m_fadeTimer->setObjectName(QStringLiteral("fadeTimer"));
+    m_fadeTimer->setInterval(kFadeIntervalMs);
+    connect(m_fadeTimer, &QTimer::timeout, this, &transparentF::fadeTick);
+    m_timeOutTimer = new QTimer(this);
+    m_timeOutTimer->setObjectName(QStringLiteral("timeOutTimer"));
+    m_timeOutTimer->setInterval(kTimeOutIntervalMs);
+    connect(m_timeOutTimer, &QTimer::timeout, this, &transparentF::secondTick);
+
+    m_background = kFlatBackground;
+    setKeyPreview(this, [this](QKeyEvent *event) { return handleKey(event); });
+}
+
+void transparentF::buildLabels()
+{
     QFont labelFont(QStringLiteral("Sans Serif"));
     labelFont.setStyleHint(QFont::SansSerif);
     labelFont.setPointSize(8);
@@ -108,7 +128,10 @@ transparentF::transparentF(QWidget *parent)
     for (QWidget *handle : {static_cast<QWidget *>(this), static_cast<QWidget *>(m_senderL), static_cast<QWidget *>(m_subjectL),
                             static_cast<QWidget *>(m_recipientsL), static_cast<QWidget *>(m_slikaI)})
         m_drag->addHandle(handle);
+}
 
+void transparentF::buildButtons()
+{
     auto makeButton = [&](const char *name, const char *word, int left, int top) {
         auto *button = new PictureButton(QLatin1String(word), this);
         button->setObjectName(QLatin1String(name));
@@ -136,10 +159,17 @@ transparentF::transparentF(QWidget *parent)
     connect(m_hideP, &PictureButton::released, this, &transparentF::hideDialog);
     connect(m_reportP, &PictureButton::released, this, [this] { showReport(true); });
     connect(m_optionsP, &PictureButton::released, this, &transparentF::showOptions);
-    connect(m_animateP, &PictureButton::released, this, &transparentF::StartCharacter);
+    connect(m_animateP, &PictureButton::released, this, &transparentF::startCharacter);
     connect(m_taskP, &PictureButton::released, this, &transparentF::openAlarmEditor);
     connect(m_colorsP, &PictureButton::released, this, &transparentF::tintWithRandomColour);
-    // A screen reader presses them as the pointer does.
+    // The tasks and colours buttons stay hidden; their actions remain reachable.
+    m_taskP->hide();
+    m_colorsP->hide();
+}
+
+void transparentF::nameForReaders()
+{
+    // A screen reader presses the buttons as the pointer does.
     for (PictureButton *button : m_buttons)
         makePressable(button, [button] { emit button->released(); });
     setAccessibleRole(this, QAccessible::Notification);
@@ -156,7 +186,10 @@ transparentF::transparentF(QWidget *parent)
     // also read these labels would say each twice.
     for (QLabel *label : {m_senderL, m_subjectL, m_recipientsL})
         leaveUnread(label);
+}
 
+void transparentF::buildBorderLines()
+{
     const char *lineNames[4] = {"LinijaLevo", "LinijaDesno", "LinijaGore", "LinijaDole"};
     for (int i = 0; i < 4; ++i) {
         auto *line = new QWidget(this);
@@ -168,16 +201,6 @@ transparentF::transparentF(QWidget *parent)
         line->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_lines[i] = line;
     }
-
-    m_Timer = new QTimer(this);
-    m_Timer->setObjectName(QStringLiteral("Timer"));
-    connect(m_Timer, &QTimer::timeout, this, &transparentF::Timer_Timer);
-    m_TimerAplikacija = new QTimer(this);
-    m_TimerAplikacija->setObjectName(QStringLiteral("TimerAplikacija"));
-    connect(m_TimerAplikacija, &QTimer::timeout, this, &transparentF::TimerAplikacija_Timer);
-
-    m_background = kFlatBackground;
-    setKeyPreview(this, [this](QKeyEvent *event) { return handleKey(event); });
 }
 
 transparentF::~transparentF()
@@ -185,14 +208,24 @@ transparentF::~transparentF()
     RemoveHook(this);
 }
 
+// The first show starts the fade in from nothing and puts it on top; what it shows was given
+// before.
 void transparentF::setVisible(bool visible)
 {
-    if (visible && !m_loaded) {
-        m_loaded = true;
-        openingSequence(); // shows the window on the way
+    if (visible && m_presented && !m_shown) {
+        m_shown = true;
+        SetOpacity(this, 0);
+        m_fadeTimer->start();
+        if (m_view.fade.timeOutTimerOn())
+            m_timeOutTimer->start();
+        SetTopmost(this, {kModernHeightTwips, leftTwips(), topTwips(), kModernWidthTwips});
         if (m_closed)
             return;
-        openingAfterShow();
+        // Which side the companions take.
+        const QRect screen = screenTwips();
+        m_companionSide = beforeMiddle(screen.x(), screen.width(), leftTwips()) ? CompanionSide::Right
+                                                                                : CompanionSide::Left;
+        showToolTips();
         return;
     }
     QWidget::setVisible(visible);
@@ -202,7 +235,7 @@ QRect transparentF::screenTwips() const
 {
     // The work area of the screen chosen at opening (panels and docks left free): corners,
     // spreading, cascading, the companions' sides and the alarm editor all work on it.
-    const QScreen *screen = m_screen ? m_screen.data() : QGuiApplication::primaryScreen();
+    const QScreen *screen = m_view.screen ? m_view.screen.data() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 960);
     return pixelsRectToTwips(area);
 }
@@ -213,35 +246,47 @@ QRect transparentF::screenTwips() const
 void transparentF::moveToTwips(int left, int top)
 {
     m_place.placeAt(left, top);
-    AlignAnimationWindow();
+    alignAnimationWindow();
 }
 
-void transparentF::AlignAnimationWindow()
+animationF *transparentF::animation() const
 {
-    if (!animationShown || !animationWindow || (companionSide != 1 && companionSide != 2))
+    return m_animation;
+}
+
+void transparentF::attachAnimation(animationF *window)
+{
+    m_animation = window;
+    alignAnimationWindow();
+    window->show();
+}
+
+void transparentF::alignAnimationWindow()
+{
+    if (!m_animation || m_companionSide == CompanionSide::None)
         return;
-    const FramePicture *first = animationWindow->AnimatedGIF.value(0);
+    const FramePicture *first = m_animation->AnimatedGIF.value(0);
     if (!first)
         return;
     const int width = first->widthTwips() + 120;
     const int height = first->heightTwips() + 120;
     // Placed by its new width, so that the gap stays 240 twips from the first move on.
-    const int left = companionSide == 1 ? leftTwips() - width - 240
-                                        : leftTwips() + kModernWidthTwips + 240;
-    placeWindow(animationWindow, twipsRectToPixels(left, topTwips(), width, height));
+    const int left = m_companionSide == CompanionSide::Left ? leftTwips() - width - 240
+                                                            : leftTwips() + kModernWidthTwips + 240;
+    placeWindow(m_animation, twipsRectToPixels(left, topTwips(), width, height));
 }
 
-void transparentF::StartCharacter()
+void transparentF::startCharacter()
 {
     const CharacterPlacement place =
         characterPlacement(leftTwips(), topTwips(), kModernWidthTwips, screenTwips());
-    companionSide = place.direction;
+    m_companionSide = CompanionSide(place.direction);
     CharacterCall call;
-    call.DatMSCharacter = characterPath;
-    call.strOd = od;
-    call.strZa = za;
-    call.strPredmet = predmet;
-    call.strDatum = datum;
+    call.DatMSCharacter = m_view.characterPath;
+    call.strOd = m_view.sender.shown;
+    call.strZa = m_view.recipients.shown;
+    call.strPredmet = m_view.subject.shown;
+    call.strDatum = m_view.date;
     call.intLevo = place.left;
     call.intVrh = place.top;
     call.intDirekcija = place.direction;
@@ -251,29 +296,34 @@ void transparentF::StartCharacter()
 // ---------------------------------------------------------------------------------------------
 // Timers
 
-void transparentF::Timer_Timer()
+void transparentF::fadeTick()
 {
-    const ModernFade::Step step = m_fade.tick();
+    const ModernFade::Step step = m_view.fade.tick();
     SetOpacity(this, step.alpha);
-    if (!m_fade.fadeTimerOn())
-        m_Timer->stop();
-    if (step.close) {
-        // Nobody read it: it stays for the report and the ticker, as Hide keeps it. Only the
-        // user's own close throws a message away.
-        keepMessage = true;
-        close();
-    }
+    if (!m_view.fade.fadeTimerOn())
+        m_fadeTimer->stop();
+    // Nobody read it: it stays for the report and the ticker, as Hide keeps it.
+    if (step.close)
+        finish(CloseReason::TimeOut);
 }
 
-void transparentF::TimerAplikacija_Timer()
+void transparentF::secondTick()
 {
-    m_fade.secondTick();
-    if (m_fade.fadeTimerOn() && !m_Timer->isActive())
-        m_Timer->start(kFadeIntervalMs);
+    m_view.fade.secondTick();
+    if (m_view.fade.fadeTimerOn() && !m_fadeTimer->isActive())
+        m_fadeTimer->start();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Actions
+
+void transparentF::finish(CloseReason reason)
+{
+    if (m_closed)
+        return;
+    m_reason = reason;
+    close();
+}
 
 void transparentF::closeDialog()
 {
@@ -282,43 +332,45 @@ void transparentF::closeDialog()
 
 void transparentF::hideDialog()
 {
-    keepMessage = true;
     // A take-over that failed at opening (a full disk, a name too long) is tried again; a
     // message that still cannot be kept is not dropped without a word.
-    if (!bTrayPlugin && FileExists(DatPoruka) && !isInMessagesFolder(DatPoruka)) {
-        if (!takeOverMessage()) {
-            // No time-out while the user reads it.
-            m_Timer->stop();
-            m_TimerAplikacija->stop();
-            SetOpacity(this, m_fade.alphaMax());
-            // Not owned by the dialog, which the report may close meanwhile.
-            QMessageBox box(QMessageBox::Warning, QStringLiteral("Mailwick"),
-                            QStringLiteral("This message could not be added to the report: it could "
-                                           "not be copied into the messages folder\n%1\n(the disk "
-                                           "may be full, or the message file extension setting too "
-                                           "long for a file name).\n\nThe message file is still at:\n%2")
-                                .arg(QDir::toNativeSeparators(messagesFolder()),
-                                     QDir::toNativeSeparators(DatPoruka)),
-                            QMessageBox::Ok);
-            box.setObjectName(QStringLiteral("notKeptBox"));
-            box.setWindowFlag(Qt::WindowStaysOnTopHint);
-            const QPointer<transparentF> self(this);
-            box.exec();
-            if (!self)
-                return;
-        }
+    if (m_keep && !m_keep()) {
+        const QPointer<transparentF> self(this);
+        tellNotKept();
+        if (!self)
+            return;
     }
-    close();
+    finish(CloseReason::Hide);
+}
+
+void transparentF::tellNotKept()
+{
+    // No time-out while the user reads it.
+    m_fadeTimer->stop();
+    m_timeOutTimer->stop();
+    SetOpacity(this, m_view.fade.alphaMax());
+    // Not owned by the dialog, which the report may close meanwhile.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Mailwick"),
+                    QStringLiteral("This message could not be added to the report: it could "
+                                   "not be copied into the messages folder\n%1\n(the disk "
+                                   "may be full, or the message file extension setting too "
+                                   "long for a file name).\n\nThe message file is still at:\n%2")
+                        .arg(QDir::toNativeSeparators(messagesFolder()),
+                             QDir::toNativeSeparators(m_view.messagePath)),
+                    QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("notKeptBox"));
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
 }
 
 void transparentF::openMessage()
 {
-    if (shellOpen(fileSystemPath(DatPoruka)))
+    if (shellOpen(fileSystemPath(m_view.messagePath)))
         return;
     // Not owned by the dialog: it may time out while the user reads this.
     showSummaryBox(QStringLiteral("notOpenedBox"), QMessageBox::Information,
                    QStringLiteral("No program on this desktop opens this message.\n\nThe message file is:\n%1")
-                       .arg(QDir::toNativeSeparators(DatPoruka)),
+                       .arg(QDir::toNativeSeparators(m_view.messagePath)),
                    false);
 }
 
@@ -342,13 +394,14 @@ void transparentF::showOptions()
 
 void transparentF::openAlarmEditor()
 {
-    if (!FileExists(DatPoruka) || !windowOpeners().alarmEditor)
+    // The file may have gone since (dismissed elsewhere): asked at the moment of the action.
+    if (!FileExists(m_view.messagePath) || !windowOpeners().alarmEditor)
         return;
-    QWidget *editor = windowOpeners().alarmEditor(DatPoruka, this);
+    QWidget *editor = windowOpeners().alarmEditor(m_view.messagePath, this);
     if (!editor)
         return;
     // Closed with the message when the report dismisses it.
-    setWindowTag(editor, DatPoruka);
+    setWindowTag(editor, m_view.messagePath);
     const QSize size = editor->frameGeometry().size();
     const EditorPlacement place = alarmEditorPlacement(
         leftTwips(), topTwips(), kModernWidthTwips, kModernHeightTwips,
@@ -384,7 +437,7 @@ bool transparentF::handleKey(QKeyEvent *event)
         if (windowOpeners().about)
             windowOpeners().about();
         break;
-    case DialogCommand::Character: StartCharacter(); break;
+    case DialogCommand::Character: startCharacter(); break;
     case DialogCommand::Close: closeDialog(); break;
     case DialogCommand::Hide: hideDialog(); break;
     case DialogCommand::Report: showReport(false); break;
@@ -399,24 +452,18 @@ bool transparentF::handleKey(QKeyEvent *event)
 
 void transparentF::closeEvent(QCloseEvent *event)
 {
-    // Never opened (a window kept ready, closed as the program ends): it has no place to keep
+    // Never shown (a window kept ready, closed as the program ends): it has no place to keep
     // and no message to drop.
-    if (m_closed || !m_loaded) {
+    if (m_closed || !m_shown) {
         event->accept();
         return;
     }
     m_closed = true;
-    m_Timer->stop();
-    m_TimerAplikacija->stop();
-    if (animationShown && animationWindow)
-        animationWindow->close();
-    if (initialPosition == 0)
-        writeDialogPosition(leftTwips(), topTwips());
-    releaseNotificationPlace(this);
-    if (!facePicturePath.isEmpty() && QFile::exists(facePicturePath))
-        QFile::remove(facePicturePath);
-    if (!keepMessage && !bTrayPlugin && messageIdentity)
-        (void)removeMessageFile(DatPoruka, *messageIdentity);
+    m_fadeTimer->stop();
+    m_timeOutTimer->stop();
+    if (m_animation)
+        m_animation->close();
+    emit finished(m_reason);
     event->accept();
 }
 
@@ -429,8 +476,8 @@ void transparentF::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), m_background);
     if (!m_tint.isNull())
         painter.drawImage(0, 0, m_tint);
-    else if (!m_backgroundPicture.isNull())
-        painter.drawPixmap(0, 0, m_backgroundPicture);
+    else if (m_view.style == ModernStyle::Beveled && !m_view.backgroundPicture.isNull())
+        painter.drawPixmap(0, 0, m_view.backgroundPicture);
 }
 
 void transparentF::setButtonsNormal()
@@ -445,17 +492,17 @@ void transparentF::setButtonsNormal()
 void transparentF::enterEvent(QEnterEvent *event)
 {
     QWidget::enterEvent(event);
-    if (!m_pauseOnHover || m_closed)
+    if (!m_view.pauseOnHover || m_closed)
         return;
-    m_fade.pointerEntered();
-    if (m_fade.fadeTimerOn() && !m_Timer->isActive())
-        m_Timer->start(kFadeIntervalMs);
+    m_view.fade.pointerEntered();
+    if (m_view.fade.fadeTimerOn() && !m_fadeTimer->isActive())
+        m_fadeTimer->start();
 }
 
 void transparentF::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
-    m_fade.pointerLeft();
+    m_view.fade.pointerLeft();
 }
 
 void transparentF::mouseMoveEvent(QMouseEvent *event)
@@ -472,7 +519,7 @@ bool transparentF::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseMove:
         // Over the subject the pointer becomes a hand for the rest of the dialog's life.
-        if (object == m_subjectL && !m_urlCursor && FileExists(DatPoruka)) {
+        if (object == m_subjectL && !m_urlCursor && !m_view.messagePath.isEmpty()) {
             m_urlCursor = true;
             const QPixmap hand(QStringLiteral(":/cursors/URL.png"));
             setCursor(hand.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(hand, 5, 0));
@@ -485,7 +532,7 @@ bool transparentF::eventFilter(QObject *watched, QEvent *event)
                              && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
                              && object->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint());
         // A press that dragged the dialog is not a click on the subject.
-        if (clicked && object == m_subjectL && FileExists(DatPoruka))
+        if (clicked && object == m_subjectL && FileExists(m_view.messagePath))
             openMessage();
         return true;
     }

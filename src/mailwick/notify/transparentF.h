@@ -2,11 +2,10 @@
 
 #include "ModernFade.h"
 #include "ModernOpening.h"
+#include "ModernView.h"
 #include "PictureButton.h"
-#include "SkinLookup.h"
-#include "sound/SoundChoice.h"
-#include "records/Clock.h"
-#include "records/FileIdentity.h"
+#include "companions/CharacterPlacement.h"
+#include "records/CloseReason.h"
 #include "windows/TwipsPlace.h"
 
 #include <QImage>
@@ -18,7 +17,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 class QScreen;
 class QTimer;
@@ -28,72 +26,54 @@ namespace mailwick {
 class animationF;
 class CaptionDrag;
 
-// The skinned notification window for one message with a message file.
+// The skinned notification window for one message with a message file. It shows what it is
+// given (ModernView) and says why it went (finished); reading the message, the skins and the
+// settings, and what becomes of the message file, are the opener's.
 class transparentF : public QWidget {
     Q_OBJECT
 public:
     explicit transparentF(QWidget *parent = nullptr);
     ~transparentF() override;
 
-    // Set by the request object before the window is shown.
-    QString od;
-    QString za;
-    QString predmet;
-    QString datum;
-    QString DatPoruka;
-    QString CustomSkin;
-    QString SadrzajPoruke; // kept, not shown
-    // Sender, subject and recipients whole, as the request had them before its 40-character
-    // cut (empty: the field above, or the file's header line when that is empty too). The
-    // tool tips and screen readers give them; at opening they become the texts as shown whole.
-    QString wholeOd;
-    QString wholePredmet;
-    QString wholeZa;
-    bool bTrayPlugin = false;
-    // The count of open notification windows when the request was made: 1 marks the first.
-    int openWindowCount = 1;
-    // "Now" for the arrival time.
-    Clock clock = systemClock();
+    // Fills the window in before it is placed and shown.
+    void present(ModernView view);
+    const ModernView &view() const { return m_view; }
+    // Hide asks this whether the message is kept for the report; false keeps the dialog up
+    // with a word of where the file still is.
+    void setKeeper(std::function<bool()> keep) { m_keep = std::move(keep); }
 
-    // The dialog's own state.
-    QString faceText;
-    QString facePicturePath;
-    QString autoSkinName;
-    qint16 autoSkinCriterion = -1;
-    bool keepMessage = false;
-    // The message file this dialog shows, as it was when the dialog took it: closing deletes
-    // that file only, never another that has taken its name since.
-    std::optional<FileIdentity> messageIdentity;
-    qint16 windowStyle = 1;
-    qint16 initialPosition = 0;
-    qint16 soundNotification = 0;
-    SoundChoice soundPlayed; // what the opening played
-    qint16 playAnimation = 0;
-    qint16 companionSide = 0;
-    bool animationShown = false;
-    QPointer<animationF> animationWindow;
-    QString characterPath;
+    // Closes the dialog for that reason; a close without one is the user's own.
+    void finish(CloseReason reason);
 
-    void setVisible(bool visible) override;
-
-    // The character beside the dialog, announcing the message.
-    void StartCharacter();
-    // The animated picture follows the dialog.
-    void AlignAnimationWindow();
+    // The companions, once the dialog stands on the screen: an animated picture that follows
+    // it, or the character announcing the message.
+    void attachAnimation(animationF *window);
+    void startCharacter();
+    void alignAnimationWindow();
+    animationF *animation() const;
+    CompanionSide companionSide() const { return m_companionSide; }
 
     // The position in twips, kept so that 40-twip moves add up exactly.
     int leftTwips() const { return m_place.left(); }
     int topTwips() const { return m_place.top(); }
     void moveToTwips(int left, int top);
+    // The work area of the screen it opens on, in twips.
+    QRect screenTwips() const;
 
-    const ModernFade &fade() const { return m_fade; }
+    const ModernFade &fade() const { return m_view.fade; }
     // The tinted desktop copy drawn as the background, when the colours button made one.
     const QImage &tint() const { return m_tint; }
 
+    void setVisible(bool visible) override;
+
+signals:
+    // As it closes, once.
+    void finished(CloseReason reason);
+
 public slots:
     // The fade timer's tick (50 ms) and the time-out timer's tick (1 s); tests call them.
-    void Timer_Timer();
-    void TimerAplikacija_Timer();
+    void fadeTick();
+    void secondTick();
 
     // The button actions.
     void closeDialog();
@@ -114,27 +94,20 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The opening, step by step (transparentFOpening.cpp).
-    void openingSequence();
-    void identifyWindow();
-    void readFadeAndTimeOut();
-    void readFieldsFromFile();
-    SkinNames chooseSkin();
-    void playArrivalSound(const SkinNames &names);
+    void buildLabels();
+    void buildButtons();
+    void nameForReaders();
+    void buildBorderLines();
+    // Filling in, step by step (transparentFView.cpp).
     void showFields();
-    void drawBorderLines();
+    void showBorderLines();
     void applyStyle();
-    void applySkinPictures(const SkinNames &names);
     void showFace();
-    void placeOnScreen();
-    void openingAfterShow();
-    // Moves the message file into the messages folder and notes the identity of the file the
-    // dialog then holds; whether it lies there now.
-    bool takeOverMessage();
     void layoutLabels(const LabelColumn &column);
+    void showToolTips();
+    void tellNotKept();
     void setButtonsNormal();
     bool handleKey(QKeyEvent *event);
-    QRect screenTwips() const;
 
     QLabel *m_senderL = nullptr;
     QLabel *m_subjectL = nullptr;
@@ -149,19 +122,22 @@ private:
     PictureButton *m_taskP = nullptr;
     PictureButton *m_colorsP = nullptr;
     QWidget *m_lines[4] = {};
-    QTimer *m_Timer = nullptr;
-    QTimer *m_TimerAplikacija = nullptr;
+    QTimer *m_fadeTimer = nullptr;
+    QTimer *m_timeOutTimer = nullptr;
 
-    ModernFade m_fade{255, 0};
+    ModernView m_view;
+    std::function<bool()> m_keep;
+    CloseReason m_reason = CloseReason::UserClose;
     QColor m_background;
-    QPixmap m_backgroundPicture;
     QImage m_tint;
-    bool m_loaded = false;
+    bool m_presented = false;
+    bool m_shown = false;
     bool m_closed = false;
     bool m_urlCursor = false;
-    bool m_pauseOnHover = true;
-    QPointer<QScreen> m_screen; // the screen it opened on
     bool m_subjectCut = false; // the subject is wider than its line
+    // The side the companions take: beside the dialog towards the middle of the screen.
+    CompanionSide m_companionSide = CompanionSide::None;
+    QPointer<animationF> m_animation;
     TwipsPlace m_place{this};
 
     // Dragging: where the press was, on the screen, and where the window was then.

@@ -2,7 +2,7 @@
 
 #include "AlarmEditing.h"
 #include "AlarmTime.h"
-#include "request/ClassNewMail.h"
+#include "request/NotificationRoad.h"
 #include "settings/QuietState.h"
 
 namespace mailwick {
@@ -71,8 +71,11 @@ bool AlarmFiring::claimForAllProcesses(const ListedAlarm &row)
 
 void AlarmFiring::notifyThroughRequest(const ListedAlarm &row, std::function<void()> closed)
 {
-    ClassNewMail::open(QString(), row.sender, row.subject, row.recipients, row.sent, row.key,
-                       OptionArguments, QString(), std::move(closed), RequestKind::Reminder, row.due);
+    Request request;
+    request.fields = {{}, row.sender, row.subject, row.recipients, row.sent, row.key, {}};
+    request.kind = RequestKind::Reminder;
+    request.reminderDue = row.due;
+    openNotification(std::move(request), std::move(closed));
 }
 
 } // namespace mailwick

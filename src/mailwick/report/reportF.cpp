@@ -11,7 +11,7 @@
 #include "records/FileTests.h"
 #include "records/Folders.h"
 #include "records/MessageRemoval.h"
-#include "request/ClassNewMail.h"
+#include "request/NotificationRoad.h"
 #include "settings/Settings.h"
 #include "windows/Accessibility.h"
 #include "windows/CaptionDrag.h"
@@ -696,24 +696,23 @@ QStringList reportF::selectedKeys() const
 
 void reportF::reNotify()
 {
-    struct Request {
-        QString key, sender, subject, recipients, sent;
-    };
     std::vector<Request> requests;
     for (const QString &key : selectedKeys()) {
         const ReportRow *row = m_model->findKey(key);
-        requests.push_back({key, row->fieldAsRead(ReportRow::Sender), row->fieldAsRead(ReportRow::Subject),
-                            row->fieldAsRead(ReportRow::Recipients),
-                            m_model->shownText(*row, ReportModel::SentColumn)});
+        Request request = requestForFile(key);
+        request.fields.sender = row->fieldAsRead(ReportRow::Sender);
+        request.fields.subject = row->fieldAsRead(ReportRow::Subject);
+        request.fields.recipients = row->fieldAsRead(ReportRow::Recipients);
+        request.fields.date = m_model->shownText(*row, ReportModel::SentColumn);
+        requests.push_back(std::move(request));
     }
-    // One request object for the command; each call returns when its dialog has closed,
-    // and the list may change meanwhile.
-    ClassNewMail request;
+    // One after the other: each returns when its dialog has closed, and the list may change
+    // meanwhile.
     const QPointer<ReportModel> model(m_model);
-    for (const Request &r : requests) {
-        if (!model || !model->findKey(r.key))
+    for (Request &request : requests) {
+        if (!model || !model->findKey(request.fields.messagePath))
             continue;
-        request.NovaPoruka(QString(), r.sender, r.subject, r.recipients, r.sent, r.key, OptionArguments, QString());
+        openNotificationAndWait(std::move(request));
     }
 }
 
@@ -738,7 +737,7 @@ void reportF::dismiss()
         for (QWidget *window : QApplication::topLevelWidgets()) {
             // Exactly: another message's file may differ only in letter case.
             if (window != this && windowTag(window) == key)
-                window->close();
+                finishNotification(window, CloseReason::Dismissed);
         }
         const RemovalResult removal = removeMessageFile(key, seen);
         switch (removal.outcome) {

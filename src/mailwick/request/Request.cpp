@@ -78,4 +78,11 @@ DialogKind chooseDialog(const QString &messagePath, qint32 option)
     return DialogKind::Classic;
 }
 
+Request requestForFile(const QString &messagePath)
+{
+    Request request;
+    request.fields.messagePath = messagePath;
+    return request;
+}
+
 } // namespace mailwick

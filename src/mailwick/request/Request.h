@@ -3,7 +3,11 @@
 // The pure part of a notification request: how the fields of one NovaPoruka call come to be,
 // and which window shows them.
 
+#include "records/FileIdentity.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace mailwick {
 
@@ -32,6 +36,21 @@ struct RequestFields {
     QString messagePath;
     QString skin;
 };
+
+// One request, whichever way it came in (first start, hand-over, the bus, a reminder, the
+// watch, the report's re-notify), made once there and passed whole to openNotification.
+struct Request {
+    RequestFields fields;
+    qint32 option = OptionArguments;
+    RequestKind kind = RequestKind::Message;
+    qint64 reminderDue = 0; // a reminder: the minute it came due (seconds since 1970)
+    // The message file as it was once taken over into the messages folder: a delete must
+    // present it, so that a file which took its name since is spared.
+    std::optional<FileIdentity> taken;
+};
+
+// A request for a message file, as the watch, the reminders and the report's re-notify make.
+Request requestForFile(const QString &messagePath);
 
 enum class DialogKind { Modern, Classic };
 

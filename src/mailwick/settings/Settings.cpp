@@ -13,6 +13,11 @@ QString readSetting(const SettingName &setting)
                        QLatin1String(setting.name));
 }
 
+QString readSetting(const SettingsSnapshot &snapshot, const SettingName &setting)
+{
+    return snapshot.read(QLatin1String(setting.keyPath), QLatin1String(setting.name));
+}
+
 bool writeSetting(const SettingName &setting, const QString &text)
 {
     return WriteSetting(SettingsRoot::CurrentUser, QLatin1String(setting.keyPath),
@@ -93,6 +98,36 @@ int readGuardedNumber(const GuardedSetting &setting)
 long long readWholeNumber(const SettingName &setting)
 {
     return wholeNumberPart(readSetting(setting));
+}
+
+QString readText(const SettingsSnapshot &snapshot, const TextSetting &setting)
+{
+    return settingText(setting, readSetting(snapshot, setting));
+}
+
+int readGuardedNumber(const SettingsSnapshot &snapshot, const GuardedSetting &setting)
+{
+    return guardedNumber(setting, readSetting(snapshot, setting));
+}
+
+long long readWholeNumber(const SettingsSnapshot &snapshot, const SettingName &setting)
+{
+    return wholeNumberPart(readSetting(snapshot, setting));
+}
+
+bool pauseOnHover(const SettingsSnapshot &snapshot)
+{
+    return readGuardedNumber(snapshot, setting::PauseOnHover) != 0;
+}
+
+bool dialogOnPointerScreen(const SettingsSnapshot &snapshot)
+{
+    return readGuardedNumber(snapshot, setting::DialogScreen) == 1;
+}
+
+QString messageFileExtension(const SettingsSnapshot &snapshot)
+{
+    return readText(snapshot, setting::MessageFileExtension);
 }
 
 int readWidth(const WidthSetting &setting)

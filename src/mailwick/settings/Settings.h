@@ -106,6 +106,8 @@ inline constexpr WidthSetting CRecipientsW{{{"Software\\Mailwick\\Report", "CRec
 } // namespace setting
 
 QString readSetting(const SettingName &setting);
+// The same from a snapshot of the file (SettingsStore.h).
+QString readSetting(const SettingsSnapshot &snapshot, const SettingName &setting);
 // False when the settings file could not be written (settingsWriteProblem() says why).
 [[nodiscard]] bool writeSetting(const SettingName &setting, const QString &text);
 
@@ -130,10 +132,14 @@ int guardedNumber(const GuardedSetting &setting, const QString &text);
 QString readText(const TextSetting &setting);
 int readGuardedNumber(const GuardedSetting &setting);
 long long readWholeNumber(const SettingName &setting);
+QString readText(const SettingsSnapshot &snapshot, const TextSetting &setting);
+int readGuardedNumber(const SettingsSnapshot &snapshot, const GuardedSetting &setting);
+long long readWholeNumber(const SettingsSnapshot &snapshot, const SettingName &setting);
 int readWidth(const WidthSetting &setting);
 
 // The message file extension: "MSG" when missing, "error" or empty.
 QString messageFileExtension();
+QString messageFileExtension(const SettingsSnapshot &snapshot);
 
 // The switches of the options window as the windows read them: the fade waits while the
 // pointer is over a dialog (on unless "0"); a full-screen window keeps messages quietly, and
@@ -141,6 +147,8 @@ QString messageFileExtension();
 bool pauseOnHover();
 bool quietWhenFullScreen();
 bool dialogOnPointerScreen();
+bool pauseOnHover(const SettingsSnapshot &snapshot);
+bool dialogOnPointerScreen(const SettingsSnapshot &snapshot);
 // The resident service's status icon (on unless "0").
 bool statusIconShown();
 

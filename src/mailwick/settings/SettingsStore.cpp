@@ -186,9 +186,10 @@ QString settingsFilePath()
     return userConfigFolder() + QStringLiteral("/Mailwick/Mailwick.conf");
 }
 
-QString ReadSetting(SettingsRoot, const QString &keyPath, const QString &valueName)
+namespace {
+
+QString settingTextOf(const QVariant &value)
 {
-    const QVariant value = storedValue(keyPath, valueName);
     // Only plain text counts: a list ("a, b") or a stored variant of another type is missing.
     if (value.typeId() != QMetaType::QString)
         return kSettingError;
@@ -196,6 +197,42 @@ QString ReadSetting(SettingsRoot, const QString &keyPath, const QString &valueNa
     const qsizetype nul = text.indexOf(QChar(0));
     const QString result = nul >= 0 ? text.left(nul) : text;
     return result.isEmpty() ? kSettingError : result;
+}
+
+} // namespace
+
+QString ReadSetting(SettingsRoot, const QString &keyPath, const QString &valueName)
+{
+    return settingTextOf(storedValue(keyPath, valueName));
+}
+
+SettingsSnapshot SettingsSnapshot::take()
+{
+    SettingsSnapshot snapshot;
+    QSettings store = openStore();
+    store.sync();
+    for (const QString &key : store.allKeys()) {
+        snapshot.m_values.insert(key, store.value(key));
+        const QString folded = key.toLower();
+        if (!snapshot.m_folded.contains(folded))
+            snapshot.m_folded.insert(folded, key);
+    }
+    return snapshot;
+}
+
+QString SettingsSnapshot::read(const QString &keyPath, const QString &valueName) const
+{
+    if (valueName.isEmpty())
+        return kSettingError;
+    const QString key = keyFor(keyPath, valueName);
+    auto exact = m_values.constFind(key);
+    if (exact == m_values.cend()) {
+        const auto folded = m_folded.constFind(key.toLower());
+        if (folded == m_folded.cend())
+            return kSettingError;
+        exact = m_values.constFind(*folded);
+    }
+    return settingTextOf(*exact);
 }
 
 bool WriteSetting(SettingsRoot root, const QString &keyPath, const QString &valueName,

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -20,6 +22,18 @@ inline const QString kSettingError = QStringLiteral("error");
 // Nothing is cached: each read sees what any process wrote last. Value names match without
 // regard to letter case, the exact spelling first.
 QString ReadSetting(SettingsRoot root, const QString &keyPath, const QString &valueName);
+
+// The settings file read once, for a notification that reads a dozen values while it opens:
+// each read gives what ReadSetting gave at the moment the snapshot was taken.
+class SettingsSnapshot {
+public:
+    static SettingsSnapshot take();
+    QString read(const QString &keyPath, const QString &valueName) const;
+
+private:
+    QHash<QString, QVariant> m_values; // by the stored key
+    QHash<QString, QString> m_folded;  // lower-case key: the first stored spelling
+};
 
 // Stores the text under the given spelling of the name, replacing a value whose name differs
 // only in letter case. False when the file could not be written: the old value stays.

@@ -4,7 +4,6 @@
 #include "WatchJournal.h"
 #include "WatchSnapshot.h"
 #include "WatchSummary.h"
-#include "notify/transparentF.h"
 #include "platform/FileLock.h"
 #include "platform/FullScreen.h"
 #include "platform/MailboxLock.h"
@@ -12,7 +11,7 @@
 #include "records/Folders.h"
 #include "records/MessageFiles.h"
 #include "records/WholeWrite.h"
-#include "request/ClassNewMail.h"
+#include "request/NotificationRoad.h"
 #include "request/QuietTime.h"
 #include "settings/QuietState.h"
 #include "settings/Settings.h"
@@ -123,21 +122,6 @@ QString keptSender(const QString &path)
     return messageSender(head);
 }
 
-bool quietNow()
-{
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    return quietKeeping(readQuietTime(), now, quietWhenFullScreen() && activeWindowFullScreen(),
-                        RequestKind::Message)
-           != QuietKeeping::Show;
-}
-
-// The dialog goes, its kept copy stays.
-void closeKeeping(QWidget *window)
-{
-    if (auto *dialog = qobject_cast<transparentF *>(window))
-        dialog->keepMessage = true;
-    window->close();
-}
 
 } // namespace
 
@@ -599,7 +583,7 @@ void MailWatch::closeReadDialogs(Folder &folder, const QByteArray &subfolder, co
         }
         if (maildirFate(entries, it.key().mid(prefix.size())) != MessageFate::Unread) {
             done.append(it.key());
-            closeKeeping(it.value());
+            finishNotification(it.value(), CloseReason::ReadElsewhere);
         }
     }
     for (const QByteArray &key : std::as_const(done))
@@ -732,7 +716,7 @@ qsizetype MailWatch::announce(Folder &folder, const QString &label, QList<Found>
         // A flood that began with a few dialogs: they join its summary, their messages kept.
         for (const Folder::Opened &opened : std::as_const(lately)) {
             if (opened.dialog && opened.at > now - kFloodWindowMs) {
-                closeKeeping(opened.dialog);
+                finishNotification(opened.dialog, CloseReason::Flood);
                 senders.append(opened.sender);
                 ++summarised;
             }
@@ -766,7 +750,7 @@ qsizetype MailWatch::announce(Folder &folder, const QString &label, QList<Found>
         return whole;
     };
     const auto openDialog = [&](const Found &message, const QString &path, const QString &sender) {
-        QWidget *dialog = ClassNewMail::open({}, {}, {}, {}, {}, path, OptionArguments, {});
+        QWidget *dialog = openNotification(requestForFile(path));
         folder.journal.told({message.key});
         qCInfo(watchLog).noquote() << "told" << 1 << label;
         if (dialog) {
@@ -797,7 +781,7 @@ qsizetype MailWatch::announce(Folder &folder, const QString &label, QList<Found>
                 break;
             }
             if (quiet) {
-                if (ClassNewMail::keptWhileQuiet(kept.paths.first())) {
+                if (keptWhileQuiet(requestForFile(kept.paths.first()))) {
                     folder.journal.told({message.key});
                     qCInfo(watchLog).noquote() << "told" << 1 << label;
                     continue;

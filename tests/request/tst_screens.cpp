@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 #include "notify/classicF.h"
 #include "notify/transparentF.h"
+#include "request/NotificationRoad.h"
 #include "settings/Settings.h"
 #include "windows/Twips.h"
 
@@ -27,14 +28,11 @@ QString incomingPath()
     return temporaryRoot() + QStringLiteral("/incoming/mail.eml");
 }
 
-transparentF *openDialog(int openWindowCount)
+// The second while the first is open: it is placed from the first.
+transparentF *openDialog()
 {
     writeTestFile(incomingPath(), "From: Ann <ann@example.org>\nSubject: Which screen\n\n");
-    auto *w = new transparentF;
-    w->DatPoruka = incomingPath();
-    w->openWindowCount = openWindowCount;
-    w->show();
-    return w;
+    return qobject_cast<transparentF *>(openNotification(requestForFile(incomingPath())));
 }
 
 } // namespace
@@ -81,12 +79,12 @@ private slots:
         QCursor::setPos(pointer);
         QCOMPARE(QCursor::pos(), pointer);
 
-        QPointer<transparentF> one = openDialog(1);
+        QPointer<transparentF> one = openDialog();
         QCOMPARE(QPoint(twipsToPixels(one->leftTwips()), twipsToPixels(one->topTwips())), first);
         QCOMPARE(one->pos(), first);
         // The pointer moving on does not move the next dialog off the first one's screen
         // when it stays on its screen: cascaded 150 twips up and left.
-        QPointer<transparentF> two = openDialog(2);
+        QPointer<transparentF> two = openDialog();
         QCOMPARE(two->pos(), second);
     }
 
@@ -96,9 +94,9 @@ private slots:
     {
         QVERIFY(writeSetting(setting::DialogScreen, QStringLiteral("1")));
         QCursor::setPos(QPoint(2000, 700));
-        QPointer<classicF> w = new classicF;
-        w->od = QStringLiteral("Ann");
-        w->show();
+        Request request;
+        request.fields.sender = QStringLiteral("Ann");
+        QPointer<classicF> w = qobject_cast<classicF *>(openNotification(request));
         const QRect shown = w->frameGeometry();
         const QString where = QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height());
         QVERIFY2(kRight.contains(shown), qPrintable(where));

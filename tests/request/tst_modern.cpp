@@ -9,6 +9,7 @@
 #include "notify/ModernOpening.h"
 #include "notify/WindowEffects.h"
 #include "notify/transparentF.h"
+#include "request/NotificationRoad.h"
 #include "platform/WindowTag.h"
 #include "records/Folders.h"
 #include "settings/Settings.h"
@@ -195,9 +196,9 @@ private slots:
 
     void styleBorderAndColour()
     {
-        QCOMPARE(windowStyle(kSettingError), qint16(1));
-        QCOMPARE(windowStyle(QStringLiteral("0")), qint16(0));
-        QCOMPARE(windowStyle(QStringLiteral("x")), qint16(1));
+        QCOMPARE(windowStyle(kSettingError), ModernStyle::Beveled);
+        QCOMPARE(windowStyle(QStringLiteral("0")), ModernStyle::Flat);
+        QCOMPARE(windowStyle(QStringLiteral("x")), ModernStyle::Beveled);
         QVERIFY(!borderVisible(kSettingError));
         QVERIFY(!borderVisible(QStringLiteral("0")));
         QVERIFY(!borderVisible(QStringLiteral("-1")));
@@ -229,7 +230,7 @@ private slots:
         QFETCH(int, style);
         QFETCH(int, state);
         QFETCH(QString, resource);
-        QCOMPARE(buttonPicture(QStringLiteral("CLOSE"), ButtonState(state), qint16(style)),
+        QCOMPARE(buttonPicture(QStringLiteral("CLOSE"), ButtonState(state), style == 1 ? ModernStyle::Beveled : ModernStyle::Flat),
                  QStringLiteral(":/pictures/modern/") + resource + QStringLiteral(".png"));
     }
 
@@ -463,7 +464,7 @@ private slots:
         QCOMPARE(label(w, "subjectL")->height(), 13);
         // Taken over into the messages folder, and the tag follows it.
         const QString kept = messagesFolder() + QStringLiteral("message_1.MSG");
-        QCOMPARE(w->DatPoruka, kept);
+        QCOMPARE(w->view().messagePath, kept);
         QCOMPARE(windowTag(w), kept);
         QVERIFY(!QFile::exists(incomingPath()));
         QCOMPARE(contentOf(kept), message(false)); // raw header text kept in the file
@@ -482,7 +483,7 @@ private slots:
         // The date is nowhere in the window.
         for (QLabel *l : w->findChildren<QLabel *>())
             QVERIFY(!l->text().contains(QStringLiteral("2025")));
-        QCOMPARE(w->datum, QStringLiteral("Fri, 12 Dec 2025 10:15:00 +0100"));
+        QCOMPARE(w->view().date, QStringLiteral("Fri, 12 Dec 2025 10:15:00 +0100"));
     }
 
     // Mail programs fold an encoded sender or subject over several lines: the dialog shows the
@@ -519,10 +520,10 @@ private slots:
         QFETCH(QString, predmet);
         QFETCH(bool, cut);
         writeTestFile(incomingPath(), "From: file@example.org\n\n");
-        QPointer<transparentF> w = open({}, [&](transparentF *d) {
-            d->od = od;
-            d->predmet = predmet;
-            d->za = od;
+        QPointer<transparentF> w = open({}, [&](RequestFields &d) {
+            d.sender = od;
+            d.subject = predmet;
+            d.recipients = od;
         });
         const QWidget *closeP = w->findChild<QWidget *>(QStringLiteral("closeP"));
         const QWidget *animateP = w->findChild<QWidget *>(QStringLiteral("animateP"));
@@ -544,14 +545,14 @@ private slots:
     void requestFieldsWinAndPlaceholdersFill()
     {
         writeTestFile(incomingPath(), "From: file@example.org\nSubject: from the file\n\n");
-        QPointer<transparentF> w = open({}, [](transparentF *d) {
-            d->od = QStringLiteral("Command Line <cl@example.org>");
-            d->predmet = QString(41, QLatin1Char('s'));
+        QPointer<transparentF> w = open({}, [](RequestFields &d) {
+            d.sender = QStringLiteral("Command Line <cl@example.org>");
+            d.subject = QString(41, QLatin1Char('s'));
         });
         QCOMPARE(label(w, "senderL")->text(), QStringLiteral("Command Line <cl@example.org>"));
         QCOMPARE(label(w, "subjectL")->text(), QString(40, QLatin1Char('s')) + QStringLiteral("..."));
         QCOMPARE(label(w, "recipientsL")->text(), QStringLiteral("[recipients not specified]"));
-        QCOMPARE(w->datum, QStringLiteral("[no date]"));
+        QCOMPARE(w->view().date, QStringLiteral("[no date]"));
     }
 
     void faceMovesTheLabelsAndShowsTheFace()
@@ -562,11 +563,11 @@ private slots:
                  QRect(twipsToPixels(848), 16, twipsToPixels(3727), 13));
         const QStringList faces = filesIn(facesFolder());
         QCOMPARE(faces, QStringList{QStringLiteral("message_1.bmp")});
-        QCOMPARE(w->facePicturePath, facesFolder() + faces.first());
+        QVERIFY(!w->view().face.isNull());
         QLabel *slika = label(w, "slikaI");
         QCOMPARE(slika->pixmap().size(), QSize(48, 48));
         QCOMPARE(slika->pos(), QPoint(twipsToPixels(40), twipsToPixels(200)));
-        QCOMPARE(slika->pixmap().toImage(), QImage(w->facePicturePath).convertToFormat(slika->pixmap().toImage().format()));
+        QCOMPARE(slika->pixmap().toImage(), QImage(facesFolder() + faces.first()).convertToFormat(slika->pixmap().toImage().format()));
     }
 
     // Every way of closing: the face picture always goes; the message file only when the user
@@ -597,13 +598,13 @@ private slots:
         QVERIFY(writeSetting(setting::TimeOut, QStringLiteral("2")));
         const QString keptPath = messagesFolder() + QStringLiteral("message_1.MSG");
         writeTestFile(alreadyKept ? keptPath : incomingPath(), message(true));
-        QPointer<transparentF> w = open({}, [&](transparentF *d) {
+        QPointer<transparentF> w = open({}, [&](RequestFields &d) {
             if (alreadyKept)
-                d->DatPoruka = keptPath;
+                d.messagePath = keptPath;
         });
-        const QString path = w->DatPoruka;
+        const QString path = w->view().messagePath;
         QVERIFY(QFile::exists(path));
-        QVERIFY(QFile::exists(w->facePicturePath));
+        QCOMPARE(filesIn(facesFolder()).size(), 1);
         if (how.endsWith(QLatin1Char('P'))) {
             auto *button = w->findChild<QWidget *>(how);
             QTest::mousePress(button, Qt::LeftButton, {}, QPoint(3, 3));
@@ -614,13 +615,13 @@ private slots:
             pressKey(QString::number(w->winId()), how);
         } else if (how == QLatin1String("timeout")) {
             while (w && w->fade().fadeTimerOn())
-                w->Timer_Timer();
-            w->TimerAplikacija_Timer();
+                w->fadeTick();
+            w->secondTick();
             QVERIFY(w->isVisible());
-            w->TimerAplikacija_Timer();
+            w->secondTick();
             QVERIFY(w->fade().fadingOut());
             for (int i = 0; i < 200 && w; ++i)
-                w->Timer_Timer();
+                w->fadeTick();
         } else {
             w->close();
         }
@@ -647,7 +648,7 @@ private slots:
         QVERIFY(writeSetting(setting::TimeOut, QStringLiteral("2")));
         writeTestFile(incomingPath(), message(false));
         QPointer<transparentF> w = open({});
-        const QString path = w->DatPoruka;
+        const QString path = w->view().messagePath;
         QCOMPARE(path, messagesFolder() + QStringLiteral("message_1.MSG"));
         QVERIFY(QFile::remove(path));
         writeTestFile(path, "From: Cy <cy@example.org>\nSubject: new\n\nUnread\n");
@@ -660,11 +661,11 @@ private slots:
             pressKey(QString::number(w->winId()), how);
         } else {
             while (w && w->fade().fadeTimerOn())
-                w->Timer_Timer();
-            w->TimerAplikacija_Timer();
-            w->TimerAplikacija_Timer();
+                w->fadeTick();
+            w->secondTick();
+            w->secondTick();
             for (int i = 0; i < 200 && w; ++i)
-                w->Timer_Timer();
+                w->fadeTick();
         }
         QTRY_VERIFY(!w);
         QCOMPARE(contentOf(path), QByteArray("From: Cy <cy@example.org>\nSubject: new\n\nUnread\n"));
@@ -685,7 +686,7 @@ private slots:
         QVERIFY(writeSetting(setting::MessageFileExtension, QString(300, QLatin1Char('x'))));
         writeTestFile(incomingPath(), message(false));
         QPointer<transparentF> w = open({});
-        QCOMPARE(w->DatPoruka, incomingPath());
+        QCOMPARE(w->view().messagePath, incomingPath());
         QVERIFY(filesIn(messagesFolder()).isEmpty());
         if (mendedMeanwhile)
             QVERIFY(writeSetting(setting::MessageFileExtension, QStringLiteral("eml")));
@@ -714,12 +715,12 @@ private slots:
         QPointer<transparentF> w = open({});
         QCOMPARE(w->windowOpacity(), 0.0);
         for (int i = 0; i < 200 && w->fade().fadeTimerOn(); ++i)
-            w->Timer_Timer();
+            w->fadeTick();
         QCOMPARE(int(w->fade().alpha()), 102);
         QCOMPARE(w->windowOpacity(), 0.4);
-        QVERIFY(!w->findChild<QTimer *>(QStringLiteral("Timer"))->isActive());
+        QVERIFY(!w->findChild<QTimer *>(QStringLiteral("fadeTimer"))->isActive());
         // No time-out set: the seconds change nothing.
-        QVERIFY(!w->findChild<QTimer *>(QStringLiteral("TimerAplikacija"))->isActive());
+        QVERIFY(!w->findChild<QTimer *>(QStringLiteral("timeOutTimer"))->isActive());
     }
 
     void placementAndPositionKept_data()
@@ -780,7 +781,7 @@ private slots:
 
         QTest::mouseClick(subject, Qt::LeftButton, {}, QPoint(10, 5));
         QTRY_COMPARE(opened.urls.size(), 1);
-        QCOMPARE(opened.urls.first().toLocalFile(), w->DatPoruka);
+        QCOMPARE(opened.urls.first().toLocalFile(), w->view().messagePath);
         QVERIFY(!qApp->findChild<QMessageBox *>(QStringLiteral("notOpenedBox")));
         w->close();
     }
@@ -800,7 +801,7 @@ private slots:
                     return qobject_cast<QMessageBox *>(top);
             return static_cast<QMessageBox *>(nullptr);
         }()));
-        QVERIFY2(box->text().contains(QDir::toNativeSeparators(w->DatPoruka)), qPrintable(box->text()));
+        QVERIFY2(box->text().contains(QDir::toNativeSeparators(w->view().messagePath)), qPrintable(box->text()));
         QVERIFY(box->text().contains(QStringLiteral("No program")));
         QVERIFY(w);
         box->close();
@@ -817,11 +818,11 @@ private slots:
                     (QDir().mkpath(skinsFolder()), skinsFolder() + QStringLiteral("animation.gif")));
         writeTestFile(incomingPath(), message(false));
         QPointer<transparentF> w = open({});
-        QVERIFY(w->animationShown);
-        QPointer<animationF> animation = w->animationWindow;
+        QVERIFY(w->view().animationPicture);
+        QPointer<animationF> animation = w->animation();
         QVERIFY(animation && animation->isVisible());
         // Centred: its left is left of the middle, so the picture goes to the right, 240 away.
-        QCOMPARE(w->companionSide, qint16(2));
+        QCOMPARE(w->companionSide(), CompanionSide::Right);
         QCOMPARE(animation->x(), twipsToPixels(w->leftTwips() + 4935 + 240));
         QCOMPARE(animation->y(), w->y());
         QVERIFY(w->findChild<QWidget *>(QStringLiteral("animateP"))->isEnabled());
@@ -872,7 +873,7 @@ private slots:
         QTRY_COMPARE(opened.size(), 4);
         QCOMPARE(opened, QStringList({"report", "options", "about", "editor message_1.MSG placed"}));
         QVERIFY(editor && editor->isVisible());
-        QCOMPARE(windowTag(editor), w->DatPoruka);
+        QCOMPARE(windowTag(editor), w->view().messagePath);
         editor->close();
         QVERIFY(w->isVisible());
     }
@@ -903,7 +904,7 @@ private slots:
         editor->close();
         QTRY_VERIFY(!editor);
         // Without a message file it does nothing.
-        QFile::remove(w->DatPoruka);
+        QFile::remove(w->view().messagePath);
         w->openAlarmEditor();
         QVERIFY(!editor);
     }
@@ -996,7 +997,7 @@ private slots:
         // Flat style: pressed shows the normal picture.
         QTest::mousePress(options, Qt::LeftButton, {}, QPoint(3, 3));
         QCOMPARE(options->pictureState(), ButtonState::Pressed);
-        QCOMPARE(buttonPicture(options->word(), options->pictureState(), w->windowStyle),
+        QCOMPARE(buttonPicture(options->word(), options->pictureState(), w->view().style),
                  QStringLiteral(":/pictures/modern/OPTIONS_NORMAL.png"));
         QTest::mouseRelease(options, Qt::LeftButton, {}, QPoint(3, 3));
         QCOMPARE(options->pictureState(), ButtonState::Normal);
@@ -1017,9 +1018,9 @@ private slots:
         hover(w, QPoint(200, 70));
         QVERIFY(w->testAttribute(Qt::WA_SetCursor));
         // Without its message file the subject is no link.
-        QPointer<transparentF> tray = new transparentF;
-        tray->bTrayPlugin = true;
-        tray->show();
+        Request plugIn = requestForFile(incomingPath());
+        plugIn.option = OptionTrayPlugin;
+        QPointer<transparentF> tray = qobject_cast<transparentF *>(openNotification(plugIn));
         hover(label(tray, "subjectL"), QPoint(3, 3));
         QVERIFY(!tray->testAttribute(Qt::WA_SetCursor));
     }
@@ -1036,11 +1037,11 @@ private slots:
         QVERIFY(green.save(skinsFolder() + QStringLiteral("example.org/picture.ico"), "ICO"));
         writeTestFile(incomingPath(), message(false));
         QPointer<transparentF> w = open({});
-        QCOMPARE(w->autoSkinName, QStringLiteral("example.org"));
+        QCOMPARE(w->view().autoSkinName, QStringLiteral("example.org"));
         QCOMPARE(label(w, "slikaI")->pixmap().toImage().pixelColor(5, 5), QColor(Qt::green));
         // The folder's own sound before the skins folder's.
-        QCOMPARE(w->soundPlayed.kind, SoundChoice::Kind::WaveFile);
-        QCOMPARE(w->soundPlayed.path, skinsFolder() + QStringLiteral("example.org/sound.wav"));
+        QCOMPARE(w->view().sound.kind, SoundChoice::Kind::WaveFile);
+        QCOMPARE(w->view().sound.path, skinsFolder() + QStringLiteral("example.org/sound.wav"));
     }
 
     void characterAnnouncesTheMessage()
@@ -1051,22 +1052,20 @@ private slots:
                     skinsFolder() + QStringLiteral("character.acs"));
         writeTestFile(incomingPath(), message(false));
         QPointer<transparentF> w = open({});
-        QCOMPARE(w->characterPath, skinsFolder() + QStringLiteral("character.acs"));
-        QVERIFY(!w->animationShown);
+        QCOMPARE(w->view().characterPath, skinsFolder() + QStringLiteral("character.acs"));
+        QVERIFY(!w->animation());
         QVERIFY(w->findChild<QWidget *>(QStringLiteral("animateP"))->isEnabled());
         QTRY_VERIFY(topLevel(QStringLiteral("Agent")));
     }
 
 private:
-    static transparentF *open(const QString &skin, const std::function<void(transparentF *)> &fill = {})
+    static transparentF *open(const QString &skin, const std::function<void(RequestFields &)> &fill = {})
     {
-        auto *w = new transparentF;
-        w->DatPoruka = incomingPath();
-        w->CustomSkin = skin;
+        Request request = requestForFile(incomingPath());
+        request.fields.skin = skin;
         if (fill)
-            fill(w);
-        w->show();
-        return w;
+            fill(request.fields);
+        return qobject_cast<transparentF *>(openNotification(request));
     }
     static bool anyVisible()
     {

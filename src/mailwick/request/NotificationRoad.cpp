@@ -1,0 +1,116 @@
+#include "NotificationRoad.h"
+
+#include "DialogOpening.h"
+#include "KeptRequest.h"
+#include "OpenWindowCount.h"
+#include "QuietSummary.h"
+#include "QuietTime.h"
+#include "notify/transparentF.h"
+#include "platform/CommandLineSlot.h"
+#include "platform/FullScreen.h"
+#include "records/FileTests.h"
+#include "settings/Settings.h"
+
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+namespace mailwick {
+
+namespace {
+
+bool keepsForFullScreen(const SettingsSnapshot &settings)
+{
+    return readGuardedNumber(settings, setting::QuietWhenFullScreen) == 1 && activeWindowFullScreen();
+}
+
+// Whether this request is kept without a window. A quiet time that ran out owes its summary,
+// shown before the request's own window.
+bool keptForQuiet(const Request &request, const SettingsSnapshot &settings, const Clock &clock)
+{
+    const QuietRequest quiet{clock().toSecsSinceEpoch(), request.kind, request.fields.messagePath,
+                             request.reminderDue};
+    const QuietOutcome outcome = keepIfQuiet(
+        quiet, [&] { return keepsForFullScreen(settings); },
+        // Kept as Hide keeps it; when it cannot be kept its window opens after all, so it is
+        // not left unseen.
+        [&] { return !keepRequest(request.fields, request.option != OptionTrayPlugin).isEmpty(); });
+    if (outcome.ranOut && quietTimeBroughtSomething(*outcome.ranOut))
+        showQuietSummary(outcome.ranOut->messages, outcome.ranOut->reminders);
+    return outcome.kept;
+}
+
+} // namespace
+
+Request gatherRequest(Request request)
+{
+    RequestFields &fields = request.fields;
+    if (request.option == OptionHandOver) {
+        // An empty slot reads as "error", which holds no switch: the fields stay empty.
+        applyHandOverText(fields, QString::fromStdString(takeCommandLine()));
+    } else if (request.option == OptionMessageText || request.option == OptionMessageText2) {
+        applyMessageText(fields);
+    }
+    // The cut command line leaves the blank that stood before the next switch; file functions
+    // ignore it. Trimmed once here, so no reader, rewrite, take-over or window tag sees it.
+    fields.messagePath = fileSystemPath(fields.messagePath);
+    return request;
+}
+
+QWidget *openNotification(Request request, std::function<void()> onClosed, const Clock &clock)
+{
+    request = gatherRequest(std::move(request));
+    // Everything the notification reads of the settings, read once.
+    const SettingsSnapshot settings = SettingsSnapshot::take();
+    if (keptForQuiet(request, settings, clock)) {
+        if (onClosed)
+            QTimer::singleShot(0, std::move(onClosed));
+        return nullptr;
+    }
+    OpenWindowCount::raise();
+    const RequestFields whole = request.fields;
+    shortenFields(request.fields);
+    QWidget *window = chooseDialog(request.fields.messagePath, request.option) == DialogKind::Modern
+                          ? openModernDialog(std::move(request), whole, settings, clock)
+                          : openClassicDialog(request, settings);
+    QObject::connect(window, &QObject::destroyed, [onClosed = std::move(onClosed)] {
+        OpenWindowCount::lower();
+        if (onClosed)
+            onClosed();
+    });
+    return window;
+}
+
+void openNotificationAndWait(Request request)
+{
+    const QPointer<QWidget> window = openNotification(std::move(request));
+    if (!window)
+        return;
+    QEventLoop wait;
+    QObject::connect(window, &QObject::destroyed, &wait, &QEventLoop::quit);
+    wait.exec();
+}
+
+bool keptWhileQuiet(const Request &request, const Clock &clock)
+{
+    return keptForQuiet(gatherRequest(request), SettingsSnapshot::take(), clock);
+}
+
+bool quietNow(const Clock &clock)
+{
+    return quietKeeping(readQuietTime(), clock().toSecsSinceEpoch(),
+                        quietWhenFullScreen() && activeWindowFullScreen(), RequestKind::Message)
+           != QuietKeeping::Show;
+}
+
+void finishNotification(QWidget *window, CloseReason reason)
+{
+    if (!window)
+        return;
+    if (auto *dialog = qobject_cast<transparentF *>(window))
+        dialog->finish(reason);
+    else
+        window->close();
+}
+
+} // namespace mailwick
