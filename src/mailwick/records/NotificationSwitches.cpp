@@ -17,6 +17,34 @@ QString fromUtf8Whole(std::string_view bytes)
     return utf8.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }
 
+// The switch a piece names and its value.
+std::optional<std::pair<Switch, QString>> switchOf(const QString &piece)
+{
+    for (const SwitchPrefix &a : kSwitchPrefixes) {
+        const QLatin1String prefix(a.prefix.data(), qsizetype(a.prefix.size()));
+        if (piece.startsWith(prefix))
+            return std::pair{a.name, piece.mid(prefix.size())};
+    }
+    return std::nullopt;
+}
+
+void setSwitch(NotificationSwitches &result, Switch name, const QString &value, SwitchReading reading)
+{
+    const bool startUp = reading == SwitchReading::StartUp;
+    switch (name) {
+    case Switch::MessagePath: result.messagePath = value; break;
+    case Switch::Sender: result.sender = value; break;
+    case Switch::Recipients: result.recipients = value; break;
+    case Switch::Subject: result.subject = value; break;
+    case Switch::Date: result.date = value; break;
+    case Switch::Skin: result.skin = startUp ? trimTrailingBlanks(value) : value; break;
+    case Switch::Type:
+        if (const std::optional<int16_t> type = readSwitchType(value.toStdString()); startUp && type)
+            result.type = *type;
+        break;
+    }
+}
+
 } // namespace
 
 QString decodeArgument(QByteArrayView bytes)
@@ -47,26 +75,10 @@ NotificationSwitches parseSwitches(const QString &argumentText, SwitchReading re
 {
     NotificationSwitches result;
     const QStringList pieces = cutSwitches(argumentText);
+    // The first of a switch wins: read from the last piece to the first.
     for (auto it = pieces.crbegin(); it != pieces.crend(); ++it) {
-        const QString &piece = *it;
-        const auto value = [&](const char *prefix) { return piece.mid(qsizetype(qstrlen(prefix))); };
-        if (piece.startsWith(QLatin1String("m=")))
-            result.messagePath = value("m=");
-        else if (piece.startsWith(QLatin1String("f=")))
-            result.sender = value("f=");
-        else if (piece.startsWith(QLatin1String("t=")))
-            result.recipients = value("t=");
-        else if (piece.startsWith(QLatin1String("s=")))
-            result.subject = value("s=");
-        else if (piece.startsWith(QLatin1String("d=")))
-            result.date = value("d=");
-        else if (piece.startsWith(QLatin1String("skin=")))
-            result.skin = reading == SwitchReading::StartUp ? trimTrailingBlanks(value("skin="))
-                                                            : value("skin=");
-        else if (reading == SwitchReading::StartUp && piece.startsWith(QLatin1String("type="))) {
-            if (const std::optional<int16_t> type = readSwitchType(value("type=").toStdString()))
-                result.type = *type;
-        }
+        if (const std::optional<std::pair<Switch, QString>> read = switchOf(*it))
+            setSwitch(result, read->first, read->second, reading);
     }
     return result;
 }

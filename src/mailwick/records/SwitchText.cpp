@@ -9,8 +9,6 @@ namespace mailwick {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kSwitchPrefixes{"m=", "f=", "t=", "s=", "d=", "skin=", "type="};
-
 // Well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool isValidUtf8(std::string_view bytes)
 {
@@ -164,8 +162,8 @@ bool startsWithSwitchPrefix(std::string_view text, size_t from)
     if (from > text.size())
         return false;
     const std::string_view rest = text.substr(from);
-    for (const std::string_view prefix : kSwitchPrefixes) {
-        if (rest.starts_with(prefix))
+    for (const SwitchPrefix &a : kSwitchPrefixes) {
+        if (rest.starts_with(a.prefix))
             return true;
     }
     return false;

@@ -4,6 +4,7 @@
 // cut before each switch and the "type=" value. Plain C++, so the light start reads them
 // without loading Qt; NotificationSwitches.h gives the same as QString.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,22 @@
 #include <vector>
 
 namespace mailwick {
+
+// The notification switches, each by the prefix that follows its "/".
+enum class Switch { MessagePath, Sender, Recipients, Subject, Date, Skin, Type };
+struct SwitchPrefix {
+    std::string_view prefix;
+    Switch name;
+};
+inline constexpr std::array<SwitchPrefix, 7> kSwitchPrefixes{{
+    {"m=", Switch::MessagePath},
+    {"f=", Switch::Sender},
+    {"t=", Switch::Recipients},
+    {"s=", Switch::Subject},
+    {"d=", Switch::Date},
+    {"skin=", Switch::Skin},
+    {"type=", Switch::Type},
+}};
 
 // One argument's bytes as UTF-8: each switch value (the bytes from one "/" + switch prefix to
 // the next) stays as it is when it is valid UTF-8 (a byte order mark at its start dropped),
