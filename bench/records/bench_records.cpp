@@ -85,7 +85,7 @@ int main(int argc, char **argv)
         std::printf("%s message, %.1f MB:\n", eol[0] == '\n' ? "LF" : "CR LF", message.size() / 1048576.0);
 
         QString sink;
-        measure("modern dialog rule (no face)", rounds, [&] { sink = readModernDialogFields(path).od; });
+        measure("modern dialog rule (no face)", rounds, [&] { sink = readModernDialogFields(path).sender; });
         measure("list rule", rounds, [&] { sink = readListFields(path).sender; });
         measure("history rule", rounds, [&] { sink = readHistoryFields(path).sender; });
         measure("read header block", rounds, [&] { sink = headerField(readHeaderBlock(path), "Subject"); });
@@ -115,7 +115,7 @@ int main(int argc, char **argv)
     }
     std::printf("1 GB without line ends (peak memory of the process before: %lld MB):\n", peakMegabytes());
     QString sink;
-    measure("modern dialog rule", 1, [&] { sink = readModernDialogFields(huge).predmet; });
+    measure("modern dialog rule", 1, [&] { sink = readModernDialogFields(huge).subject; });
     measure("list rule", 1, [&] { sink = readListFields(huge).subject; });
     measure("read header block", 1, [&] { sink = QString::fromLatin1(readHeaderBlock(huge)); });
     measure("set alarm fields and rewrite", 1, [&] {

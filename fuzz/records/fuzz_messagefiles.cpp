@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const mailwick::ListFields list = mailwick::readListFields(path);
     const mailwick::HistoryFields history = mailwick::readHistoryFields(path);
     // A value never holds more than the file.
-    for (const QString *value : {&modern.od, &modern.predmet, &modern.za, &modern.faceText,
-                                 &modern.datum, &list.sender, &list.subject, &list.date,
+    for (const QString *value : {&modern.sender, &modern.subject, &modern.recipients, &modern.face,
+                                 &modern.date, &list.sender, &list.subject, &list.date,
                                  &list.alarmTime, &history.sender, &history.date})
         fuzz::check(value->size() <= bytes.size(), "a field longer than its file");
 

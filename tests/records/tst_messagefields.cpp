@@ -65,11 +65,11 @@ private slots:
         const QString path = writeMessage(content);
 
         const ModernDialogFields modern = readModernDialogFields(path);
-        QCOMPARE(modern.od, QStringLiteral("Alice Example <alice@example.org>"));
-        QCOMPARE(modern.predmet, QStringLiteral("Minutes of the caf\u00e9 meeting"));
-        QCOMPARE(modern.za, QStringLiteral("Bob Example <bob@example.net>, Carol Example <carol@example.net>"));
-        QCOMPARE(modern.datum, QStringLiteral("Tue, 4 Mar 2025 09:14:58 +0100"));
-        QCOMPARE(modern.faceText,
+        QCOMPARE(modern.sender, QStringLiteral("Alice Example <alice@example.org>"));
+        QCOMPARE(modern.subject, QStringLiteral("Minutes of the caf\u00e9 meeting"));
+        QCOMPARE(modern.recipients, QStringLiteral("Bob Example <bob@example.net>, Carol Example <carol@example.net>"));
+        QCOMPARE(modern.date, QStringLiteral("Tue, 4 Mar 2025 09:14:58 +0100"));
+        QCOMPARE(modern.face,
                  QLatin1String(kFaceFirstLine) + QLatin1Char('\n') + QLatin1String(kFaceSecondLine));
 
         const ListFields list = readListFields(path);
@@ -98,7 +98,7 @@ private slots:
         QProcess process;
         process.start(uncompface, {});
         QVERIFY(process.waitForStarted());
-        process.write(readModernDialogFields(path).faceText.toLatin1() + '\n');
+        process.write(readModernDialogFields(path).face.toLatin1() + '\n');
         process.closeWriteChannel();
         QVERIFY(process.waitForFinished());
         QCOMPARE(process.readAllStandardOutput(), fixture("face-dump.txt"));
@@ -146,24 +146,24 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, givenSender);
         ModernDialogFields given;
-        given.od = givenSender;
+        given.sender = givenSender;
         const ModernDialogFields fields = readModernDialogFields(writeMessage(content), given);
-        QTEST(fields.od, "sender");
-        QTEST(fields.predmet, "subject");
-        QTEST(fields.faceText, "face");
+        QTEST(fields.sender, "sender");
+        QTEST(fields.subject, "subject");
+        QTEST(fields.face, "face");
     }
 
     void modernRuleWithoutFile()
     {
         ModernDialogFields given;
-        given.od = QStringLiteral("kept");
+        given.sender = QStringLiteral("kept");
         const QString missing = test::temporaryRoot() + QStringLiteral("/nothing.eml");
         const ModernDialogFields fields = readModernDialogFields(missing, given);
-        QCOMPARE(fields.od, QStringLiteral("kept"));
-        QVERIFY(fields.predmet.isEmpty());
+        QCOMPARE(fields.sender, QStringLiteral("kept"));
+        QVERIFY(fields.subject.isEmpty());
         // A request path with a trailing blank still names the file.
         const QString path = writeMessage("Subject: s\n");
-        QCOMPARE(readModernDialogFields(path + QLatin1Char(' ')).predmet, QStringLiteral("s"));
+        QCOMPARE(readModernDialogFields(path + QLatin1Char(' ')).subject, QStringLiteral("s"));
     }
 
     void listRule_data()
@@ -293,8 +293,8 @@ private slots:
                                               "\u0420\u043e\u0436\u0434\u0435\u0441\u0442\u0432\u0435\u043d\u0441\u043a\u0430\u044f "
                                               "<alexandra@example.org>");
         const QString subject = QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05dc\u05db\u05d5\u05dc\u05dd \u05de\u05d4 \u05e9\u05dc\u05d5\u05de\u05da.");
-        QCOMPARE(decodeEncodedWords(readModernDialogFields(path).od), sender);
-        QCOMPARE(decodeEncodedWords(readModernDialogFields(path).predmet), subject);
+        QCOMPARE(decodeEncodedWords(readModernDialogFields(path).sender), sender);
+        QCOMPARE(decodeEncodedWords(readModernDialogFields(path).subject), subject);
         QCOMPARE(decodeEncodedWords(readListFields(path).sender), sender);
         QCOMPARE(decodeEncodedWords(readListFields(path).subject), subject);
         QCOMPARE(decodeEncodedWords(readHistoryFields(path).sender), sender);
@@ -358,7 +358,7 @@ private slots:
         QFETCH(QByteArray, content);
         const QString path = writeMessage(content);
         QTEST(readListFields(path).subject, "subject");
-        QTEST(readModernDialogFields(path).predmet, "subject");
+        QTEST(readModernDialogFields(path).subject, "subject");
     }
 
     // A line over the limit comes back cut, and what follows its line end is the next line,
@@ -401,7 +401,7 @@ private slots:
         };
         const qint64 before = peakKb();
         QCOMPARE(readListFields(path).subject, QStringLiteral("first"));
-        QCOMPARE(readModernDialogFields(path).predmet, QStringLiteral("first"));
+        QCOMPARE(readModernDialogFields(path).subject, QStringLiteral("first"));
         QVERIFY2(peakKb() - before < 64 * 1024, qPrintable(QString::number(peakKb() - before)));
         QFile::remove(path);
     }

@@ -40,8 +40,8 @@ LabelColumn labelColumn(bool hasFace)
     return hasFace ? LabelColumn{848, 3727} : LabelColumn{720, 3855};
 }
 
-AutoSkin autoSkin(const QString &autoSkinText, const QString &od, const QString &za,
-                  const QString &predmet)
+AutoSkin autoSkin(const QString &autoSkinText, const QString &sender, const QString &recipients,
+                  const QString &subject)
 {
     AutoSkin skin;
     QString candidate;
@@ -49,13 +49,13 @@ AutoSkin autoSkin(const QString &autoSkinText, const QString &od, const QString 
     skin.criterion = criterion <= std::numeric_limits<qint16>::max() ? qint16(criterion)
                                                                      : qint16(setting::AutoSkin.fallback);
     switch (skin.criterion) {
-    case 0: candidate = DisplayName(od); break;
-    case 1: candidate = EmailAddress(od); break;
-    case 2: candidate = EmailDomain(od); break;
-    case 3: candidate = trimBlanks(predmet); break;
-    case 4: candidate = DisplayName(za); break;
-    case 5: candidate = EmailAddress(za); break;
-    case 6: candidate = EmailDomain(za); break;
+    case 0: candidate = DisplayName(sender); break;
+    case 1: candidate = EmailAddress(sender); break;
+    case 2: candidate = EmailDomain(sender); break;
+    case 3: candidate = trimBlanks(subject); break;
+    case 4: candidate = DisplayName(recipients); break;
+    case 5: candidate = EmailAddress(recipients); break;
+    case 6: candidate = EmailDomain(recipients); break;
     default: break;
     }
     skin.name = trimBlanks(candidate).isEmpty() ? QStringLiteral("-") : candidate;

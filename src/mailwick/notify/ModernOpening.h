@@ -39,8 +39,8 @@ struct AutoSkin {
     qint16 criterion = -1;
     QString name;
 };
-AutoSkin autoSkin(const QString &autoSkinText, const QString &od, const QString &za,
-                  const QString &predmet);
+AutoSkin autoSkin(const QString &autoSkinText, const QString &sender, const QString &recipients,
+                  const QString &subject);
 
 // A field as the window shows it: encoded words decoded, the placeholder when empty, cut to
 // 40 characters and "..." when longer.

@@ -119,8 +119,8 @@ ModernDialogFields readModernDialogFields(const QString &path, ModernDialogField
         QString *value;
     };
     const Slot fieldSlots[] = {
-        {"From: ", &given.od},         {"Subject: ", &given.predmet}, {"To: ", &given.za},
-        {"X-Face: ", &given.faceText}, {"Date: ", &given.datum},
+        {"From: ", &given.sender}, {"Subject: ", &given.subject}, {"To: ", &given.recipients},
+        {"X-Face: ", &given.face},  {"Date: ", &given.date},
     };
     FoldedValue folded;
     QString *open = nullptr; // the field the folded value is for
@@ -138,7 +138,7 @@ ModernDialogFields readModernDialogFields(const QString &path, ModernDialogField
                 continue;
             // A face keeps its line breaks, as the face decoder reads it; other fields are
             // unfolded. A few hundred characters each: endless folding must not fill memory.
-            folded.start(line.sliced(slot.prefix.size()), LineReader::kDefaultMaxLine, slot.value == &given.faceText);
+            folded.start(line.sliced(slot.prefix.size()), LineReader::kDefaultMaxLine, slot.value == &given.face);
             open = slot.value;
             break;
         }

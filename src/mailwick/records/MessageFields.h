@@ -15,11 +15,11 @@ namespace mailwick {
 // already carried is kept. The X-Face value keeps its line breaks (joined by LF, as they
 // stand), as the face decoder reads it.
 struct ModernDialogFields {
-    QString od;       // sender
-    QString predmet;  // subject
-    QString za;       // recipients
-    QString faceText; // X-Face
-    QString datum;    // date
+    QString sender;
+    QString subject;
+    QString recipients;
+    QString face; // X-Face
+    QString date;
 };
 // Fills the empty fields of `given` from the file; a missing file leaves them as they are.
 ModernDialogFields readModernDialogFields(const QString &path, ModernDialogFields given = {});

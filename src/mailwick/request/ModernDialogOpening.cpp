@@ -82,11 +82,11 @@ DialogFields readDialogFields(const RequestFields &fields, const RequestFields &
         return d;
     const ModernDialogFields f = readModernDialogFields(fields.messagePath, d.cut);
     if (fields.sender.isEmpty())
-        d.whole.sender = f.od;
+        d.whole.sender = f.sender;
     if (fields.subject.isEmpty())
-        d.whole.subject = f.predmet;
+        d.whole.subject = f.subject;
     if (fields.recipients.isEmpty())
-        d.whole.recipients = f.za;
+        d.whole.recipients = f.recipients;
     d.cut = f;
     return d;
 }
@@ -98,10 +98,10 @@ void showFields(ModernView &view, const DialogFields &fields)
     const auto field = [](const QString &cut, const QString &whole, const QString &placeholder) {
         return ShownField{shownField(cut, placeholder), wholeField(whole.isEmpty() ? cut : whole, placeholder)};
     };
-    view.sender = field(fields.cut.od, fields.whole.sender, QStringLiteral("[sender not specified]"));
-    view.subject = field(fields.cut.predmet, fields.whole.subject, QStringLiteral("[no subject]"));
-    view.recipients = field(fields.cut.za, fields.whole.recipients, QStringLiteral("[recipients not specified]"));
-    view.date = shownField(fields.cut.datum, QStringLiteral("[no date]"));
+    view.sender = field(fields.cut.sender, fields.whole.sender, QStringLiteral("[sender not specified]"));
+    view.subject = field(fields.cut.subject, fields.whole.subject, QStringLiteral("[no subject]"));
+    view.recipients = field(fields.cut.recipients, fields.whole.recipients, QStringLiteral("[recipients not specified]"));
+    view.date = shownField(fields.cut.date, QStringLiteral("[no date]"));
 }
 
 // The sound, loaded only when it is wanted.
@@ -182,8 +182,8 @@ ViewAndAnimation makeView(const Request &request, const RequestFields &whole, co
         own.messagePath.clear();
     view.messagePath = own.messagePath;
     const DialogFields fields = readDialogFields(own, whole);
-    const AutoSkin skin = autoSkin(readSetting(settings, setting::AutoSkin), fields.cut.od, fields.cut.za,
-                                   fields.cut.predmet);
+    const AutoSkin skin = autoSkin(readSetting(settings, setting::AutoSkin), fields.cut.sender, fields.cut.recipients,
+                                   fields.cut.subject);
     const SkinNames names{skinNameOrDash(view.trayPlugin ? QString() : request.fields.skin), skin.name,
                           skin.criterion >= 0};
     view.skinName = names.customSkin;
@@ -191,7 +191,7 @@ ViewAndAnimation makeView(const Request &request, const RequestFields &whole, co
     view.sound = playArrivalSound(settings, names);
     showFields(view, fields);
     applyStyle(view, settings, names);
-    view.face = drawFace(fields.cut.faceText, &opened.facePicturePath);
+    view.face = drawFace(fields.cut.face, &opened.facePicturePath);
     view.fade = ModernFade(alphaLimit(readSetting(settings, setting::OpacityLevel)),
                            timeOutSeconds(readSetting(settings, setting::TimeOut)));
     view.pauseOnHover = pauseOnHover(settings);
