@@ -259,7 +259,7 @@ private slots:
         QCOMPARE(shownElements(*window), 1);
         const QList<int> shown = {2, 3, 1, 2, 3, 3, 3};
         for (int expected : shown) {
-            window->AnimationTimer_Timer();
+            window->nextFrame();
             QCOMPARE(shownElements(*window), expected);
         }
         QVERIFY(!window->cycle().running()); // repeat count 1: stopped after the second cycle

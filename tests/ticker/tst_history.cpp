@@ -157,8 +157,8 @@ private slots:
         QStringList shown;
         QString last[2] = {label(w, "podlogaA")->text(), label(w, "podlogaB")->text()};
         for (int round = 0; round < 4 * 161 && shown.size() < 4; ++round) {
-            w->TimerA_Timer();
-            w->TimerB_Timer();
+            w->scrollPanelA();
+            w->scrollPanelB();
             for (const char *name : {"podlogaA", "podlogaB"}) {
                 const int panel = name[7] == 'A' ? 0 : 1;
                 if (label(w, name)->text() != last[panel]) {
@@ -299,7 +299,7 @@ private slots:
         QCOMPARE(label(w, "podlogaB")->text(), QStringLiteral("~ history ~"));
         QVERIFY(timer(w, "TimerA")->isActive() && timer(w, "TimerB")->isActive());
         QCOMPARE(timer(w, "TimerA")->interval(), 100);
-        w->TimerA_Timer();
+        w->scrollPanelA();
         QVERIFY(!timer(w, "TimerA")->isActive());
         QVERIFY(timer(w, "TimerB")->isActive());
         QCOMPARE(w->findChild<QWidget *>(QStringLiteral("pozadina2Da"))->y(), twipsToPixels(-50));

@@ -63,7 +63,7 @@ LightStartResult lightStart(const StartText &start)
     case LightAction::Notification:
         break;
     }
-    if (start.type != 1)
+    if (start.type != kShownNotificationType)
         return LightStartResult::Done;
     // Alone, or without a display (the session's service shows it over the bus), the windows
     // part takes it. The hand-over's own connection is the look at the display: a failed one

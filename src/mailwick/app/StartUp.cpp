@@ -21,6 +21,7 @@
 #include "reminders/Reminders.h"
 #include "report/reportF.h"
 #include "request/ClassNewMail.h"
+#include "records/SwitchText.h"
 #include "request/NotificationRoad.h"
 #include "request/QuietSummary.h"
 #include "request/QuietTime.h"
@@ -230,7 +231,7 @@ int startUp(char *programName, std::string_view argumentTextUtf8, int16_t type, 
         }
         break;
     case StartAction::Notification:
-        if (type != 1)
+        if (type != kShownNotificationType)
             return 0;
         switches = parseSwitches(argumentText, SwitchReading::StartUp);
         // A mail filter outside the desktop session: the session's service shows it.

@@ -67,7 +67,7 @@ animationF::animationF(QWidget *parent)
     m_AnimationTimer = new QTimer(this);
     m_AnimationTimer->setObjectName(QStringLiteral("AnimationTimer"));
     m_AnimationTimer->setSingleShot(true);
-    connect(m_AnimationTimer, &QTimer::timeout, this, &animationF::AnimationTimer_Timer);
+    connect(m_AnimationTimer, &QTimer::timeout, this, &animationF::nextFrame);
     m_AnimationTimer->start(1000);
 }
 
@@ -143,7 +143,7 @@ bool animationF::LoadAniGif(const QString &path)
     return true;
 }
 
-void animationF::AnimationTimer_Timer()
+void animationF::nextFrame()
 {
     m_cycle.tick();
     showCycleState();

@@ -52,7 +52,7 @@ public:
 
 public slots:
     // The frame timer's tick; tests call it directly.
-    void AnimationTimer_Timer();
+    void nextFrame();
 
 private:
     void removeFrames();

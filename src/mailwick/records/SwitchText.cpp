@@ -209,7 +209,7 @@ int16_t notificationType(std::string_view text)
                 return *type;
         }
     }
-    return 1;
+    return kShownNotificationType;
 }
 
 } // namespace mailwick

@@ -48,7 +48,9 @@ std::vector<std::string_view> cutSwitchText(std::string_view text);
 // anything else or a value outside the 16-bit range.
 std::optional<int16_t> readSwitchType(std::string_view value);
 
-// The type a start's text asks for: the first "type=" switch with a valid value, else 1.
+// The type a start's text asks for: the first "type=" switch with a valid value, else the
+// shown type. Only that one shows a notification; a start of any other type ends at once.
+inline constexpr int16_t kShownNotificationType = 1;
 int16_t notificationType(std::string_view text);
 
 } // namespace mailwick

@@ -84,8 +84,8 @@ scrollF::scrollF(QWidget *parent)
         m_timers[panel] = new QTimer(this);
         m_timers[panel]->setObjectName(QLatin1String(timerNames[panel]));
     }
-    connect(m_timers[HistoryTicker::A], &QTimer::timeout, this, &scrollF::TimerA_Timer);
-    connect(m_timers[HistoryTicker::B], &QTimer::timeout, this, &scrollF::TimerB_Timer);
+    connect(m_timers[HistoryTicker::A], &QTimer::timeout, this, &scrollF::scrollPanelA);
+    connect(m_timers[HistoryTicker::B], &QTimer::timeout, this, &scrollF::scrollPanelB);
 
     m_barP = new QWidget(this);
     m_barP->setObjectName(QStringLiteral("barP"));
@@ -182,13 +182,13 @@ void scrollF::showTicker()
     m_barP->raise();
 }
 
-void scrollF::TimerA_Timer()
+void scrollF::scrollPanelA()
 {
     m_ticker.tick(HistoryTicker::A);
     showTicker();
 }
 
-void scrollF::TimerB_Timer()
+void scrollF::scrollPanelB()
 {
     m_ticker.tick(HistoryTicker::B);
     showTicker();

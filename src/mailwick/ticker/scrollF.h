@@ -33,9 +33,9 @@ public:
     int topTwips() const { return m_place.top(); }
 
 public slots:
-    // The panels' timer ticks; tests call them directly.
-    void TimerA_Timer();
-    void TimerB_Timer();
+    // One step of each panel's scroll, on its timer; tests call them directly.
+    void scrollPanelA();
+    void scrollPanelB();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
