@@ -24,6 +24,8 @@
 #include <memory>
 #include <vector>
 
+class QFile;
+
 namespace mailwick {
 
 class FileLock;
@@ -65,6 +67,10 @@ private:
     void look(Folder &folder, bool atStart);
     void lookMaildir(Folder &folder, bool atStart);
     void lookMbox(Folder &folder, bool atStart);
+    // Whether a writer holds the mbox's lock: then a look follows once it lets go.
+    bool mboxLocked(Folder &folder, qint64 now);
+    // The next look at an mbox: once its last message settled, or at once for its next part.
+    void lookMboxAgain(Folder &folder, const MboxLook &look, bool allKept, bool atStart);
     // One look at the folder after afterMs, unless one waits already (the flag tells).
     void lookAgain(Folder &folder, bool Folder::*waiting, int afterMs, bool atStart = false);
     void trouble(Folder &folder, const QString &reason);
@@ -78,6 +84,9 @@ private:
     // Keeps and tells the messages in order; how many of them are done. The rest could not be
     // kept: a Maildir's are not known, an mbox is read again from the first of them.
     qsizetype announce(Folder &folder, const QString &label, QList<Found> found, bool atStart);
+    class Announcement;
+    // An mbox's new messages read and announced a part at a time; the keys of those not kept.
+    QList<QByteArray> tellMboxMessages(Folder &folder, QFile &file, const QList<MboxMessage> &fresh, bool atStart);
     // The journal's entries of a service that ended before its state learnt them.
     void recover(Folder &folder);
     // The start summary of what was kept before a restart but not told.
