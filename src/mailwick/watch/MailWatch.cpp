@@ -112,8 +112,12 @@ void MailWatch::start()
     const QString settingsFolder = QFileInfo(settingsFilePath()).absolutePath();
     QDir().mkpath(settingsFolder);
     m_settingsWatcher.addPath(settingsFolder);
-    connect(&m_settingsWatcher, &QFileSystemWatcher::directoryChanged, this,
-            [this] { setFolders(readList(setting::WatchFolders), false); });
+    connect(&m_settingsWatcher, &QFileSystemWatcher::directoryChanged, this, &MailWatch::settingsChanged);
+}
+
+void MailWatch::settingsChanged()
+{
+    setFolders(readList(setting::WatchFolders), false);
 }
 
 void MailWatch::minuteTick()

@@ -31,6 +31,7 @@ namespace mailwick {
 class FileLock;
 
 class MailWatch : public QObject {
+    Q_OBJECT
 public:
     explicit MailWatch(QObject *parent = nullptr);
     ~MailWatch() override;
@@ -51,6 +52,11 @@ public:
     void setMboxPartBytes(qint64 bytes) { m_mboxPartBytes = bytes; }
     // The list is being read or its folders taken up, a part at each turn of the event loop.
     bool reading() const;
+
+public slots:
+    // The WatchFolders setting read again: folders added or removed in the options are taken
+    // up at once, not at the next minute.
+    void settingsChanged();
 
 private:
     struct Folder;
