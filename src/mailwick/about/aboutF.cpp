@@ -54,6 +54,45 @@ aboutF::aboutF(QWidget *parent)
     holdProcess(this);
     const QString about = QStringLiteral("About Mailwick");
 
+    buildCaptionBar(about);
+
+    m_pozadinaP = new QLabel(this);
+    m_pozadinaP->setObjectName(QStringLiteral("pozadinaP"));
+    m_pozadinaP->setGeometry(twipsRectToPixels(120, 480, 600, 600));
+    m_pozadinaP->setAlignment(Qt::AlignCenter);
+    for (int i = 0; i < kFrames; ++i)
+        m_mesecI[i] = QPixmap(QStringLiteral(":/pictures/about/mesec%1.png").arg(i));
+
+    m_Lista = new QListWidget(this);
+    m_Lista->setObjectName(QStringLiteral("Lista"));
+    m_Lista->setGeometry(twipsRectToPixels(840, 480, kWidth - 840 - 120, 1800));
+    m_Lista->setToolTip(about);
+
+    buildWebButtons();
+
+    m_Timer = new QTimer(this);
+    m_Timer->setObjectName(QStringLiteral("Timer"));
+    connect(m_Timer, &QTimer::timeout, this, &aboutF::Timer_Timer);
+
+    setKeyPreview(this, [this](QKeyEvent *event) { return keyPressed(event); });
+    nameControls(this);
+    setAccessibleRole(this, QAccessible::Window); // a plain widget would read as a filler
+
+    // Load.
+    m_Timer->start(200);
+    fillList(aboutList(QCoreApplication::applicationFilePath(), programFolder()));
+    fitListHeight();
+    showFrame();
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        placeAtTwips(pixelsToTwips(area.x() + (area.width() - width()) / 2),
+                     pixelsToTwips(area.y() + (area.height() - height()) / 2));
+    }
+}
+
+// The bar with the caption and the close box; the caption moves the window.
+void aboutF::buildCaptionBar(const QString &about)
+{
     m_barP = new QWidget(this);
     m_barP->setObjectName(QStringLiteral("barP"));
     m_barP->setGeometry(twipsRectToPixels(0, 0, kWidth, kBarHeight));
@@ -89,19 +128,11 @@ aboutF::aboutF(QWidget *parent)
         [this] { placeAtTwips(pixelsToTwips(x()), pixelsToTwips(y())); });
     drag->addHandle(m_barP);
     drag->addHandle(m_captionL);
+}
 
-    m_pozadinaP = new QLabel(this);
-    m_pozadinaP->setObjectName(QStringLiteral("pozadinaP"));
-    m_pozadinaP->setGeometry(twipsRectToPixels(120, 480, 600, 600));
-    m_pozadinaP->setAlignment(Qt::AlignCenter);
-    for (int i = 0; i < kFrames; ++i)
-        m_mesecI[i] = QPixmap(QStringLiteral(":/pictures/about/mesec%1.png").arg(i));
-
-    m_Lista = new QListWidget(this);
-    m_Lista->setObjectName(QStringLiteral("Lista"));
-    m_Lista->setGeometry(twipsRectToPixels(840, 480, kWidth - 840 - 120, 1800));
-    m_Lista->setToolTip(about);
-
+// The frame of the buttons that open pages on the Internet.
+void aboutF::buildWebButtons()
+{
     m_FrameWeb = new QGroupBox(QStringLiteral("On the Internet"), this);
     m_FrameWeb->setObjectName(QStringLiteral("FrameWeb"));
     m_FrameWeb->setGeometry(twipsRectToPixels(120, 2400, kWidth - 240, 1095));
@@ -116,25 +147,6 @@ aboutF::aboutF(QWidget *parent)
         button->setMask(QRect(3, 3, button->width() - 3, button->height() - 3));
     connect(m_releaseD, &QPushButton::clicked, this, &aboutF::releaseD_Click);
     connect(m_donationsD, &QPushButton::clicked, this, &aboutF::donationsD_Click);
-
-    m_Timer = new QTimer(this);
-    m_Timer->setObjectName(QStringLiteral("Timer"));
-    connect(m_Timer, &QTimer::timeout, this, &aboutF::Timer_Timer);
-
-    setKeyPreview(this, [this](QKeyEvent *event) { return keyPressed(event); });
-    nameControls(this);
-    setAccessibleRole(this, QAccessible::Window); // a plain widget would read as a filler
-
-    // Load.
-    m_Timer->start(200);
-    fillList(aboutList(QCoreApplication::applicationFilePath(), programFolder()));
-    fitListHeight();
-    showFrame();
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        placeAtTwips(pixelsToTwips(area.x() + (area.width() - width()) / 2),
-                     pixelsToTwips(area.y() + (area.height() - height()) / 2));
-    }
 }
 
 void aboutF::Timer_Timer()

@@ -41,6 +41,8 @@ public slots:
     void donationsD_Click();
 
 private:
+    void buildCaptionBar(const QString &about);
+    void buildWebButtons();
     bool keyPressed(QKeyEvent *event);
     void fillList(const QStringList &lines);
     void fitListHeight();

@@ -155,108 +155,108 @@ int serveReport(QApplication &app, bool shown)
     return status;
 }
 
-} // namespace
+// Looked at once: each look opens a connection to the server.
+class DisplayLook {
+public:
+    bool there()
+    {
+        if (!m_usable)
+            m_usable = displayUsable();
+        return *m_usable;
+    }
 
-int startUp(char *programName, std::string_view argumentTextUtf8, int16_t type, void (*displayOpened)())
+private:
+    std::optional<bool> m_usable;
+};
+
+// "-Quiet": kept in the settings, it outlasts this process, which ends at once.
+int startQuiet(const QString &argumentText)
 {
-    const QString argumentText = fromArgumentText(argumentTextUtf8);
-    const StartAction action = classifyArguments(argumentText);
-    if (action != StartAction::Nothing)
-        preferX11(); // before the display is looked at
-    // Before the first write: -Quiet and -Resume write without a window.
-    setSettingsWriteTurn([] { return std::make_shared<FileLock>(settingsWriteLockPath()); });
+    const std::optional<qint64> minutes = quietMinutes(argumentText);
+    const qint64 now = systemClock()().toSecsSinceEpoch();
+    if (!startQuietTime(now, minutes)) {
+        std::fprintf(stderr, "mailwick: %s; no quiet time was started or changed.\n",
+                     qPrintable(settingsWriteProblem()));
+        return 1;
+    }
+    if (!minutes)
+        std::printf("Quiet until -Resume.\n");
+    else
+        std::printf("Quiet until %s.\n",
+                    qPrintable(QLocale::system().toString(QDateTime::fromSecsSinceEpoch(now + *minutes * 60),
+                                                          QLocale::ShortFormat)));
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
 
-    // Looked at once: each look opens a connection to the server.
-    std::optional<bool> usable;
-    const auto displayThere = [&usable] {
-        if (!usable)
-            usable = displayUsable();
-        return *usable;
-    };
-    NotificationSwitches switches;
-    std::optional<QuietTime> resumed; // a quiet time ended, whose summary wants a window
+// "-Resume": the exit code, or none when the summary of the ended quiet time (in resumed)
+// wants a window.
+std::optional<int> resumeFromTerminal(DisplayLook &display, std::optional<QuietTime> &resumed)
+{
+    // Ended here, before any window: of several -Resume at once one gets the quiet time.
+    const QuietEnd end = endQuietTime();
+    if (!end.written) {
+        std::fprintf(stderr, "mailwick: %s; the quiet time goes on.\n", qPrintable(settingsWriteProblem()));
+        return 1;
+    }
+    if (!end.ended)
+        return 0;
+    if (quietTimeBroughtSomething(*end.ended) && display.there()) {
+        resumed = end.ended;
+        // The terminal gets its prompt back at once: the ending is stored, and a process
+        // of its own shows the summary.
+        if (detachedForWindow())
+            return 0;
+        return std::nullopt;
+    }
+    // A summary of nothing would only be closed: a line says it is over. Without a window
+    // to show the summary in, it goes to the terminal.
+    const QString line = quietTimeBroughtSomething(*end.ended)
+        ? quietSummaryText(end.ended->messages, end.ended->reminders)
+        : quietNothingText();
+    std::printf("%s\n", qPrintable(line));
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// What a start does before the display is opened: the exit code when that is all, none when
+// the process goes on to its windows (with the switches of a notification, or the quiet time
+// a summary is shown for).
+std::optional<int> startBeforeWindows(StartAction action, const QString &argumentText, int16_t type,
+                                      DisplayLook &display, NotificationSwitches &switches,
+                                      std::optional<QuietTime> &resumed)
+{
     switch (action) {
     case StartAction::Nothing:
         return 0;
     case StartAction::QuietUsage:
         std::fprintf(stderr, "%s\n", qPrintable(quietUsageLine()));
         return 2;
-    case StartAction::Quiet: {
-        // Kept in the settings: it outlasts this process, which ends at once.
-        const std::optional<qint64> minutes = quietMinutes(argumentText);
-        const qint64 now = systemClock()().toSecsSinceEpoch();
-        if (!startQuietTime(now, minutes)) {
-            std::fprintf(stderr, "mailwick: %s; no quiet time was started or changed.\n",
-                         qPrintable(settingsWriteProblem()));
-            return 1;
-        }
-        if (!minutes)
-            std::printf("Quiet until -Resume.\n");
-        else
-            std::printf("Quiet until %s.\n",
-                        qPrintable(QLocale::system().toString(QDateTime::fromSecsSinceEpoch(now + *minutes * 60),
-                                                              QLocale::ShortFormat)));
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    case StartAction::Resume: {
-        // Ended here, before any window: of several -Resume at once one gets the quiet time.
-        const QuietEnd end = endQuietTime();
-        if (!end.written) {
-            std::fprintf(stderr, "mailwick: %s; the quiet time goes on.\n", qPrintable(settingsWriteProblem()));
-            return 1;
-        }
-        if (!end.ended)
-            return 0;
-        if (quietTimeBroughtSomething(*end.ended) && displayThere()) {
-            resumed = end.ended;
-            // The terminal gets its prompt back at once: the ending is stored, and a process
-            // of its own shows the summary.
-            if (detachedForWindow())
-                return 0;
-            break;
-        }
-        // A summary of nothing would only be closed: a line says it is over. Without a window
-        // to show the summary in, it goes to the terminal.
-        const QString line = quietTimeBroughtSomething(*end.ended)
-            ? quietSummaryText(end.ended->messages, end.ended->reminders)
-            : quietNothingText();
-        std::printf("%s\n", qPrintable(line));
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
+    case StartAction::Quiet:
+        return startQuiet(argumentText);
+    case StartAction::Resume:
+        return resumeFromTerminal(display, resumed);
     case StartAction::Help:
         // A terminal without a display reads the usage there.
-        if (!displayThere()) {
+        if (!display.there()) {
             std::fputs(usageText(), stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
-        break;
+        return std::nullopt;
     case StartAction::Notification:
         if (type != kShownNotificationType)
             return 0;
         switches = parseSwitches(argumentText, SwitchReading::StartUp);
         // A mail filter outside the desktop session: the session's service shows it.
-        if (!displayThere())
+        if (!display.there())
             return notifyThroughSession(switches);
-        break;
+        return std::nullopt;
     default:
-        break;
+        return std::nullopt;
     }
+}
 
-    if (!displayThere()) {
-        std::fputs("mailwick: cannot open the X display (is DISPLAY set?).\n", stderr);
-        return 1;
-    }
-    // Qt sees the program's name alone: every other word is the filter's message text, never
-    // a Qt option ("-display", "-platform", "-style", "-reverse" ...). The display and the
-    // platform come from the environment.
-    static char defaultName[] = "mailwick";
-    static int qtArgc = 1;
-    static char *qtArgv[] = {programName ? programName : defaultName, nullptr};
-    QApplication app(qtArgc, qtArgv);
-    if (displayOpened)
-        displayOpened();
-    QApplication::setApplicationName(QStringLiteral("Mailwick"));
-    QApplication::setOrganizationName(QStringLiteral("Mailwick"));
+// What every window of the process may open or call, set once the application is there.
+void installWindowHooks()
+{
     installAccessibleKinds();
     anotherInstanceRuns(); // every process of the program holds the instance lock
     // What killed senders and rewrites left behind.
@@ -277,7 +277,12 @@ int startUp(char *programName, std::string_view argumentTextUtf8, int16_t type, 
     windowOpeners().resume = [] { return resumeFromQuiet().written; };
     setSummaryBoxPlacer(placeSummaryBox);
     setHandOverHandler([](uint32_t token) { ClassNewMail::receiveHandOver(token); });
+}
 
+// The windows a start asks for, once the display is open; the process's exit code.
+int serveWindows(QApplication &app, StartAction action, const NotificationSwitches &switches,
+                 const std::optional<QuietTime> &resumed)
+{
     switch (action) {
     case StartAction::Help:
         showHelp();
@@ -314,6 +319,43 @@ int startUp(char *programName, std::string_view argumentTextUtf8, int16_t type, 
         return 0;
     }
     return 0;
+}
+
+} // namespace
+
+int startUp(char *programName, std::string_view argumentTextUtf8, int16_t type, void (*displayOpened)())
+{
+    const QString argumentText = fromArgumentText(argumentTextUtf8);
+    const StartAction action = classifyArguments(argumentText);
+    if (action != StartAction::Nothing)
+        preferX11(); // before the display is looked at
+    // Before the first write: -Quiet and -Resume write without a window.
+    setSettingsWriteTurn([] { return std::make_shared<FileLock>(settingsWriteLockPath()); });
+
+    DisplayLook display;
+    NotificationSwitches switches;
+    std::optional<QuietTime> resumed; // a quiet time ended, whose summary wants a window
+    if (const std::optional<int> status =
+            startBeforeWindows(action, argumentText, type, display, switches, resumed))
+        return *status;
+
+    if (!display.there()) {
+        std::fputs("mailwick: cannot open the X display (is DISPLAY set?).\n", stderr);
+        return 1;
+    }
+    // Qt sees the program's name alone: every other word is the filter's message text, never
+    // a Qt option ("-display", "-platform", "-style", "-reverse" ...). The display and the
+    // platform come from the environment.
+    static char defaultName[] = "mailwick";
+    static int qtArgc = 1;
+    static char *qtArgv[] = {programName ? programName : defaultName, nullptr};
+    QApplication app(qtArgc, qtArgv);
+    if (displayOpened)
+        displayOpened();
+    QApplication::setApplicationName(QStringLiteral("Mailwick"));
+    QApplication::setOrganizationName(QStringLiteral("Mailwick"));
+    installWindowHooks();
+    return serveWindows(app, action, switches, resumed);
 }
 
 } // namespace mailwick

@@ -2,6 +2,7 @@
 
 #include "settings/Settings.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -20,43 +21,20 @@ int centre(int origin, int screen, int dialog)
     return origin + int(std::lround(screen / 2.0 - dialog / 2.0));
 }
 
-} // namespace
-
-DialogPosition placeDialog(const PlacementInput &in)
-{
-    // The screen's edges; every "0" of a screen edge is its origin.
-    const int SX = in.screen.x();
-    const int SY = in.screen.y();
-    const int SW = in.screen.width();
-    const int SH = in.screen.height();
-    const int W = in.dialogWidth;
-    const int H = in.dialogHeight;
-    const int L0 = in.previousLeft;
-    const int T0 = in.previousTop;
+// What every rule reads: the screen's edges (every "0" of a screen edge is its origin), the
+// dialog's size, the place of the dialog placed last and the room tests around it.
+struct Frame {
+    explicit Frame(const PlacementInput &in)
+        : SX(in.screen.x()), SY(in.screen.y()), SW(in.screen.width()), SH(in.screen.height())
+        , W(in.dialogWidth), H(in.dialogHeight), L0(in.previousLeft), T0(in.previousTop)
+    {
+    }
+    const int SX, SY, SW, SH;
+    const int W, H;
+    const int L0, T0;
     const int lowerTop = SY + SH - H - kPlacementBottomMargin;
     const int rightLeft = SX + SW - W;
     const DialogPosition centred{centre(SX, SW, W), centre(SY, SH, H)};
-
-    DialogPosition p{in.currentLeft, in.currentTop};
-
-    if (in.firstDialog) {
-        switch (in.initialPosition) {
-        case 0: p = {L0, T0}; break;
-        case 1: p = {SX, SY}; break;
-        case 2: p = {SX, lowerTop}; break;
-        case 3: p = centred; break;
-        case 4: p = {rightLeft, lowerTop}; break;
-        case 5: p = {rightLeft, SY}; break;
-        default: break;
-        }
-        return p;
-    }
-
-    if (in.initialPosition == 0)
-        p = {L0, T0};
-    else if (in.initialPosition == 3)
-        p = centred;
-
     // The room tests, with the screen's edges in place of 0 and its size.
     const double right = double(SX) + SW;
     const double bottom = double(SY) + SH;
@@ -64,84 +42,114 @@ DialogPosition placeDialog(const PlacementInput &in)
     const bool roomLeftward = !lessThan(double(L0) - W, SX);   // L0 - W is not below 0
     const bool roomDownward = !lessThan(bottom - kPlacementBottomMargin - 2.0 * H, T0);
     const bool roomUpward = !lessThan(double(T0) - H, SY);
+};
 
-    switch (in.subsequentPositions) {
-    case 0:
-        p = {L0, T0};
-        break;
-    case 1: // spread horizontally: fill a row, then start the next one a dialog further in
-        switch (in.initialPosition) {
-        case 1:
-            if (roomRightward)
-                p = {L0 + W, T0};
-            else
-                p = {SX, lessThan(bottom - kPlacementBottomMargin - H, double(T0) + H) ? SY : T0 + H};
-            break;
-        case 2:
-            if (roomRightward)
-                p = {L0 + W, T0};
-            else
-                p = {SX, lessThan(double(T0) - SY, H) ? lowerTop : T0 - H};
-            break;
-        case 4:
-            if (roomLeftward)
-                p = {L0 - W, T0};
-            else
-                p = {rightLeft, lessThan(double(T0) - SY, H) ? lowerTop : T0 - H};
-            break;
-        case 5:
-            if (roomLeftward)
-                p = {L0 - W, T0};
-            else
-                p = {rightLeft, lessThan(bottom - kPlacementBottomMargin - 2.0 * H, T0) ? SY : T0 + H};
-            break;
-        default:
-            break;
-        }
-        break;
-    case 2: // spread vertically: fill a column, then start the next one a dialog further in
-        switch (in.initialPosition) {
-        case 1:
-            if (roomDownward)
-                p = {L0, T0 + H};
-            else
-                p = {lessThan(right - L0, 2.0 * W) ? SX : L0 + W, SY};
-            break;
-        case 5:
-            if (roomDownward)
-                p = {L0, T0 + H};
-            else
-                p = {lessThan(double(L0) - W, SX) ? rightLeft : L0 - W, SY};
-            break;
-        case 2:
-            if (roomUpward)
-                p = {L0, T0 - H};
-            else
-                p = {lessThan(right, 2.0 * W + L0) ? SX : L0 + W, lowerTop};
-            break;
-        case 4:
-            if (roomUpward)
-                p = {L0, T0 - H};
-            else
-                p = {lessThan(double(L0) - W, SX) ? rightLeft : L0 - W, lowerTop};
-            break;
-        default:
-            break;
-        }
-        break;
-    case 3: // cascade, no room test and no wrap
-        switch (in.initialPosition) {
-        case 1: p = {L0 + kCascadeStep, T0 + kCascadeStep}; break;
-        case 2: p = {L0 + kCascadeStep, T0 - kCascadeStep}; break;
-        case 4: p = {L0 - kCascadeStep, T0 - kCascadeStep}; break;
-        case 5: p = {L0 - kCascadeStep, T0 + kCascadeStep}; break;
-        default: break;
-        }
-        break;
-    default:
-        break;
+// The first dialog goes to the initial position itself.
+DialogPosition firstPlace(const Frame &f, qint16 initial, DialogPosition p)
+{
+    switch (initial) {
+    case 0: return {f.L0, f.T0};
+    case 1: return {f.SX, f.SY};
+    case 2: return {f.SX, f.lowerTop};
+    case 3: return f.centred;
+    case 4: return {f.rightLeft, f.lowerTop};
+    case 5: return {f.rightLeft, f.SY};
+    default: return p;
     }
-    return p;
+}
+
+// One rule for each kind of subsequent positions: where a dialog goes after the one placed
+// last, by the corner the dialogs start from; p where the rule changes nothing.
+
+DialogPosition overPrevious(const Frame &f, qint16, DialogPosition)
+{
+    return {f.L0, f.T0};
+}
+
+// Fill a row, then start the next one a dialog further in.
+DialogPosition spreadHorizontally(const Frame &f, qint16 initial, DialogPosition p)
+{
+    switch (initial) {
+    case 1:
+        if (f.roomRightward)
+            return {f.L0 + f.W, f.T0};
+        return {f.SX, lessThan(f.bottom - kPlacementBottomMargin - f.H, double(f.T0) + f.H) ? f.SY : f.T0 + f.H};
+    case 2:
+        if (f.roomRightward)
+            return {f.L0 + f.W, f.T0};
+        return {f.SX, lessThan(double(f.T0) - f.SY, f.H) ? f.lowerTop : f.T0 - f.H};
+    case 4:
+        if (f.roomLeftward)
+            return {f.L0 - f.W, f.T0};
+        return {f.rightLeft, lessThan(double(f.T0) - f.SY, f.H) ? f.lowerTop : f.T0 - f.H};
+    case 5:
+        if (f.roomLeftward)
+            return {f.L0 - f.W, f.T0};
+        return {f.rightLeft, lessThan(f.bottom - kPlacementBottomMargin - 2.0 * f.H, f.T0) ? f.SY : f.T0 + f.H};
+    default:
+        return p;
+    }
+}
+
+// Fill a column, then start the next one a dialog further in.
+DialogPosition spreadVertically(const Frame &f, qint16 initial, DialogPosition p)
+{
+    switch (initial) {
+    case 1:
+        if (f.roomDownward)
+            return {f.L0, f.T0 + f.H};
+        return {lessThan(f.right - f.L0, 2.0 * f.W) ? f.SX : f.L0 + f.W, f.SY};
+    case 5:
+        if (f.roomDownward)
+            return {f.L0, f.T0 + f.H};
+        return {lessThan(double(f.L0) - f.W, f.SX) ? f.rightLeft : f.L0 - f.W, f.SY};
+    case 2:
+        if (f.roomUpward)
+            return {f.L0, f.T0 - f.H};
+        return {lessThan(f.right, 2.0 * f.W + f.L0) ? f.SX : f.L0 + f.W, f.lowerTop};
+    case 4:
+        if (f.roomUpward)
+            return {f.L0, f.T0 - f.H};
+        return {lessThan(double(f.L0) - f.W, f.SX) ? f.rightLeft : f.L0 - f.W, f.lowerTop};
+    default:
+        return p;
+    }
+}
+
+// No room test and no wrap.
+DialogPosition cascade(const Frame &f, qint16 initial, DialogPosition p)
+{
+    switch (initial) {
+    case 1: return {f.L0 + kCascadeStep, f.T0 + kCascadeStep};
+    case 2: return {f.L0 + kCascadeStep, f.T0 - kCascadeStep};
+    case 4: return {f.L0 - kCascadeStep, f.T0 - kCascadeStep};
+    case 5: return {f.L0 - kCascadeStep, f.T0 + kCascadeStep};
+    default: return p;
+    }
+}
+
+using PlacementRule = DialogPosition (*)(const Frame &, qint16 initial, DialogPosition current);
+
+// By SubsequentPositions value.
+constexpr std::array<PlacementRule, 4> kSubsequentRules{overPrevious, spreadHorizontally, spreadVertically,
+                                                        cascade};
+
+} // namespace
+
+DialogPosition placeDialog(const PlacementInput &in)
+{
+    const Frame frame(in);
+    DialogPosition p{in.currentLeft, in.currentTop};
+    if (in.firstDialog)
+        return firstPlace(frame, in.initialPosition, p);
+
+    if (in.initialPosition == 0)
+        p = {frame.L0, frame.T0};
+    else if (in.initialPosition == 3)
+        p = frame.centred;
+    if (in.subsequentPositions < 0 || in.subsequentPositions >= qint16(kSubsequentRules.size()))
+        return p;
+    return kSubsequentRules[size_t(in.subsequentPositions)](frame, in.initialPosition, p);
 }
 
 qint16 storedPlacementNumber(const GuardedSetting &setting, const QString &text)

@@ -16,6 +16,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSlider;
+class QVBoxLayout;
 
 namespace mailwick {
 
@@ -48,6 +49,15 @@ protected:
 
 private:
     void build();
+    // The builders of build(), one for each group of controls.
+    void buildCaption(QVBoxLayout *outer);
+    void buildGeneral(QVBoxLayout *content);
+    void buildWatchedFolders(QVBoxLayout *content);
+    void connectWatchedFolders();
+    void buildLooks(QVBoxLayout *content);
+    void buildButtons(QVBoxLayout *content);
+    void nameForReaders();
+    void connectHandlers();
     void load();
     bool windowKey(QKeyEvent *event);
     void placeAtTwips(int left, int top);

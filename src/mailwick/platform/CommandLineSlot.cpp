@@ -2,6 +2,7 @@
 
 #include "FileLock.h"
 #include "FolderWatch.h"
+#include "HandOverTokens.h"
 #include "PreviousInstance.h"
 #include "records/FolderPaths.h"
 #include "records/WholeWrite.h"
@@ -24,6 +25,8 @@
 
 namespace mailwick {
 
+using namespace handover;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -34,22 +37,9 @@ constexpr int kSlotLockWaitMs = 2000;
 // A wait for a change is cut into slices this long, so a change the watch cannot see (a
 // folder on a network file system) is still found in time.
 constexpr int kWaitSliceMs = 100;
-constexpr std::string_view kTokenPrefix = "mailwick-handover-";
 constexpr std::string_view kSlotName = "mailwick-commandline";
-constexpr std::string_view kTakenSuffix = ".taken";
 // A whole command line is far below this; a larger file is read only this far.
 constexpr size_t kMaxSlotBytes = 64 << 20;
-
-std::string tokenPath(const std::string &folder, uint32_t token)
-{
-    return folder + '/' + std::string(kTokenPrefix) + std::to_string(token) + ".lock";
-}
-
-// The FIFO through which a receiver tells the waiting writer that it has taken the text.
-std::string takenPath(const std::string &folder, uint32_t token)
-{
-    return tokenPath(folder, token) + std::string(kTakenSuffix);
-}
 
 std::string slotPath(const std::string &folder)
 {
@@ -236,32 +226,6 @@ void signalTaken(const std::string &folder, uint32_t token)
     ::close(fd);
 }
 
-enum class TokenState {
-    Held,      // its writer still waits
-    Abandoned, // nobody holds it, or it is no token file at all: a leftover
-    Unknown,   // could not be looked at (out of descriptors, say): left alone
-};
-
-// Whether a writer holds the token file at that path locked. Only a regular file can be one;
-// nothing else there is opened in a way that could block.
-TokenState tokenState(const std::string &path)
-{
-    // Read-only: closing it must not look like the end of its writer to a watching sender.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT || errno == ELOOP || errno == ENXIO ? TokenState::Abandoned : TokenState::Unknown;
-    struct stat status;
-    TokenState state = TokenState::Unknown;
-    if (::fstat(fd, &status) == 0) {
-        if (!S_ISREG(status.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            state = TokenState::Abandoned;
-        else if (errno == EWOULDBLOCK)
-            state = TokenState::Held;
-    }
-    ::close(fd);
-    return state;
-}
-
 // True while the writer with that token still waits; the files of one that was killed go.
 bool writerWaits(const std::string &folder, uint32_t token)
 {
@@ -276,65 +240,12 @@ bool writerWaits(const std::string &folder, uint32_t token)
     return state == TokenState::Held;
 }
 
-uint32_t randomToken()
-{
-    uint32_t token = 0;
-    while (token == 0) {
-        if (::getrandom(&token, sizeof token, 0) != ssize_t(sizeof token)) {
-            // No kernel source: the time and the process differ between writers, and the
-            // token file is created exclusively anyway.
-            timespec now;
-            ::clock_gettime(CLOCK_MONOTONIC, &now);
-            token = uint32_t(now.tv_nsec) ^ (uint32_t(::getpid()) << 12) ^ uint32_t(now.tv_sec);
-        }
-    }
-    return token;
-}
-
 int msSince(Clock::time_point start)
 {
     return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
 } // namespace
-
-int removeAbandonedHandOverFiles()
-{
-    // A writer waits a few seconds at most; a minute also keeps clear of one that has just
-    // created its token file and not locked it yet.
-    constexpr time_t kAbandonedAfterSeconds = 60;
-    const std::string folder = lockFolderPath();
-    DIR *listing = ::opendir(folder.c_str());
-    if (!listing)
-        return 0;
-    const time_t now = ::time(nullptr);
-    int removed = 0;
-    while (const dirent *entry = ::readdir(listing)) {
-        const std::string_view name = entry->d_name;
-        if (!name.starts_with(kTokenPrefix))
-            continue;
-        const std::string path = folder + '/' + std::string(name);
-        struct stat status;
-        if (::lstat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)
-            || now - status.st_mtime < kAbandonedAfterSeconds)
-            continue;
-        // Whatever kind of file stands under these names is a leftover unless a waiting writer
-        // holds the token file it belongs to. A FIFO is judged by its token file's lock, not by
-        // whether that file is still listed, so both go in the same sweep in any order.
-        std::string token;
-        if (name.ends_with(".lock"))
-            token = path;
-        else if (name.ends_with(".lock.taken"))
-            token = path.substr(0, path.size() - kTakenSuffix.size());
-        else
-            continue;
-        const bool abandoned = tokenState(token) == TokenState::Abandoned;
-        if (abandoned && ::unlink(path.c_str()) == 0)
-            ++removed;
-    }
-    ::closedir(listing);
-    return removed;
-}
 
 CommandLineWriter::~CommandLineWriter()
 {

@@ -182,61 +182,37 @@ QString seconds(int ms)
     return QString::number(ms / 1000);
 }
 
-} // namespace
-
-SessionSend sendRequestToSession(const QString &busAddress, const BusRequest &request, QString *error)
+// Follows what the talking process tells until it ends, each stage with a time limit of its
+// own; true when a limit ran out first.
+bool followStages(int fd, Progress &progress)
 {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        *error = QStringLiteral("the session bus could not be asked: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return SessionSend::NotSent;
-    }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t child = ::fork();
-    if (child < 0) {
-        *error = QStringLiteral("the session bus could not be asked: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return SessionSend::NotSent;
-    }
-    if (child == 0) {
-        ::close(fds[0]);
-        talkToBus(fds[1], busAddress, request);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-
-    Progress progress;
     qint64 deadline = nowMs() + limitAfter(Stage::Nothing);
-    bool timedOut = false;
     char buffer[512];
     for (;;) {
         const qint64 left = deadline - nowMs();
-        if (left <= 0) {
-            timedOut = true;
-            break;
-        }
-        pollfd wait {fds[0], POLLIN, 0};
+        if (left <= 0)
+            return true;
+        pollfd wait {fd, POLLIN, 0};
         const int ready = ::poll(&wait, 1, int(left));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
             continue; // the deadline is looked at again
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            break; // the process has ended
+            return false; // the process has ended
         if (progress.take(QByteArray(buffer, n)))
             deadline = nowMs() + limitAfter(progress.stage);
     }
-    if (timedOut)
-        ::kill(child, SIGKILL);
-    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    // A stage it told just before it was killed counts: "sending" above all.
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+}
+
+// A stage it told just before it was killed counts: "sending" above all.
+void readLastStages(int fd, Progress &progress)
+{
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -244,8 +220,11 @@ SessionSend sendRequestToSession(const QString &busAddress, const BusRequest &re
         }
         progress.take(QByteArray(buffer, n));
     }
-    ::close(fds[0]);
+}
 
+// What the last stage reached says of the request.
+SessionSend outcome(const Progress &progress, bool timedOut, const QString &busAddress, QString *error)
+{
     switch (progress.stage) {
     case Stage::Confirmed:
         return SessionSend::Delivered;
@@ -272,6 +251,42 @@ SessionSend sendRequestToSession(const QString &busAddress, const BusRequest &re
                             .arg(busAddress, seconds(kConnectMs))
                       : QStringLiteral("the session bus at %1 could not be asked").arg(busAddress);
     return SessionSend::NotSent;
+}
+
+} // namespace
+
+SessionSend sendRequestToSession(const QString &busAddress, const BusRequest &request, QString *error)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        *error = QStringLiteral("the session bus could not be asked: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return SessionSend::NotSent;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        *error = QStringLiteral("the session bus could not be asked: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return SessionSend::NotSent;
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        talkToBus(fds[1], busAddress, request);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+
+    Progress progress;
+    const bool timedOut = followStages(fds[0], progress);
+    if (timedOut)
+        ::kill(child, SIGKILL);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    readLastStages(fds[0], progress);
+    ::close(fds[0]);
+    return outcome(progress, timedOut, busAddress, error);
 }
 
 } // namespace mailwick

@@ -308,6 +308,99 @@ QStringList keepMessageTexts(const QList<QByteArray> &contents, const QString &e
     return kept;
 }
 
+namespace {
+
+// One group of texts written into unnamed files, each with the name it is to take.
+struct WrittenGroup {
+    std::vector<UnnamedFile> files;
+    QList<NamedCopy> planned;
+    int error = 0; // of the text that could not be written; the rest of the group was not tried
+};
+
+WrittenGroup writeGroup(const QByteArray &folderName, NumberedNames &names, const QList<QByteArray> &contents,
+                        qsizetype first, qsizetype end)
+{
+    WrittenGroup group;
+    for (qsizetype i = first; i < end; ++i) {
+        UnnamedFile file = createUnnamedFile(folderName);
+        struct stat status {};
+        if (file.fd >= 0 && writeAll(file.fd, contents[i].constData(), size_t(contents[i].size()))
+            && ::fstat(file.fd, &status) == 0) {
+            const QString path = names.next();
+            if (!path.isEmpty()) {
+                group.files.push_back(file);
+                group.planned.append({path, quint64(status.st_dev), quint64(status.st_ino)});
+                continue;
+            }
+        }
+        group.error = errno ? errno : EIO;
+        if (file.fd >= 0) {
+            ::close(file.fd);
+            if (!file.hiddenName.isEmpty())
+                ::unlink(file.hiddenName.constData());
+        }
+        break;
+    }
+    return group;
+}
+
+// Gives a written file the name announced for it, or, taken by another process since the
+// listing, the next name, announced first; false (the error in error) when none could be had.
+bool nameCopy(const UnnamedFile &file, NamedCopy &copy, NumberedNames &names, const BeforeNaming &beforeNaming,
+              int &error)
+{
+    for (;;) {
+        const QByteArray name = QFile::encodeName(copy.path);
+        int result;
+        do {
+            result = nameFile(file, name);
+        } while (result < 0 && errno == EINTR);
+        if (result == 0)
+            return true;
+        if (errno != EEXIST || (copy.path = names.next()).isEmpty() || !beforeNaming({copy})) {
+            error = errno ? errno : EIO;
+            return false;
+        }
+    }
+}
+
+// Names a written group's files in order, once beforeNaming has them; the rest stays unnamed
+// once one fails, so that the kept ones are the first ones. False when not all were kept.
+bool nameGroup(const WrittenGroup &group, NumberedNames &names, const BeforeNaming &beforeNaming, bool fewFiles,
+               KeptTexts &kept)
+{
+    bool whole = true;
+    bool announced = !group.planned.isEmpty() && beforeNaming(group.planned);
+    if (!announced && !group.planned.isEmpty()) {
+        kept.error = errno ? errno : EIO;
+        whole = false;
+    }
+    for (size_t i = 0; i < group.files.size(); ++i) {
+        const UnnamedFile &file = group.files[i];
+        NamedCopy copy = group.planned[qsizetype(i)];
+        const bool named = announced && nameCopy(file, copy, names, beforeNaming, kept.error);
+        // Its contents: the folder's sync afterwards holds its name.
+        if (named && fewFiles)
+            ::fdatasync(file.fd);
+        const bool closed = ::close(file.fd) == 0;
+        if (!file.hiddenName.isEmpty())
+            ::unlink(file.hiddenName.constData());
+        if (named && closed) {
+            kept.paths.append(copy.path);
+            continue;
+        }
+        if (named)
+            QFile::remove(copy.path); // named, then failed: nobody has seen it
+        if (!kept.error)
+            kept.error = EIO;
+        whole = false;
+        announced = false;
+    }
+    return whole;
+}
+
+} // namespace
+
 KeptTexts keepMessageTexts(const QList<QByteArray> &contents, const QString &extension,
                            const BeforeNaming &beforeNaming)
 {
@@ -329,71 +422,14 @@ KeptTexts keepMessageTexts(const QList<QByteArray> &contents, const QString &ext
     const bool fewFiles = contents.size() <= 8;
     bool failed = false;
     for (qsizetype first = 0; first < contents.size() && !failed; first += kGroup) {
-        std::vector<UnnamedFile> files;
-        QList<NamedCopy> planned;
-        for (qsizetype i = first; i < qMin(contents.size(), first + kGroup); ++i) {
-            UnnamedFile file = createUnnamedFile(folderName);
-            struct stat status {};
-            if (file.fd >= 0 && writeAll(file.fd, contents[i].constData(), size_t(contents[i].size()))
-                && ::fstat(file.fd, &status) == 0) {
-                const QString path = names.next();
-                if (!path.isEmpty()) {
-                    files.push_back(file);
-                    planned.append({path, quint64(status.st_dev), quint64(status.st_ino)});
-                    continue;
-                }
-            }
-            kept.error = errno ? errno : EIO;
-            failed = true;
-            if (file.fd >= 0) {
-                ::close(file.fd);
-                if (!file.hiddenName.isEmpty())
-                    ::unlink(file.hiddenName.constData());
-            }
-            break;
-        }
-        bool announced = !planned.isEmpty() && beforeNaming(planned);
-        if (!announced && !planned.isEmpty()) {
-            kept.error = errno ? errno : EIO;
+        const WrittenGroup group =
+            writeGroup(folderName, names, contents, first, qMin(contents.size(), first + kGroup));
+        if (group.error) {
+            kept.error = group.error;
             failed = true;
         }
-        for (size_t i = 0; i < files.size(); ++i) {
-            const UnnamedFile &file = files[i];
-            NamedCopy copy = planned[qsizetype(i)];
-            bool named = false;
-            while (announced) {
-                const QByteArray name = QFile::encodeName(copy.path);
-                int result;
-                do {
-                    result = nameFile(file, name);
-                } while (result < 0 && errno == EINTR);
-                if (result == 0) {
-                    named = true;
-                    break;
-                }
-                // Taken by another process since the listing: the next name, announced first.
-                if (errno != EEXIST || (copy.path = names.next()).isEmpty() || !beforeNaming({copy})) {
-                    kept.error = errno ? errno : EIO;
-                    announced = false;
-                }
-            }
-            // Its contents: the folder's sync below holds its name.
-            if (named && fewFiles)
-                ::fdatasync(file.fd);
-            const bool closed = ::close(file.fd) == 0;
-            if (!file.hiddenName.isEmpty())
-                ::unlink(file.hiddenName.constData());
-            if (named && closed) {
-                kept.paths.append(copy.path);
-                continue;
-            }
-            if (named)
-                QFile::remove(copy.path); // named, then failed: nobody has seen it
-            if (!kept.error)
-                kept.error = EIO;
+        if (!nameGroup(group, names, beforeNaming, fewFiles, kept))
             failed = true;
-            announced = false; // the rest stays unnamed: kept in order, or not at all
-        }
     }
     const int folderFd = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd >= 0) {

@@ -24,11 +24,14 @@
 #include <memory>
 #include <vector>
 
+class QFile;
+
 namespace mailwick {
 
 class FileLock;
 
 class MailWatch : public QObject {
+    Q_OBJECT
 public:
     explicit MailWatch(QObject *parent = nullptr);
     ~MailWatch() override;
@@ -50,6 +53,11 @@ public:
     // The list is being read or its folders taken up, a part at each turn of the event loop.
     bool reading() const;
 
+public slots:
+    // The WatchFolders setting read again: folders added or removed in the options are taken
+    // up at once, not at the next minute.
+    void settingsChanged();
+
 private:
     struct Folder;
     // The folder watched at the path, if it still is: a later look finds it again by its path.
@@ -65,6 +73,10 @@ private:
     void look(Folder &folder, bool atStart);
     void lookMaildir(Folder &folder, bool atStart);
     void lookMbox(Folder &folder, bool atStart);
+    // Whether a writer holds the mbox's lock: then a look follows once it lets go.
+    bool mboxLocked(Folder &folder, qint64 now);
+    // The next look at an mbox: once its last message settled, or at once for its next part.
+    void lookMboxAgain(Folder &folder, const MboxLook &look, bool allKept, bool atStart);
     // One look at the folder after afterMs, unless one waits already (the flag tells).
     void lookAgain(Folder &folder, bool Folder::*waiting, int afterMs, bool atStart = false);
     void trouble(Folder &folder, const QString &reason);
@@ -78,6 +90,9 @@ private:
     // Keeps and tells the messages in order; how many of them are done. The rest could not be
     // kept: a Maildir's are not known, an mbox is read again from the first of them.
     qsizetype announce(Folder &folder, const QString &label, QList<Found> found, bool atStart);
+    class Announcement;
+    // An mbox's new messages read and announced a part at a time; the keys of those not kept.
+    QList<QByteArray> tellMboxMessages(Folder &folder, QFile &file, const QList<MboxMessage> &fresh, bool atStart);
     // The journal's entries of a service that ended before its state learnt them.
     void recover(Folder &folder);
     // The start summary of what was kept before a restart but not told.
