@@ -62,7 +62,7 @@ QString reminderFiringMark(const QString &messagePath, qint64 due);
 bool countReminderFiring(QuietTime &quiet, const QString &mark, qint64 due);
 
 // Whether this process fires the reminder of the mark: of all processes that see it due (the
-// report, the reminder service) the first to ask gets it, the others are told no. Decided
+// report, the resident service) the first to ask gets it, the others are told no. Decided
 // under the settings write turn and stored; marks more than an hour before it are dropped.
 // When the settings cannot be written it fires here: a dialog too many rather than none.
 bool claimReminderFiring(const QString &mark, qint64 due);
