@@ -16,6 +16,10 @@ status=0
 findings=$(lintian --fail-on error "$deb" 2>&1) || status=$?
 grep -v "^running with root privileges" <<<"$findings" || true
 [ "$status" -eq 0 ] || fail "lintian found errors"
+# A release never looks at the test build's clock and waits (MAILWICK_TEST_HOOKS).
+if dpkg-deb --fsys-tarfile "$deb" | grep -aq MAILWICK_TEST_; then
+  fail "the package's programs read the test build's MAILWICK_TEST_ variables"
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: installing the package needs root"
