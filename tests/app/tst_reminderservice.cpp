@@ -202,14 +202,25 @@ private slots:
         QFETCH(QStringList, order);
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             MAILWICK_SKIP_MISSING("needs an X server");
-        // Both must scan within the alarm's minute.
-        while (QTime::currentTime().second() > 40)
-            QTest::qWait(500);
-        const QTime now = QTime::currentTime();
+        // Both must scan within the alarm's minute: their clocks start at 10:00:05, and they
+        // scan every second. A build without the test hooks waits for a minute's start.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        constexpr int kScanMs = 1000;
+        QTime now(10, 0, 5);
+        if (testHooksBuiltIn()) {
+            environment.insert(QStringLiteral("MAILWICK_TEST_CLOCK"), at(now).toString(Qt::ISODate));
+            environment.insert(QStringLiteral("MAILWICK_TEST_SCAN_MS"), QString::number(kScanMs));
+        } else {
+            while (QTime::currentTime().second() > 40)
+                QTest::qWait(500);
+            now = QTime::currentTime();
+        }
         writeTestFile(messagesFolder() + QStringLiteral("message_1.MSG"),
                       "X-Alarm-Time: " + defaultTimeText(QTime(now.hour(), now.minute())).toUtf8()
                           + "\nX-Alarm-Mode: 4\n" + kMessage);
         QProcess first, second;
+        first.setProcessEnvironment(environment);
+        second.setProcessEnvironment(environment);
         first.start(QStringLiteral(MAILWICK_EXECUTABLE), {order[0]});
         second.start(QStringLiteral(MAILWICK_EXECUTABLE), {order[1]});
         const auto end = qScopeGuard([&] {
@@ -219,10 +230,11 @@ private slots:
             }
         });
         QVERIFY(first.waitForStarted() && second.waitForStarted());
-        // Both have listed the message (the report shows it), and had time to check it.
+        // Both have listed the message (the report shows it), and had time to check it: a
+        // further scan of each, which sees the dialog's claim.
         QVERIFY(!waitForWindows(QStringLiteral("Bulletin Board")).isEmpty());
         QVERIFY(!waitForWindows(QStringLiteral("E-Mailwick")).isEmpty());
-        QTest::qWait(4000);
+        QTest::qWait(testHooksBuiltIn() ? kScanMs + kScanMs / 2 : 4000);
         QCOMPARE(windowsTitled(QStringLiteral("E-Mailwick")).size(), 1);
         QCOMPARE(first.state(), QProcess::Running);
         QCOMPARE(second.state(), QProcess::Running);

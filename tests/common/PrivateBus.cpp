@@ -27,9 +27,10 @@ bool launch(PrivateBus &bus, const QProcessEnvironment &busEnvironment, const QP
 
 } // namespace
 
-bool PrivateBus::start(const QString &dataHome)
+bool PrivateBus::start(const QString &dataHome, const QProcessEnvironment &forServices)
 {
     QProcessEnvironment busEnvironment = QProcessEnvironment::systemEnvironment();
+    busEnvironment.insert(forServices);
     busEnvironment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
     busEnvironment.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/nonexistent"));
     return launch(*this, busEnvironment, QProcessEnvironment::systemEnvironment());

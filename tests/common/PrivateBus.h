@@ -15,8 +15,9 @@ struct PrivateBus {
     QProcessEnvironment environment;
 
     static bool available(); // dbus-daemon and gdbus present
-    // dataHome: the folder whose dbus-1/services holds the activation file.
-    bool start(const QString &dataHome);
+    // dataHome: the folder whose dbus-1/services holds the activation file; the services the
+    // bus starts get the variables of forServices besides the test's own.
+    bool start(const QString &dataHome, const QProcessEnvironment &forServices = {});
     // A bus that starts the system's own services (the accessibility bus among them), it and
     // they running in base (a display of the test's own).
     bool startWithSystemServices(const QProcessEnvironment &base);

@@ -107,4 +107,13 @@ int exitStatus(int failures)
     return failures == 0 && skippedCount() > 0 ? kSkippedStatus : failures;
 }
 
+bool testHooksBuiltIn()
+{
+#ifdef MAILWICK_TEST_HOOKS
+    return true;
+#else
+    return false;
+#endif
+}
+
 } // namespace mailwick::test

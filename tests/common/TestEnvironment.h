@@ -28,6 +28,10 @@ bool setImmutable(const QString &path, bool on);
 // sleeps, so killing it lets the lock go); true once the lock is seen held.
 bool holdFileLock(QProcess &holder, const QString &path);
 
+// Whether the program was built with MAILWICK_TEST_HOOKS, so a process started with the
+// MAILWICK_TEST_* variables (records/Clock.h) takes its clock and waits from them.
+bool testHooksBuiltIn();
+
 // Removes the settings file and the data folder, so a test starts from nothing.
 void clearSettingsAndData();
 

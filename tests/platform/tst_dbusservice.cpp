@@ -68,8 +68,12 @@ private slots:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY") || !haveTool(QStringLiteral("xdotool")) || !PrivateBus::available())
             MAILWICK_SKIP_MISSING("needs an X server, xdotool, gdbus and dbus-daemon");
-        // A bus of our own that finds the activation file the build wrote.
-        QVERIFY(m_bus.start(QStringLiteral(MAILWICK_BUILD_SHARE)));
+        // A bus of our own that finds the activation file the build wrote. The service it
+        // starts counts its idle time in tenths of a second, so the tests of its leaving do
+        // not sit through the real five seconds.
+        QProcessEnvironment forService;
+        forService.insert(QStringLiteral("MAILWICK_TEST_IDLE_TICK_MS"), QStringLiteral("100"));
+        QVERIFY(m_bus.start(QStringLiteral(MAILWICK_BUILD_SHARE), forService));
         m_env = m_bus.environment;
     }
 

@@ -1,6 +1,7 @@
 #include "Embedding.h"
 
 #include "platform/DBusService.h"
+#include "records/Clock.h"
 #include "request/NotificationRoad.h"
 #include "windows/ProcessLife.h"
 
@@ -14,7 +15,7 @@ namespace mailwick {
 
 namespace {
 
-constexpr int kIdleSeconds = 5;
+constexpr int kIdleTicks = 5;
 
 void showAbout(std::function<void()> done)
 {
@@ -48,7 +49,7 @@ int serveEmbedding()
 
     // Windows of the service keep it only through the idle count: a call may follow soon.
     setLastWindowGoneHandler({});
-    IdleCountdown countdown(kIdleSeconds);
+    IdleCountdown countdown(kIdleTicks);
     bool leaving = false;
     QTimer idleClock;
     QObject::connect(&idleClock, &QTimer::timeout, [&] {
@@ -66,7 +67,7 @@ int serveEmbedding()
         if (!busy())
             QApplication::quit();
     });
-    idleClock.start(1000);
+    idleClock.start(idleTickMs());
     return QApplication::exec();
 }
 

@@ -14,8 +14,6 @@ namespace mailwick {
 
 namespace {
 
-constexpr char kSyncPath[] = "/org/mailwick/Sync";
-
 QString cut(const QString &text, qsizetype length)
 {
     return text.size() > length ? text.left(length) : text;
@@ -65,9 +63,7 @@ bool DBusService::start()
         return false;
     keepReadingLargeCalls(bus);
     if (!bus.registerObject(QLatin1String(kDBusObjectPath), this,
-                            QDBusConnection::ExportAllSlots)
-        || !bus.registerObject(QLatin1String(kSyncPath), &m_syncPoint,
-                               QDBusConnection::ExportAllSlots))
+                            QDBusConnection::ExportAllSlots))
         return false;
     return bus.registerService(QLatin1String(kDBusServiceName));
 }
@@ -76,9 +72,12 @@ void DBusService::releaseName()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.unregisterService(QLatin1String(kDBusServiceName));
+    // A question to the bus itself: its answer comes behind every call the bus sent here
+    // before it saw the release. (A call to this process's own name would not do: Qt answers
+    // it within the process, ahead of calls still on their way in.)
     const QDBusMessage probe = QDBusMessage::createMethodCall(
-        bus.baseService(), QLatin1String(kSyncPath), QStringLiteral("org.mailwick.Sync"),
-        QStringLiteral("Sync"));
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId"));
     QDBusPendingCallWatcher answered(bus.asyncCall(probe, 60000));
     QEventLoop wait;
     connect(&answered, &QDBusPendingCallWatcher::finished, &wait, &QEventLoop::quit);

@@ -39,15 +39,6 @@ BusRequest boundedRequest(const QString &SadrzajPoruke, const QString &strOd,
                           const QString &strDatum, const QString &DatPoruka, qint32 opcija,
                           const QString &CustomSkin);
 
-// A call this process makes to itself after giving its name up: it arrives behind every call
-// the bus sent here before, so when it has been answered those have all been taken in.
-class DBusSyncPoint : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.mailwick.Sync")
-public slots:
-    void Sync() {}
-};
-
 class DBusService : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mailwick.ClassNewMail")
@@ -79,7 +70,6 @@ public slots:
 private:
     void finishCall();
 
-    DBusSyncPoint m_syncPoint;
     RequestHandler m_onRequest;
     AboutHandler m_onAbout;
     int m_running = 0;

@@ -164,7 +164,7 @@ void reportF::load()
     m_model->setRowIcon(QIcon(QStringLiteral(":/pictures/report/message.png")));
 
     m_Timer.setObjectName(QStringLiteral("Timer"));
-    m_Timer.setInterval(59000);
+    m_Timer.setInterval(reportScanMs());
     connect(&m_Timer, &QTimer::timeout, this, &reportF::synchronize);
     m_Timer.start();
 
