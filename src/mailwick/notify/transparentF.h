@@ -38,6 +38,8 @@ public:
     // Fills the window in before it is placed and shown.
     void present(ModernView view);
     const ModernView &view() const { return m_view; }
+    // The message file was taken over into the messages folder: the dialog shows that one.
+    void messageMoved(const QString &path);
     // Hide asks this whether the message is kept for the report; false keeps the dialog up
     // with a word of where the file still is.
     void setKeeper(std::function<bool()> keep) { m_keep = std::move(keep); }

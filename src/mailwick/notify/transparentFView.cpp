@@ -32,6 +32,12 @@ void transparentF::present(ModernView view)
     m_animateP->setEnabled(m_view.animationOn && (m_view.animationPicture || !m_view.characterPath.isEmpty()));
 }
 
+void transparentF::messageMoved(const QString &path)
+{
+    m_view.messagePath = path;
+    setWindowTag(this, path);
+}
+
 // Each line keeps to its column, cut by width; the subject, sized to its text for the link,
 // never runs under the buttons. Whatever cut a line shows, its tool tip and a screen reader
 // give the whole text.

@@ -12,7 +12,8 @@ class QWidget;
 namespace mailwick {
 
 // whole: the fields before their 40-character cut. The message file is taken over into the
-// messages folder first; closing deletes it only for a reason that deletes (CloseReason.h).
+// messages folder as soon as the dialog is on the screen; closing deletes it only for a
+// reason that deletes (CloseReason.h).
 QWidget *openModernDialog(Request request, const RequestFields &whole, const SettingsSnapshot &settings,
                           const Clock &clock);
 QWidget *openClassicDialog(const Request &request, const SettingsSnapshot &settings);

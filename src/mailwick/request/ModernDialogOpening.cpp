@@ -236,7 +236,6 @@ QWidget *openModernDialog(Request request, const RequestFields &whole, const Set
                           const Clock &clock)
 {
     auto opened = std::make_shared<OpenedDialog>();
-    takeOver(request, messageFileExtension(settings));
     ViewAndAnimation made = makeView(request, whole, settings, clock, *opened);
     opened->request = request;
 
@@ -260,8 +259,13 @@ QWidget *openModernDialog(Request request, const RequestFields &whole, const Set
     QObject::connect(window, &transparentF::finished, window,
                      [window, opened](CloseReason reason) { closed(window, *opened, reason); });
     window->show();
-    // Written once the window is on the screen: a settings write waits for the disk.
+    // Written once the window is on the screen: a settings write and the take-over's copy
+    // wait for the disk, and the dialog need not.
     writeDialogPosition(window->leftTwips(), window->topTwips());
+    const QString shown = opened->request.fields.messagePath;
+    takeOver(opened->request, messageFileExtension(settings));
+    if (opened->request.fields.messagePath != shown)
+        window->messageMoved(opened->request.fields.messagePath);
     showCompanions(window, made.animation);
     // The newest notification is the one on top, over whatever this process or another put
     // up meanwhile (its own companions included).
