@@ -192,7 +192,7 @@ private slots:
         QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
         if (killedSender) {
             // Nobody answers while the sender waits; it is killed during the wait.
-            RemoveHook(first);
+            removeHook(first);
             QProcess dying;
             dying.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=stale")});
             QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(readCommandLine()), QStringLiteral("/s=stale"), 10000);
@@ -201,7 +201,7 @@ private slots:
             // The sender may have posted its message just before it died: let it arrive while
             // nobody listens, or the hook put back would take it and show the stale request.
             QTest::qWait(1000);
-            InstallHook(first);
+            installHook(first);
         } else {
             QFile slot(QString::fromStdString(commandLineSlotPath()));
             QVERIFY(slot.open(QIODevice::WriteOnly));
@@ -297,7 +297,7 @@ private slots:
     {
         QPointer<QWidget> first = openNotification(classicRequest(QStringLiteral("one")));
         QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
-        RemoveHook(first);
+        removeHook(first);
         QVERIFY(!isHooked(first));
         // The window still carries the title, but no longer takes requests: the new process
         // sees nobody take it and shows the notification itself.

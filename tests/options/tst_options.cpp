@@ -171,7 +171,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, stored);
         QFETCH(QString, shown);
-        QVERIFY(WriteSetting(SettingsRoot::CurrentUser, kMailwickKey, name, stored));
+        QVERIFY(writeSetting(SettingsRoot::CurrentUser, kMailwickKey, name, stored));
         const QString described = describe(readOptions());
         QVERIFY2(described.contains(shown), qPrintable(described));
     }

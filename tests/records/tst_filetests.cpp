@@ -15,7 +15,7 @@ using namespace mailwick;
 class FileTestsTest : public QObject {
     Q_OBJECT
 private slots:
-    void fileExists()
+    void onlyPlainFilesExist()
     {
         const QString folder = test::temporaryRoot() + QStringLiteral("/ft/");
         QDir().mkpath(folder + QStringLiteral("sub"));
@@ -23,36 +23,36 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
 
-        QVERIFY(FileExists(folder + QStringLiteral("a.msg")));
+        QVERIFY(fileExists(folder + QStringLiteral("a.msg")));
         // The cut command line leaves a blank before the next switch.
-        QVERIFY(FileExists(folder + QStringLiteral("a.msg ")));
-        QVERIFY(!FileExists(folder + QStringLiteral("sub")));
-        QVERIFY(!FileExists(folder + QStringLiteral("missing.msg")));
-        QVERIFY(!FileExists(QString()));
+        QVERIFY(fileExists(folder + QStringLiteral("a.msg ")));
+        QVERIFY(!fileExists(folder + QStringLiteral("sub")));
+        QVERIFY(!fileExists(folder + QStringLiteral("missing.msg")));
+        QVERIFY(!fileExists(QString()));
         // A FIFO or a device would block the reader: not a message file.
         QVERIFY(::mkfifo(QFile::encodeName(folder + QStringLiteral("pipe.msg")).constData(), 0600) == 0);
-        QVERIFY(!FileExists(folder + QStringLiteral("pipe.msg")));
-        QVERIFY(!FileExists(QStringLiteral("/dev/null")));
+        QVERIFY(!fileExists(folder + QStringLiteral("pipe.msg")));
+        QVERIFY(!fileExists(QStringLiteral("/dev/null")));
 
         // A path shorter than 5 characters never names a file.
         QDir::setCurrent(folder);
         QFile shortName(QStringLiteral("abcd"));
         QVERIFY(shortName.open(QIODevice::WriteOnly));
         shortName.close();
-        QVERIFY(!FileExists(QStringLiteral("abcd")));
-        QVERIFY(FileExists(QStringLiteral("./abcd")));
+        QVERIFY(!fileExists(QStringLiteral("abcd")));
+        QVERIFY(fileExists(QStringLiteral("./abcd")));
     }
 
-    void folderHasEntries()
+    void foldersWithEntries()
     {
         const QString folder = test::temporaryRoot() + QStringLiteral("/fhe/");
-        QVERIFY(!FolderHasEntries(folder));
+        QVERIFY(!folderHasEntries(folder));
         QDir().mkpath(folder);
-        QVERIFY(FolderHasEntries(folder));
+        QVERIFY(folderHasEntries(folder));
         QFile file(folder + QStringLiteral("plain"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        QVERIFY(!FolderHasEntries(folder + QStringLiteral("plain/")));
+        QVERIFY(!folderHasEntries(folder + QStringLiteral("plain/")));
     }
 
     void dataFolderFollowsEnvironment()

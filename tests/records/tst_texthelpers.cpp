@@ -36,12 +36,12 @@ private slots:
     void addressHelpers()
     {
         QFETCH(QString, text);
-        QTEST(EmailAddress(text), "address");
-        QTEST(EmailDomain(text), "domain");
-        QTEST(DisplayName(text), "name");
+        QTEST(emailAddress(text), "address");
+        QTEST(emailDomain(text), "domain");
+        QTEST(displayName(text), "name");
     }
 
-    void allDigits_data()
+    void onlyDigits_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("expected");
@@ -53,13 +53,13 @@ private slots:
         QTest::addRow("per cent sign") << "50%" << false;
         QTest::addRow("non-ASCII digit") << QString::fromUtf8("\u0661") << false;
     }
-    void allDigits()
+    void onlyDigits()
     {
         QFETCH(QString, text);
-        QTEST(AllDigits(text), "expected");
+        QTEST(allDigits(text), "expected");
     }
 
-    void stripLeading_data()
+    void leadingCharactersStripped_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("ch");
@@ -72,11 +72,11 @@ private slots:
         QTest::addRow("empty argument") << "\nHi" << "" << "" << "\nHi";
         QTest::addRow("whole text stripped") << "\r \r" << "\r" << "" << "";
     }
-    void stripLeading()
+    void leadingCharactersStripped()
     {
         QFETCH(QString, text);
         QFETCH(QString, ch);
-        QTEST(StripLeading(text, ch), "result");
+        QTEST(stripLeading(text, ch), "result");
         QTEST(text, "textAfter");
     }
     void encodedWords_data()

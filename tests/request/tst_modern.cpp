@@ -430,11 +430,11 @@ private slots:
     void opacityRange()
     {
         QWidget w;
-        QCOMPARE(SetOpacity(&w, 255), int(OpacityDone));
+        QCOMPARE(setOpacity(&w, 255), int(OpacityDone));
         QCOMPARE(w.windowOpacity(), 1.0);
-        QCOMPARE(SetOpacity(&w, 102), int(OpacityDone));
-        QCOMPARE(SetOpacity(&w, 256), int(OpacityOutOfRange));
-        QCOMPARE(SetOpacity(&w, -3), int(OpacityOutOfRange));
+        QCOMPARE(setOpacity(&w, 102), int(OpacityDone));
+        QCOMPARE(setOpacity(&w, 256), int(OpacityOutOfRange));
+        QCOMPARE(setOpacity(&w, -3), int(OpacityOutOfRange));
         QCOMPARE(w.windowOpacity(), 0.4);
     }
 

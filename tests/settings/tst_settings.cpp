@@ -41,14 +41,14 @@ private slots:
 
     void writeThenRead()
     {
-        QVERIFY(WriteSetting(SettingsRoot::CurrentUser, kMailwickKey, QStringLiteral("TimeOut"),
+        QVERIFY(writeSetting(SettingsRoot::CurrentUser, kMailwickKey, QStringLiteral("TimeOut"),
                              QStringLiteral("12")));
-        QCOMPARE(ReadSetting(SettingsRoot::CurrentUser, kMailwickKey, QStringLiteral("TimeOut")),
+        QCOMPARE(readSetting(SettingsRoot::CurrentUser, kMailwickKey, QStringLiteral("TimeOut")),
                  QStringLiteral("12"));
         // The report key is a group of its own; the same name there is another value.
         QVERIFY(writeSetting(setting::CTimeW, QStringLiteral("1500")));
         QCOMPARE(readSetting(setting::CTimeW), QStringLiteral("1500"));
-        QCOMPARE(ReadSetting(SettingsRoot::CurrentUser, kMailwickKey, QStringLiteral("CTimeW")),
+        QCOMPARE(readSetting(SettingsRoot::CurrentUser, kMailwickKey, QStringLiteral("CTimeW")),
                  kSettingError);
         QFile file(settingsFilePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(readSetting(setting::OpacityLevel), QStringLiteral("50"));
         QVERIFY(!test::contentOf(settingsFilePath()).contains("dialogtop"));
         QVERIFY(writeSettings({}));
-        QVERIFY(!WriteSettings(SettingsRoot::CurrentUser, {{kMailwickKey, QString(), QStringLiteral("x")}}));
+        QVERIFY(!writeSettings(SettingsRoot::CurrentUser, {{kMailwickKey, QString(), QStringLiteral("x")}}));
         // A settings file that cannot be written fails the whole write.
         QVERIFY(QFile::remove(settingsFilePath()));
         QDir().mkpath(settingsFilePath() + QStringLiteral("/inside"));

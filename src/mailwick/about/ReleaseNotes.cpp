@@ -21,7 +21,7 @@ QByteArray builtInReleaseNotes()
 
 bool ensureReleaseNotes(const QString &path)
 {
-    if (FileExists(path))
+    if (fileExists(path))
         return true;
     if (QFileInfo::exists(path))
         return false; // a folder or the like of that name: leave it alone

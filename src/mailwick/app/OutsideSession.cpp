@@ -25,7 +25,7 @@ void keepForTheReport(const RequestFields &fields)
     if (!kept.isEmpty())
         std::fprintf(stderr, "mailwick: the message is kept for the report as %s\n",
                      QFile::encodeName(kept).constData());
-    else if (FileExists(fields.messagePath))
+    else if (fileExists(fields.messagePath))
         std::fprintf(stderr, "mailwick: the message could not be kept; it is still at %s\n",
                      QFile::encodeName(fields.messagePath).constData());
     else
@@ -79,7 +79,7 @@ int notifyThroughSession(const NotificationSwitches &switches)
         // The service may hold the request and take the file over when it gets to it: a copy
         // kept here as well would be told twice.
         std::fprintf(stderr, "mailwick: no display, and %s\n", qPrintable(error));
-        if (FileExists(fields.messagePath))
+        if (fileExists(fields.messagePath))
             std::fprintf(stderr, "mailwick: the request was sent, so the message is left for the service at %s\n",
                          QFile::encodeName(fields.messagePath).constData());
         else

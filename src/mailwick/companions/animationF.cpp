@@ -96,7 +96,7 @@ void animationF::removeFrames()
 
 bool animationF::LoadAniGif(const QString &path)
 {
-    if (path.isEmpty() || !FileExists(path)) {
+    if (path.isEmpty() || !fileExists(path)) {
         closeForGood();
         return false;
     }

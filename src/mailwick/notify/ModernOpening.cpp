@@ -49,13 +49,13 @@ AutoSkin autoSkin(const QString &autoSkinText, const QString &sender, const QStr
     skin.criterion = criterion <= std::numeric_limits<qint16>::max() ? qint16(criterion)
                                                                      : qint16(setting::AutoSkin.fallback);
     switch (skin.criterion) {
-    case 0: candidate = DisplayName(sender); break;
-    case 1: candidate = EmailAddress(sender); break;
-    case 2: candidate = EmailDomain(sender); break;
+    case 0: candidate = displayName(sender); break;
+    case 1: candidate = emailAddress(sender); break;
+    case 2: candidate = emailDomain(sender); break;
     case 3: candidate = trimBlanks(subject); break;
-    case 4: candidate = DisplayName(recipients); break;
-    case 5: candidate = EmailAddress(recipients); break;
-    case 6: candidate = EmailDomain(recipients); break;
+    case 4: candidate = displayName(recipients); break;
+    case 5: candidate = emailAddress(recipients); break;
+    case 6: candidate = emailDomain(recipients); break;
     default: break;
     }
     skin.name = trimBlanks(candidate).isEmpty() ? QStringLiteral("-") : candidate;

@@ -96,7 +96,7 @@ QStringList skinFileCandidates(SkinFile file, const SkinNames &names)
 QString findSkinFile(SkinFile file, const SkinNames &names)
 {
     for (const QString &candidate : skinFileCandidates(file, names)) {
-        if (FileExists(candidate))
+        if (fileExists(candidate))
             return candidate;
     }
     return {};

@@ -40,7 +40,7 @@ bool isSkinFolderName(const QString &name);
 // out.
 QStringList skinFileCandidates(SkinFile file, const SkinNames &names);
 
-// The first candidate that exists (FileExists); empty when none does.
+// The first candidate that exists (fileExists); empty when none does.
 QString findSkinFile(SkinFile file, const SkinNames &names);
 
 } // namespace mailwick

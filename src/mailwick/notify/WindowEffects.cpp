@@ -12,7 +12,7 @@
 
 namespace mailwick {
 
-int SetOpacity(QWidget *window, int alpha)
+int setOpacity(QWidget *window, int alpha)
 {
     if (alpha < 0 || alpha > 255)
         return OpacityOutOfRange;
@@ -23,7 +23,7 @@ int SetOpacity(QWidget *window, int alpha)
     return OpacityDone;
 }
 
-void SetTopmost(QWidget *window, const WindowRect &rect)
+void setTopmost(QWidget *window, const WindowRect &rect)
 {
     if (!window)
         return;
@@ -38,7 +38,7 @@ void SetTopmost(QWidget *window, const WindowRect &rect)
     flushWindowSystem();
 }
 
-void RaiseToTop(QWidget *window)
+void raiseToTop(QWidget *window)
 {
     if (!window || !window->isVisible())
         return;
@@ -62,7 +62,7 @@ QImage andTint(const QImage &picture, const QColor &colour)
     return tinted;
 }
 
-QImage GlassTint(QWidget *window, const QColor &colour)
+QImage glassTint(QWidget *window, const QColor &colour)
 {
     if (!window)
         return {};

@@ -58,7 +58,7 @@ classicF::classicF(QWidget *parent)
 classicF::~classicF()
 {
     releaseNotificationPlace(this);
-    RemoveHook(this);
+    removeHook(this);
 }
 
 void classicF::setVisible(bool visible)
@@ -68,7 +68,7 @@ void classicF::setVisible(bool visible)
         keepFrameOnScreen();
         // Later mail may open over it: this one keeps its own picture under it.
         keepPictureWhenCovered(this);
-        RaiseToTop(this);
+        raiseToTop(this);
         announce(this, m_information.split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                            .join(QStringLiteral(" ")).simplified());
     }
@@ -79,7 +79,7 @@ void classicF::present(ClassicView view)
     m_view = std::move(view);
     setWindowTitle(QStringLiteral("You've got mail!"));
     m_slikaI->setToolTip(QStringLiteral("You have new mail!"));
-    InstallHook(this);
+    installHook(this);
 
     m_information = classicInformation(m_view.sender, m_view.recipients, m_view.subject, m_view.date);
     m_informacijeL->setText(m_information);

@@ -79,7 +79,7 @@ transparentF::transparentF(QWidget *parent)
 
 transparentF::~transparentF()
 {
-    RemoveHook(this);
+    removeHook(this);
 }
 
 // The first show starts the fade in from nothing and puts it on top; what it shows was given
@@ -88,11 +88,11 @@ void transparentF::setVisible(bool visible)
 {
     if (visible && m_presented && !m_shown) {
         m_shown = true;
-        SetOpacity(this, 0);
+        setOpacity(this, 0);
         m_fadeTimer->start();
         if (m_view.fade.timeOutTimerOn())
             m_timeOutTimer->start();
-        SetTopmost(this, {kModernHeightTwips, leftTwips(), topTwips(), kModernWidthTwips});
+        setTopmost(this, {kModernHeightTwips, leftTwips(), topTwips(), kModernWidthTwips});
         if (m_closed)
             return;
         // Which side the companions take.
@@ -173,7 +173,7 @@ void transparentF::startCharacter()
 void transparentF::fadeTick()
 {
     const ModernFade::Step step = m_view.fade.tick();
-    SetOpacity(this, step.alpha);
+    setOpacity(this, step.alpha);
     if (!m_view.fade.fadeTimerOn())
         m_fadeTimer->stop();
     // Nobody read it: it stays for the report and the ticker, as Hide keeps it.
@@ -222,7 +222,7 @@ void transparentF::tellNotKept()
     // No time-out while the user reads it.
     m_fadeTimer->stop();
     m_timeOutTimer->stop();
-    SetOpacity(this, m_view.fade.alphaMax());
+    setOpacity(this, m_view.fade.alphaMax());
     // Not owned by the dialog, which the report may close meanwhile.
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Mailwick"),
                     QStringLiteral("This message could not be added to the report: it could "
@@ -269,7 +269,7 @@ void transparentF::showOptions()
 void transparentF::openAlarmEditor()
 {
     // The file may have gone since (dismissed elsewhere): asked at the moment of the action.
-    if (!FileExists(m_view.messagePath) || !windowOpeners().alarmEditor)
+    if (!fileExists(m_view.messagePath) || !windowOpeners().alarmEditor)
         return;
     QWidget *editor = windowOpeners().alarmEditor(m_view.messagePath, this);
     if (!editor)
@@ -290,7 +290,7 @@ void transparentF::tintWithRandomColour()
 {
     const double r = QRandomGenerator::global()->generateDouble();
     const auto number = quint32(r * 12999999 + 2);
-    const QImage tinted = GlassTint(this, tintColor(number));
+    const QImage tinted = glassTint(this, tintColor(number));
     if (!tinted.isNull()) {
         m_tint = tinted;
         update();
@@ -406,7 +406,7 @@ bool transparentF::eventFilter(QObject *watched, QEvent *event)
                              && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
                              && object->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint());
         // A press that dragged the dialog is not a click on the subject.
-        if (clicked && object == m_subjectL && FileExists(m_view.messagePath))
+        if (clicked && object == m_subjectL && fileExists(m_view.messagePath))
             openMessage();
         return true;
     }

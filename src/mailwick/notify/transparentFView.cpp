@@ -21,7 +21,7 @@ void transparentF::present(ModernView view)
     // The title and tag by which other processes and the report find the dialog.
     setWindowTitle(QStringLiteral("E-Mailwick"));
     setWindowTag(this, m_view.messagePath);
-    InstallHook(this);
+    installHook(this);
     // A face is wider than the icon.
     layoutLabels(labelColumn(!m_view.face.isNull()));
     showFields();

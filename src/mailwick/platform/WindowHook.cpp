@@ -78,7 +78,7 @@ void setHandOverHandler(std::function<void(uint32_t)> handler)
     handOverHandler() = std::move(handler);
 }
 
-void InstallHook(QWidget *window)
+void installHook(QWidget *window)
 {
     if (!window || isHooked(window))
         return;
@@ -88,7 +88,7 @@ void InstallHook(QWidget *window)
     f->windows.emplace_back(window);
 }
 
-void RemoveHook(QWidget *window)
+void removeHook(QWidget *window)
 {
     std::erase_if(filter()->windows,
                   [window](const QPointer<QWidget> &w) { return w.isNull() || w == window; });

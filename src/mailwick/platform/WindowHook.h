@@ -1,7 +1,7 @@
 #pragma once
 
 // The receiving side of a hand-over: a hooked window that gets the hand-over message makes a
-// new request from the CommandLine slot. Windows call InstallHook at load and RemoveHook at
+// new request from the CommandLine slot. Windows call installHook at load and removeHook at
 // unload; everything else reaches them unchanged.
 
 #include <cstdint>
@@ -11,8 +11,8 @@ class QWidget;
 
 namespace mailwick {
 
-void InstallHook(QWidget *window);
-void RemoveHook(QWidget *window);
+void installHook(QWidget *window);
+void removeHook(QWidget *window);
 
 // What a hand-over message starts; set once by the program. It gets the token the message
 // carries (the text it was sent for) and runs after the event has been handled, from the

@@ -12,7 +12,7 @@ QString fileSystemPath(const QString &path)
     return path.left(slash + 1) + trimTrailingBlanks(path.mid(slash + 1));
 }
 
-bool FileExists(const QString &path)
+bool fileExists(const QString &path)
 {
     if (path.size() < 5)
         return false;
@@ -20,7 +20,7 @@ bool FileExists(const QString &path)
     return QFileInfo(fileSystemPath(path)).isFile();
 }
 
-bool FolderHasEntries(const QString &folderPath)
+bool folderHasEntries(const QString &folderPath)
 {
     return !folderPath.isEmpty() && QFileInfo(folderPath).isDir();
 }

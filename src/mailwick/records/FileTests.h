@@ -9,8 +9,8 @@ namespace mailwick {
 QString fileSystemPath(const QString &path);
 
 // True when the path names an existing regular file and is at least 5 characters long.
-bool FileExists(const QString &path);
+bool fileExists(const QString &path);
 // True when the folder (a path ending in "/") exists, so listing it finds at least itself.
-bool FolderHasEntries(const QString &folderPath);
+bool folderHasEntries(const QString &folderPath);
 
 } // namespace mailwick

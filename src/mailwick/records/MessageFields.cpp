@@ -112,7 +112,7 @@ constexpr qsizetype kGatheredShownLimit = kShownFieldLimit + 4;
 
 ModernDialogFields readModernDialogFields(const QString &path, ModernDialogFields given)
 {
-    if (!FileExists(path))
+    if (!fileExists(path))
         return given;
     struct Slot {
         QByteArrayView prefix;

@@ -196,7 +196,7 @@ QString nameAndClose(const UnnamedFile &file, bool filled, const QString &folder
 
 bool ensureFolder(const QString &folder)
 {
-    return FolderHasEntries(folder) || QDir().mkpath(folder);
+    return folderHasEntries(folder) || QDir().mkpath(folder);
 }
 
 } // namespace
@@ -224,7 +224,7 @@ QString takeOverMessageFile(const QString &path, const QString &extension, FileI
     const QString folder = messagesFolder();
     if (!ensureFolder(folder))
         return path;
-    if (!FileExists(path) || isInMessagesFolder(path))
+    if (!fileExists(path) || isInMessagesFolder(path))
         return path;
 
     // A link is left where it is, and so is what it points at: copying through it would put

@@ -25,12 +25,12 @@ QString removeChars(QString text, QLatin1String chars)
 
 } // namespace
 
-QString EmailAddress(const QString &text)
+QString emailAddress(const QString &text)
 {
     return trimBlanks(removeChars(addressWord(text), QLatin1String("<>\"()")));
 }
 
-QString EmailDomain(const QString &text)
+QString emailDomain(const QString &text)
 {
     const QString word = addressWord(text);
     const qsizetype at = word.indexOf(QLatin1Char('@'));
@@ -39,7 +39,7 @@ QString EmailDomain(const QString &text)
     return trimBlanks(removeChars(word.mid(at + 1), QLatin1String("<>\"()")));
 }
 
-QString DisplayName(const QString &text)
+QString displayName(const QString &text)
 {
     QString name;
     for (const QString &word : text.split(QLatin1Char(' '))) {
@@ -49,7 +49,7 @@ QString DisplayName(const QString &text)
     return trimBlanks(removeChars(name, QLatin1String("\"()")));
 }
 
-bool AllDigits(const QString &text)
+bool allDigits(const QString &text)
 {
     for (const QChar c : text) {
         if (c.unicode() < '0' || c.unicode() > '9')
@@ -58,7 +58,7 @@ bool AllDigits(const QString &text)
     return true;
 }
 
-QString StripLeading(QString &text, const QString &ch)
+QString stripLeading(QString &text, const QString &ch)
 {
     if (ch.size() != 1)
         return {};

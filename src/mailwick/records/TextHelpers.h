@@ -7,14 +7,14 @@
 
 namespace mailwick {
 
-QString EmailAddress(const QString &text);
-QString EmailDomain(const QString &text);
-QString DisplayName(const QString &text);
+QString emailAddress(const QString &text);
+QString emailDomain(const QString &text);
+QString displayName(const QString &text);
 // True when every character is one of 0-9; the empty text counts as all digits.
-bool AllDigits(const QString &text);
+bool allDigits(const QString &text);
 // While text starts with ch, drop it and the blanks after it. Returns the changed text, or
 // the empty text (leaving text as it was) when ch is not exactly one character.
-QString StripLeading(QString &text, const QString &ch);
+QString stripLeading(QString &text, const QString &ch);
 
 // Trims blanks (spaces only, not tabs or line ends), as the stored texts expect.
 QString trimBlanks(const QString &text);

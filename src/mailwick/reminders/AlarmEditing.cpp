@@ -12,7 +12,7 @@ AlarmFields readAlarmFields(QByteArrayView headerBlock)
     const QString mode = headerField(headerBlock, QLatin1String(headerName::AlarmMode));
     bool ok = false;
     const qlonglong value = mode.toLongLong(&ok);
-    if (AllDigits(mode) && ok && value <= AlarmOnce)
+    if (allDigits(mode) && ok && value <= AlarmOnce)
         fields.mode = qint16(value);
 
     fields.time = headerField(headerBlock, QLatin1String(headerName::AlarmTime));
@@ -61,7 +61,7 @@ SetOutcome evaluateDelay(const QString &entry, const QTime &now)
     const int left = 1440 - (now.hour() * 60 + now.minute() + 1);
     bool ok = false;
     const qlonglong interval = entry.toLongLong(&ok);
-    if (entry.isEmpty() || !AllDigits(entry) || !ok || interval > left) {
+    if (entry.isEmpty() || !allDigits(entry) || !ok || interval > left) {
         outcome.kind = SetOutcome::InvalidDelay;
         return outcome;
     }

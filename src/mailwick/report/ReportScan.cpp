@@ -232,7 +232,7 @@ void ReportScan::scan()
         ::close(folderFd);
     if (!folderThere) {
         // No folder: drop the rows whose file is gone and leave the list as it is.
-        m_model->removeWhere([this](const ReportRow &row) { return !FileExists(m_model->key(row)); });
+        m_model->removeWhere([this](const ReportRow &row) { return !fileExists(m_model->key(row)); });
         return;
     }
     m_model->removeWhere([scanNumber](const ReportRow &row) { return row.seenInScan != scanNumber; });
@@ -280,7 +280,7 @@ void ReportScan::runAlarmChecks(std::vector<QByteArray> names)
         if (!row)
             continue;
         const QString key = model->key(*row);
-        if (!FileExists(key))
+        if (!fileExists(key))
             continue;
         check(AlarmRow{key, row->identity, row->alarmMode, row->alarmText, row->alarmInterval, row->fieldAsRead(ReportRow::Sender),
                        row->fieldAsRead(ReportRow::Subject), row->fieldAsRead(ReportRow::Recipients),

@@ -143,7 +143,7 @@ reportF::reportF(QWidget *parent, Clock clock)
 
 reportF::~reportF()
 {
-    RemoveHook(this);
+    removeHook(this);
     if (theInstance() == this)
         theInstance() = nullptr;
 }
@@ -158,7 +158,7 @@ void reportF::load()
 {
     // The title first: a hand-over finds the window by it, hidden or shown.
     setWindowTitle(QStringLiteral("Bulletin Board"));
-    InstallHook(this);
+    installHook(this);
 
     m_model = new ReportModel(messagesFolder(), this, m_clock);
     m_model->setRowIcon(QIcon(QStringLiteral(":/pictures/report/message.png")));
@@ -776,7 +776,7 @@ void reportF::tellNotDeleted(const QStringList &files)
 void reportF::openMessages()
 {
     for (const QString &key : selectedKeys()) {
-        if (FileExists(key))
+        if (fileExists(key))
             QDesktopServices::openUrl(QUrl::fromLocalFile(fileSystemPath(key)));
     }
 }
@@ -838,7 +838,7 @@ void reportF::saveOnClose()
     if (m_saved)
         return;
     m_saved = true;
-    RemoveHook(this);
+    removeHook(this);
     saveSettings();
     if (theInstance() == this)
         theInstance() = nullptr;

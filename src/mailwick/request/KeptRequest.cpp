@@ -10,7 +10,7 @@ namespace mailwick {
 QString keepRequest(const RequestFields &fields, bool withFile)
 {
     const QString extension = messageFileExtension();
-    if (withFile && FileExists(fields.messagePath)) {
+    if (withFile && fileExists(fields.messagePath)) {
         const QString kept = takeOverMessageFile(fields.messagePath, extension);
         return isInMessagesFolder(kept) ? kept : QString(); // moved there, or there already
     }

@@ -55,7 +55,7 @@ void waitForSoundBeforeQuitting()
 bool takeOver(Request &request, const QString &extension)
 {
     QString &path = request.fields.messagePath;
-    if (request.option == OptionTrayPlugin || !FileExists(path))
+    if (request.option == OptionTrayPlugin || !fileExists(path))
         return false;
     FileIdentity taken;
     const QString moved = takeOverMessageFile(path, extension, &taken);
@@ -78,7 +78,7 @@ struct DialogFields {
 DialogFields readDialogFields(const RequestFields &fields, const RequestFields &whole)
 {
     DialogFields d{{fields.sender, fields.subject, fields.recipients, {}, fields.date}, whole};
-    if (!FileExists(fields.messagePath))
+    if (!fileExists(fields.messagePath))
         return d;
     const ModernDialogFields f = readModernDialogFields(fields.messagePath, d.cut);
     if (fields.sender.isEmpty())
@@ -160,7 +160,7 @@ QString animationOf(ModernView &view, const SettingsSnapshot &settings, const Sk
     view.animationPicture = !gif.isEmpty();
     if (gif.isEmpty()) {
         const QString character = findSkinFile(SkinFile::Character, names);
-        if (FileExists(character))
+        if (fileExists(character))
             view.characterPath = character;
     }
     return gif;
@@ -252,7 +252,7 @@ QWidget *openModernDialog(Request request, const RequestFields &whole, const Set
     // it is set now.
     window->setKeeper([opened] {
         Request &r = opened->request;
-        if (r.option == OptionTrayPlugin || !FileExists(r.fields.messagePath) || isInMessagesFolder(r.fields.messagePath))
+        if (r.option == OptionTrayPlugin || !fileExists(r.fields.messagePath) || isInMessagesFolder(r.fields.messagePath))
             return true;
         return takeOver(r, messageFileExtension());
     });
@@ -269,7 +269,7 @@ QWidget *openModernDialog(Request request, const RequestFields &whole, const Set
     showCompanions(window, made.animation);
     // The newest notification is the one on top, over whatever this process or another put
     // up meanwhile (its own companions included).
-    RaiseToTop(window);
+    raiseToTop(window);
     return window;
 }
 

@@ -73,7 +73,7 @@ void shortenFields(RequestFields &fields)
 
 DialogKind chooseDialog(const QString &messagePath, qint32 option)
 {
-    if (option == OptionTrayPlugin || FileExists(messagePath))
+    if (option == OptionTrayPlugin || fileExists(messagePath))
         return DialogKind::Modern;
     return DialogKind::Classic;
 }

@@ -9,7 +9,7 @@ namespace mailwick {
 
 QString readSetting(const SettingName &setting)
 {
-    return ReadSetting(SettingsRoot::CurrentUser, QLatin1String(setting.keyPath),
+    return readSetting(SettingsRoot::CurrentUser, QLatin1String(setting.keyPath),
                        QLatin1String(setting.name));
 }
 
@@ -20,7 +20,7 @@ QString readSetting(const SettingsSnapshot &snapshot, const SettingName &setting
 
 bool writeSetting(const SettingName &setting, const QString &text)
 {
-    return WriteSetting(SettingsRoot::CurrentUser, QLatin1String(setting.keyPath),
+    return writeSetting(SettingsRoot::CurrentUser, QLatin1String(setting.keyPath),
                         QLatin1String(setting.name), text);
 }
 
@@ -30,13 +30,13 @@ bool writeSettings(const QList<SettingWrite> &writes)
     values.reserve(writes.size());
     for (const SettingWrite &write : writes)
         values.append({QLatin1String(write.setting.keyPath), QLatin1String(write.setting.name), write.text});
-    return WriteSettings(SettingsRoot::CurrentUser, values);
+    return writeSettings(SettingsRoot::CurrentUser, values);
 }
 
 int guardedNumber(const QString &text, int fallback)
 {
     // The stored "error" and an empty text are both "not set".
-    if (text.isEmpty() || !AllDigits(text))
+    if (text.isEmpty() || !allDigits(text))
         return fallback;
     bool ok = false;
     const int value = text.toInt(&ok);
@@ -158,13 +158,13 @@ bool statusIconShown()
 
 QStringList readList(const SettingName &setting)
 {
-    return ReadSettingList(SettingsRoot::CurrentUser, QString::fromLatin1(setting.keyPath),
+    return readSettingList(SettingsRoot::CurrentUser, QString::fromLatin1(setting.keyPath),
                            QString::fromLatin1(setting.name));
 }
 
 bool writeList(const SettingName &setting, const QStringList &entries)
 {
-    return WriteSettingList(SettingsRoot::CurrentUser, QString::fromLatin1(setting.keyPath),
+    return writeSettingList(SettingsRoot::CurrentUser, QString::fromLatin1(setting.keyPath),
                             QString::fromLatin1(setting.name), entries);
 }
 

@@ -22,7 +22,7 @@ struct TextSetting : SettingName {
     const char *fallback;
 };
 
-// A number behind the AllDigits guard: the fallback unless every character is a digit and
+// A number behind the allDigits guard: the fallback unless every character is a digit and
 // the number fits an int.
 struct GuardedSetting : SettingName {
     int fallback;
@@ -120,7 +120,7 @@ struct SettingWrite {
 // place and size on closing does; all of them or none.
 [[nodiscard]] bool writeSettings(const QList<SettingWrite> &writes);
 
-// Number read behind the AllDigits guard: the default unless every character is a digit.
+// Number read behind the allDigits guard: the default unless every character is a digit.
 // Numbers too large for an int also give the default.
 int guardedNumber(const QString &text, int fallback);
 // Number read by its whole-number part: leading number of the text, truncated; 0 when none.

@@ -201,7 +201,7 @@ QString settingTextOf(const QVariant &value)
 
 } // namespace
 
-QString ReadSetting(SettingsRoot, const QString &keyPath, const QString &valueName)
+QString readSetting(SettingsRoot, const QString &keyPath, const QString &valueName)
 {
     return settingTextOf(storedValue(keyPath, valueName));
 }
@@ -235,10 +235,10 @@ QString SettingsSnapshot::read(const QString &keyPath, const QString &valueName)
     return settingTextOf(*exact);
 }
 
-bool WriteSetting(SettingsRoot root, const QString &keyPath, const QString &valueName,
+bool writeSetting(SettingsRoot root, const QString &keyPath, const QString &valueName,
                   const QString &text)
 {
-    return WriteSettings(root, {{keyPath, valueName, text}});
+    return writeSettings(root, {{keyPath, valueName, text}});
 }
 
 namespace {
@@ -309,7 +309,7 @@ bool writeValues(const QList<StoredValue> &values)
 
 } // namespace
 
-bool WriteSettings(SettingsRoot, const QList<SettingText> &values)
+bool writeSettings(SettingsRoot, const QList<SettingText> &values)
 {
     QList<StoredValue> stored;
     stored.reserve(values.size());
@@ -318,7 +318,7 @@ bool WriteSettings(SettingsRoot, const QList<SettingText> &values)
     return writeValues(stored);
 }
 
-QStringList ReadSettingList(SettingsRoot, const QString &keyPath, const QString &valueName)
+QStringList readSettingList(SettingsRoot, const QString &keyPath, const QString &valueName)
 {
     const QVariant value = storedValue(keyPath, valueName);
     if (value.typeId() != QMetaType::QStringList && value.typeId() != QMetaType::QString)
@@ -331,7 +331,7 @@ QStringList ReadSettingList(SettingsRoot, const QString &keyPath, const QString 
     return entries;
 }
 
-bool WriteSettingList(SettingsRoot, const QString &keyPath, const QString &valueName,
+bool writeSettingList(SettingsRoot, const QString &keyPath, const QString &valueName,
                       const QStringList &entries)
 {
     return writeValues({{keyPath, valueName, QVariant(entries)}});

@@ -21,10 +21,10 @@ inline const QString kSettingError = QStringLiteral("error");
 // Returns the stored text, or "error" when the value is missing, empty or not plain text.
 // Nothing is cached: each read sees what any process wrote last. Value names match without
 // regard to letter case, the exact spelling first.
-QString ReadSetting(SettingsRoot root, const QString &keyPath, const QString &valueName);
+QString readSetting(SettingsRoot root, const QString &keyPath, const QString &valueName);
 
 // The settings file read once, for a notification that reads a dozen values while it opens:
-// each read gives what ReadSetting gave at the moment the snapshot was taken.
+// each read gives what readSetting gave at the moment the snapshot was taken.
 class SettingsSnapshot {
 public:
     static SettingsSnapshot take();
@@ -37,23 +37,23 @@ private:
 
 // Stores the text under the given spelling of the name, replacing a value whose name differs
 // only in letter case. False when the file could not be written: the old value stays.
-[[nodiscard]] bool WriteSetting(SettingsRoot root, const QString &keyPath, const QString &valueName,
+[[nodiscard]] bool writeSetting(SettingsRoot root, const QString &keyPath, const QString &valueName,
                                 const QString &text);
 
 // A list value ("a, b" in the file, as QSettings writes a list): its entries, empty ones
 // dropped; a plain text is a list of one; missing, nothing. Writing an empty list removes it.
-QStringList ReadSettingList(SettingsRoot root, const QString &keyPath, const QString &valueName);
-[[nodiscard]] bool WriteSettingList(SettingsRoot root, const QString &keyPath, const QString &valueName,
+QStringList readSettingList(SettingsRoot root, const QString &keyPath, const QString &valueName);
+[[nodiscard]] bool writeSettingList(SettingsRoot root, const QString &keyPath, const QString &valueName,
                                     const QStringList &entries);
 
 // Several values in one write: the file is locked, flushed and replaced once for all of
-// them, and another process sees all of them or none. False as WriteSetting: none changed.
+// them, and another process sees all of them or none. False as writeSetting: none changed.
 struct SettingText {
     QString keyPath;
     QString valueName;
     QString text;
 };
-[[nodiscard]] bool WriteSettings(SettingsRoot root, const QList<SettingText> &values);
+[[nodiscard]] bool writeSettings(SettingsRoot root, const QList<SettingText> &values);
 
 // Why the settings file cannot be written now, for a message to the user: the path and what
 // the system says of it ("... Mailwick.conf: Is a directory").

@@ -10,7 +10,7 @@ SoundChoice chooseSound(const QString &soundNotificationText, const QStringList 
     if (wholeNumberPart(soundNotificationText) <= 0)
         return {};
     for (const QString &candidate : candidates) {
-        if (FileExists(candidate))
+        if (fileExists(candidate))
             return {SoundChoice::Kind::WaveFile, fileSystemPath(candidate)};
     }
     return {SoundChoice::Kind::BuiltIn, {}};

@@ -16,7 +16,7 @@ struct SoundChoice {
 
 // soundNotificationText: the SoundNotification setting as read. Silence unless its
 // whole-number part is above 0 (so "0", a missing value and text that is no number are
-// silent). Then the first of the candidate wave files that exists (FileExists), else the
+// silent). Then the first of the candidate wave files that exists (fileExists), else the
 // built-in sound. The candidates come from the skin lookup, most specific first: the
 // automatic skin's sound.wav, the request skin's sound.wav, the skins folder's sound.wav.
 SoundChoice chooseSound(const QString &soundNotificationText, const QStringList &candidates);

@@ -153,7 +153,7 @@ void scrollF::load()
     if (onSomeScreen(QRect(twipsToPixels(newLeft), twipsToPixels(newTop), width(), height())))
         m_place.placeAt(newLeft, newTop);
 
-    if (!FolderHasEntries(folder))
+    if (!folderHasEntries(folder))
         return; // the panels keep their first texts and stand still
     // Only the names now: each summary is read as it is about to scroll into view.
     const HistoryFolder files(folder, openedAt);
