@@ -36,6 +36,9 @@ public:
     // Takes the folders of the WatchFolders setting and looks at each: mail that arrived while
     // the service did not run is announced in one summary per folder.
     void start();
+    // The settings file changed: a folder added or removed in the options is taken up at
+    // once, not at the next minute.
+    void rereadSettings();
     // The minute's look: the setting read again, every folder looked at, lost watches set anew.
     void minuteTick();
     // Every folder looked at now, as a change would have it.
@@ -94,7 +97,6 @@ private:
 
     std::vector<std::unique_ptr<Folder>> m_folders;
     QFileSystemWatcher m_watcher;
-    QFileSystemWatcher m_settingsWatcher;
     QTimer m_minute;
     TroubleNotice m_keepTrouble;
     QElapsedTimer m_clock;
