@@ -134,6 +134,7 @@ void KeptIndex::relist(int folderFd, const std::optional<QSet<QByteArray>> &chan
     });
     if (!there) {
         // No folder: the files that have gone are dropped, the others stay as they are.
+        m_cursor = 0;
         std::erase_if(m_files, [this](const File &file) {
             return !FileExists(m_folder + QFile::decodeName(QByteArray(nameOf(file).data(), qsizetype(file.nameLength))));
         });
@@ -148,29 +149,25 @@ void KeptIndex::relist(int folderFd, const std::optional<QSet<QByteArray>> &chan
     for (const auto &[start, length] : places) {
         const std::string_view name(names.data() + start, length);
         File file;
-        if (const File *old = find(name)) {
+        if (const File *old = find(name); old && !old->gone) {
             file = *old;
-            if (file.read && !file.gone && (!changed || changed->contains(QByteArray(name.data(), qsizetype(length))))) {
+            if (file.read && (!changed || changed->contains(QByteArray(name.data(), qsizetype(length))))) {
                 const std::optional<FileIdentity> now = fileIdentityAt(folderFd, QByteArray(name.data(), qsizetype(length)));
                 if (!now || !now->regular)
                     continue; // gone since the listing
-                if (digestOf(*now) != file.digest) {
+                if (digestOf(*now) != file.digest)
                     file.read = false;
-                    m_pending.emplace_back(name.data(), qsizetype(length));
-                }
-            } else if (file.gone) {
-                file = File();
-                m_pending.emplace_back(name.data(), qsizetype(length));
             }
-        } else {
-            m_pending.emplace_back(name.data(), qsizetype(length));
         }
         file.nameStart = start;
-        file.nameLength = length;
+        file.nameLength = quint16(length);
+        m_reading = m_reading || !file.read;
         files.push_back(file);
     }
+    names.shrink_to_fit();
     m_names = std::move(names);
     m_files = std::move(files);
+    m_cursor = 0;
     // Alarms of files gone, or waiting to be read again, go; reading brings them back.
     for (auto it = m_alarms.begin(); it != m_alarms.end();) {
         const File *file = find(std::string_view(it->first.constData(), size_t(it->first.size())));
@@ -222,20 +219,19 @@ bool KeptIndex::readFile(int folderFd, File &file)
 std::vector<QByteArray> KeptIndex::readFor(int budgetMs)
 {
     std::vector<QByteArray> withAlarm;
-    if (m_pending.empty())
+    if (!m_reading)
         return withAlarm;
     QElapsedTimer clock;
     clock.start();
     const FolderFd folder(m_folder);
-    while (!m_pending.empty() && (budgetMs < 0 || clock.elapsed() < budgetMs)) {
-        const QByteArray name = std::move(m_pending.front());
-        m_pending.pop_front();
-        File *file = find(std::string_view(name.constData(), size_t(name.size())));
-        if (file && !file->read && !file->gone && readFile(folder.fd(), *file))
-            withAlarm.push_back(name);
+    while (m_cursor < m_files.size() && (budgetMs < 0 || clock.elapsed() < budgetMs)) {
+        File &file = m_files[m_cursor++];
+        if (!file.read && !file.gone && readFile(folder.fd(), file))
+            withAlarm.emplace_back(nameOf(file).data(), qsizetype(file.nameLength));
     }
     recount();
-    if (!m_pending.empty()) {
+    m_reading = m_cursor < m_files.size();
+    if (m_reading) {
         m_slice.start();
     } else {
         m_slice.stop();

@@ -18,7 +18,6 @@
 #include <QString>
 #include <QTimer>
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,7 +42,7 @@ public:
     void finishReading();
     // Reads these files again at once when they changed (an alarm written in this process).
     void refresh(const QStringList &keys);
-    bool reading() const { return !m_pending.empty(); }
+    bool reading() const { return m_reading; }
 
     // The kept messages counted.
     int count() const { return m_count; }
@@ -75,12 +74,12 @@ signals:
     void readingFinished();
 
 private:
-    // One file, 32 bytes, with its name's place in the names text.
+    // One file, 24 bytes, with its name's place in the names text.
     struct File {
         quint64 digest = 0;  // of the file's identity; 0 until it is read
         qint64 arrival = 0;  // nanoseconds since 1970
         quint32 nameStart = 0;
-        quint32 nameLength = 0;
+        quint16 nameLength = 0; // a file name has at most 255 bytes
         bool read = false;
         bool gone = false;
     };
@@ -98,10 +97,10 @@ private:
     File *find(std::string_view name);
     // The folder listed again: its files in name order, keeping what is known of those the
     // watch saw no change to (changed: the names it saw; nothing: ask about every file), new
-    // and changed ones queued to be read.
+    // and changed ones left to be read.
     void relist(int folderFd, const std::optional<QSet<QByteArray>> &changed);
-    // Reads queued files for about budgetMs (all when negative); the names of those read that
-    // hold an alarm.
+    // Reads the files not read yet, in name order, for about budgetMs (all when negative); the
+    // names of those read that hold an alarm.
     std::vector<QByteArray> readFor(int budgetMs);
     // True when the file holds an alarm.
     bool readFile(int folderFd, File &file);
@@ -116,7 +115,10 @@ private:
     std::vector<File> m_files; // in name order
     int m_count = 0;
     std::map<QByteArray, Alarm> m_alarms; // by file name
-    std::deque<QByteArray> m_pending;
+    // Where reading goes on: the files before it are read. No list of names waits to be read,
+    // so a first fill leaves no trail of freed names among the alarms it keeps.
+    size_t m_cursor = 0;
+    bool m_reading = false;
     QTimer m_slice;
     QTimer m_follow;
     std::unique_ptr<FolderChanges> m_changes;

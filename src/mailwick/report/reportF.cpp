@@ -4,7 +4,6 @@
 #include "ReportFields.h"
 #include "ReportModel.h"
 #include "Resources.h"
-#include "platform/ShiftKeys.h"
 #include "platform/WindowHook.h"
 #include "platform/WindowTag.h"
 #include "records/FileIdentity.h"
@@ -13,31 +12,21 @@
 #include "records/MessageRemoval.h"
 #include "request/ClassNewMail.h"
 #include "settings/Settings.h"
-#include "windows/Accessibility.h"
-#include "windows/CaptionDrag.h"
 #include "windows/KeyPreview.h"
 #include "windows/ProcessLife.h"
 #include "windows/Twips.h"
-#include "windows/TwipsPlace.h"
 #include "windows/WindowOpeners.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProxyStyle>
-#include <QScreen>
-#include <QScrollBar>
-#include <QSet>
-#include <QStyleOptionViewItem>
 #include <QStyleOptionHeader>
-#include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
 
