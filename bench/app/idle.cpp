@@ -1,7 +1,9 @@
 // What the resident service (mailwick -Schedule) costs while nothing happens, over a messages
-// folder of 100,000 kept messages, with a panel for its icon when trayer is installed: the CPU
-// time it takes over an idle interval and the memory it holds, beside their floors, 0.1 % of
-// one core and the memory of the report window (mailwick -Report) over the same folder.
+// folder of 100,000 kept messages with the report closed, with a panel for its icon when
+// trayer is installed: the CPU time it takes over an idle interval and the memory it holds,
+// beside their floors, 0.1 % of one core and a bare Qt process with an icon in the same panel
+// (bench_tray_floor; target: at most 1.5 times its memory), and beside the report window
+// (mailwick -Report) over the same folder.
 //
 //     xvfb-run -a -s "-screen 0 1280x960x24 -noreset" build/bin/bench_idle [seconds] [messages] [path/to/mailwick]
 //
@@ -102,7 +104,7 @@ Idle measureIdle(const QString &program, const QString &mode, const QString &tit
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const auto begin = Clock::now();
-    p.start(program, {mode});
+    p.start(program, mode.isEmpty() ? QStringList() : QStringList{mode});
     if (!p.waitForStarted(10000))
         return r;
     const auto deadline = begin + std::chrono::minutes(10);
@@ -182,17 +184,24 @@ int main(int argc, char **argv)
     const Idle service = measureIdle(program, QStringLiteral("-Schedule"), QStringLiteral("Bulletin Board"), seconds);
     print("service (mailwick -Schedule)", service);
     std::fflush(stdout);
+    const Idle floor = measureIdle(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_tray_floor"), QString(),
+                                   QStringLiteral("bench tray floor"), seconds);
+    print("floor (bare Qt with a tray icon)", floor);
+    std::fflush(stdout);
     const Idle report = measureIdle(program, QStringLiteral("-Report"), QStringLiteral("Bulletin Board"), seconds);
     print("report window (mailwick -Report)", report);
 
     std::printf("\nservice CPU: %.3f %% of one core (floor 0.1 %%: %s)\n", service.cpuPercent,
                 service.cpuPercent <= 0.1 ? "within" : "over");
-    std::printf("service memory: RSS %.2f x, PSS %.2f x the report window's (floor 1: %s)\n",
-                double(service.rssKb) / double(report.rssKb), double(service.pssKb) / double(report.pssKb),
-                service.rssKb <= report.rssKb ? "within" : "over");
+    std::printf("service memory, report closed: RSS %.2f x, PSS %.2f x the bare Qt process with a tray icon's "
+                "(target 1.5: %s)\n",
+                double(service.rssKb) / double(floor.rssKb), double(service.pssKb) / double(floor.pssKb),
+                double(service.rssKb) <= 1.5 * double(floor.rssKb) ? "within" : "over");
+    std::printf("service memory: RSS %.2f x, PSS %.2f x the report window's\n",
+                double(service.rssKb) / double(report.rssKb), double(service.pssKb) / double(report.pssKb));
     if (panel.state() != QProcess::NotRunning) {
         panel.terminate();
         panel.waitForFinished(3000);
     }
-    return service.ok && report.ok ? 0 : 1;
+    return service.ok && floor.ok && report.ok ? 0 : 1;
 }

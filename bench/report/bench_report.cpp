@@ -1,6 +1,9 @@
 // The report list over a messages folder of 100,000 kept messages: the first listing, a rescan
 // with nothing changed, a rescan after 100 files came and 100 went, and peak memory, printed
-// beside the floor: a plain C++ loop reading the same lines, and a bare directory listing.
+// beside the floor: a plain C++ loop reading the same lines, and a bare directory listing; and
+// the report opened from the resident service's icon over the same folder (the service idle
+// with its counts, the report closed), from the click to the listed window, beside the first
+// listing.
 // The first listing and the plain reader are given in wall time and in processor time (user
 // and system, of the process that runs them): on a busy machine the wall time waits for other
 // programs, the processor time much less so.
@@ -227,6 +230,27 @@ Figures reportWindow(int argc, char **argv, const std::string &folder, int count
     return f;
 }
 
+// The service's counts first, then the click on its icon, to the window listing every message:
+// measured by bench_report_opening (the service is above the report), run here over the same
+// folder.
+Figures openedFromIcon(const char *self)
+{
+    Figures f;
+    std::string program(self);
+    program = program.substr(0, program.rfind('/') + 1) + "bench_report_opening";
+    FILE *child = popen(program.c_str(), "r");
+    if (!child)
+        return f;
+    char line[256];
+    while (std::fgets(line, sizeof line, child)) {
+        int rows = 0, counted = 0;
+        if (std::sscanf(line, "opened %lf %lf %d %d", &f.ms[0], &f.cpuMs, &rows, &counted) == 4)
+            std::printf("  from the icon: %d rows listed (the service counted %d)\n", rows, counted);
+    }
+    pclose(child);
+    return f;
+}
+
 // Whether the folder holds messages 1 to count and no other (a kept home from an earlier run).
 bool holdsKeptMessages(const std::string &folder, int count)
 {
@@ -279,6 +303,7 @@ int main(int argc, char **argv)
     const Figures whole = inChild([&] { return plainReader(folder, true); });
     const Figures window = inChild([&] { return bareWindow(argc, argv); });
     const Figures report = inChild([&] { return reportWindow(argc, argv, folder, count); });
+    const Figures fromIcon = openedFromIcon(argv[0]);
 
     // The rescan's changes undone, for the next run over a kept home.
     if (argc > 2) {
@@ -307,5 +332,9 @@ int main(int argc, char **argv)
     std::printf("  rescan, 100 added, 100 removed  %9.1f ms\n", report.ms[2]);
     std::printf("  peak memory                                   %8ld KB   (%.2f x bare window + plain reader)\n",
                 report.peakKb, double(report.peakKb) / double(window.peakKb + whole.peakKb));
+    std::printf("opening the report from the icon over %d messages\n", count);
+    std::printf("  click to listed window          %9.1f ms   %9.1f ms\n", fromIcon.ms[0], fromIcon.cpuMs);
+    std::printf("    x first complete listing      %9.2f      %9.2f         (target: at most 1)\n",
+                fromIcon.ms[0] / report.ms[0], fromIcon.cpuMs / report.cpuMs);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "request/QuietTime.h"
 #include "settings/QuietState.h"
 #include "settings/Settings.h"
+#include "settings/SettingsStore.h"
 #include "records/WatchedPaths.h"
 #include "watch/MailWatch.h"
 #include "watch/WatchSnapshot.h"
@@ -32,6 +33,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QSet>
 
 #include <arpa/inet.h>
@@ -328,6 +331,13 @@ private:
     QString m_maildir;
     QString m_mbox;
     std::unique_ptr<MailWatch> m_watch;
+    std::unique_ptr<QFileSystemWatcher> m_settingsWatch; // the service's settings signal
+
+    void followSettings()
+    {
+        m_settingsWatch = std::make_unique<QFileSystemWatcher>(QStringList{QFileInfo(settingsFilePath()).absolutePath()});
+        connect(m_settingsWatch.get(), &QFileSystemWatcher::directoryChanged, m_watch.get(), [this] { m_watch->settingsChanged(); });
+    }
 
     qint64 m_nowMs = 1000000;
 
@@ -335,6 +345,7 @@ private:
     {
         QVERIFY(writeList(setting::WatchFolders, folders));
         m_watch = std::make_unique<MailWatch>();
+        followSettings();
         m_watch->start();
     }
     // The watch's clock, moved on by the test.
@@ -1254,6 +1265,7 @@ private slots:
         qint64 now = 0;
         m_watch = std::make_unique<MailWatch>();
         m_watch->setClock([&now] { return ++now; });
+        followSettings();
         m_watch->start();
         QVERIFY(m_watch->reading());
         QVERIFY(m_watch->folders().size() < 100);

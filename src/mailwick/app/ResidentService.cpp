@@ -1,19 +1,30 @@
 #include "ResidentService.h"
 
+#include "AlarmWiring.h"
 #include "panel/StatusIcon.h"
 #include "platform/FileLock.h"
-#include "platform/PreviousInstance.h"
-#include "platform/TerminationSignals.h"
+#include "platform/FolderChanges.h"
 #include "platform/ServiceLock.h"
+#include "platform/TerminationSignals.h"
+#include "platform/WindowHook.h"
+#include "reminders/scheduleF.h"
+#include "records/Clock.h"
 #include "records/Folders.h"
+#include "report/KeptIndex.h"
+#include "report/ReportModel.h"
 #include "report/reportF.h"
+#include "settings/Settings.h"
+#include "settings/SettingsStore.h"
 #include "watch/MailWatch.h"
+#include "windows/ProcessLife.h"
+#include "windows/WindowOpeners.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QPointer>
+#include <QFileInfo>
+#include <QWidget>
 
-#include <memory>
+#include <malloc.h>
 
 namespace mailwick {
 
@@ -29,33 +40,216 @@ std::unique_ptr<FileLock> &serviceLock()
 // service runs.
 constexpr int kServiceLockWaitMs = 1000;
 
-std::unique_ptr<MailWatch> &theWatch()
+QPointer<ResidentService> &theService()
 {
-    static std::unique_ptr<MailWatch> watch;
-    return watch;
+    static QPointer<ResidentService> service;
+    return service;
 }
 
-QPointer<StatusIcon> &theIcon()
+// What a first fill or a closed report let go of goes back to the system, so that an idle
+// service holds what it keeps, not what it once read.
+void giveBackMemory()
 {
-    static QPointer<StatusIcon> icon;
-    return icon;
-}
-
-void endService()
-{
-    // At once, also while a notification keeps the process: its lock goes with it, so the
-    // next service takes the watch up.
-    theWatch().reset();
-    if (StatusIcon *icon = theIcon())
-        icon->deleteLater();
-    if (reportF *report = reportF::instance()) {
-        report->releaseFromReminders();
-        report->close();
-    }
-    serviceLock().reset();
+    malloc_trim(0);
 }
 
 } // namespace
+
+ResidentService::ResidentService(AlarmCheck check, QObject *parent)
+    : QObject(parent), m_index(std::make_unique<KeptIndex>(messagesFolder(), messageFileExtension()))
+{
+    theService() = this;
+    m_index->setAlarmCheck(check ? std::move(check) : alarmCheckFor(std::make_shared<AlarmFiring>()));
+    // One firing for the process: a report shown here shows what the service fired.
+    setDefaultAlarmCheck({});
+    connect(m_index.get(), &KeptIndex::alarmUpdated, this, &ResidentService::showAlarmInReport);
+    connect(m_index.get(), &KeptIndex::readingFinished, this, [] { giveBackMemory(); });
+    scheduleF::setAlarmWrittenHandler([self = QPointer<ResidentService>(this)](const QString &path) {
+        // The new alarm counts at once: it fires now when it is due now.
+        if (self && self->m_index)
+            self->m_index->refresh({path});
+        if (reportF *report = reportF::instance())
+            report->scanner()->refresh({path});
+    });
+
+    m_minute.setObjectName(QStringLiteral("Timer"));
+    // The minute's scan, a second early so that no minute is skipped (a test build may
+    // shorten it).
+    m_minute.setInterval(reportScanMs());
+    connect(&m_minute, &QTimer::timeout, this, &ResidentService::minuteTick);
+    watchSettings();
+    makeHandOverWindow();
+    windowOpeners().report = [self = QPointer<ResidentService>(this)] {
+        if (self)
+            self->openReport();
+        else
+            reportF::open(true);
+    };
+}
+
+ResidentService::~ResidentService()
+{
+    if (theService() == this)
+        theService() = nullptr;
+    if (m_handOver)
+        delete m_handOver;
+}
+
+ResidentService *ResidentService::instance()
+{
+    return theService();
+}
+
+StatusIcon *ResidentService::statusIcon() const
+{
+    return m_icon;
+}
+
+QWidget *ResidentService::handOverWindow() const
+{
+    return m_handOver;
+}
+
+void ResidentService::watchSettings()
+{
+    // The settings file is replaced whole on every write; its folder tells.
+    const QFileInfo settings(settingsFilePath());
+    QDir().mkpath(settings.absolutePath());
+    m_settingsChanges = std::make_unique<FolderChanges>(settings.absolutePath());
+    m_settingsChanges->setChangeHandler([this, name = QFile::encodeName(settings.fileName())] {
+        const std::optional<QSet<QByteArray>> changed = m_settingsChanges->take();
+        if (!changed || changed->contains(name))
+            emit settingsChanged();
+    });
+}
+
+void ResidentService::makeHandOverWindow()
+{
+    // Never shown: later starts find it by the report's title and hand their requests over,
+    // so that their notifications open in this process. It keeps the process alive.
+    m_handOver = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    m_handOver->setObjectName(QStringLiteral("handOverWindow"));
+    m_handOver->setWindowTitle(QStringLiteral("Bulletin Board"));
+    installHook(m_handOver);
+    holdProcess(m_handOver);
+}
+
+void ResidentService::start()
+{
+    // Watched from the start: the first message's arrival counts at once.
+    QDir().mkpath(messagesFolder());
+    m_index->scan();
+    m_minute.start();
+    startIcon();
+    // A logout or a plain kill ends the service as Quit does, once the look in hand is done.
+    // exit(), not quit(), which would close the open dialogs and delete their copies: they
+    // stay kept for the report.
+    onTerminationSignal([] {
+        if (ResidentService *service = instance())
+            service->end();
+        QCoreApplication::exit(0);
+    });
+    // The mail folders of the WatchFolders setting.
+    m_watch = startMailWatch();
+    if (m_watch)
+        connect(this, &ResidentService::settingsChanged, m_watch.get(), [watch = m_watch.get()] { watch->settingsChanged(); });
+}
+
+void ResidentService::startIcon()
+{
+    StatusSource source;
+    source.count = [this] { return m_index ? m_index->count() : 0; };
+    source.newest = [this] {
+        const KeptIndex::Newest newest = m_index ? m_index->newest() : KeptIndex::Newest();
+        return std::make_pair(newest.sender, newest.subject);
+    };
+    source.toggleReport = [this] { toggleReport(); };
+    source.quit = [this] { end(); };
+    m_icon = new StatusIcon(std::move(source));
+    m_icon->setParent(this);
+    connect(m_index.get(), &KeptIndex::changed, m_icon, &StatusIcon::listChanged);
+    connect(this, &ResidentService::settingsChanged, m_icon, &StatusIcon::settingsChanged);
+}
+
+void ResidentService::minuteTick()
+{
+    if (m_index)
+        m_index->scan();
+    // The minute also looks at the clock: a quiet time may have run out.
+    if (m_icon)
+        m_icon->minuteTick();
+}
+
+reportF *ResidentService::openReport()
+{
+    const bool made = !reportF::instance();
+    reportF *report = reportF::open(true);
+    if (made)
+        reportMade(report);
+    return report;
+}
+
+void ResidentService::reportMade(reportF *report)
+{
+    // The shown list follows the folder as it changes, as the count does.
+    report->scanner()->followChanges();
+    connect(report, &QObject::destroyed, this, [] {
+        // Closed: the service is back to its counts.
+        QTimer::singleShot(0, [] { giveBackMemory(); });
+    });
+}
+
+void ResidentService::toggleReport()
+{
+    reportF *report = reportF::instance();
+    if (report && report->isVisible() && !report->isMinimized() && report->reportState() != 1) {
+        report->close();
+        return;
+    }
+    report = openReport();
+    if (report->reportState() == 1)
+        report->restoreWindow();
+}
+
+void ResidentService::showAlarmInReport(const QString &key, const FileIdentity &identity, qint16 mode,
+                                        const QString &text)
+{
+    // A row read again meanwhile keeps what its file says.
+    const reportF *report = reportF::instance();
+    ReportModel *model = report ? report->model() : nullptr;
+    const ReportRow *row = model ? model->findKey(key) : nullptr;
+    if (!row || !(row->identity == identity))
+        return;
+    model->setAlarmMode(key, mode);
+    model->setAlarmText(key, text);
+}
+
+void ResidentService::stopWatch()
+{
+    m_watch.reset();
+}
+
+void ResidentService::end()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    // At once, also while a notification keeps the process: its lock goes with it, so the
+    // next service takes the watch up.
+    m_watch.reset();
+    m_minute.stop();
+    m_index.reset();
+    if (m_icon)
+        m_icon->deleteLater();
+    windowOpeners().report = [] { reportF::open(true); };
+    if (reportF *report = reportF::instance())
+        report->close();
+    if (m_handOver) {
+        removeHook(m_handOver);
+        m_handOver->deleteLater();
+    }
+    serviceLock().reset();
+}
 
 bool claimResidentService()
 {
@@ -68,27 +262,17 @@ bool claimResidentService()
     return true;
 }
 
-void serveResident(reportF *report)
+ResidentService *serveResident()
 {
-    // Watched from the start: the first message's arrival counts at once.
-    QDir().mkpath(messagesFolder());
-    report->keepForReminders();
-    theIcon() = new StatusIcon(report, endService);
-    theIcon()->setParent(qApp);
-    // A logout or a plain kill ends the service as Quit does, once the look in hand is done.
-    // exit(), not quit(), which would close the open dialogs and delete their copies: they
-    // stay kept for the report.
-    onTerminationSignal([] {
-        endService();
-        QCoreApplication::exit(0);
-    });
-    // The mail folders of the WatchFolders setting.
-    theWatch() = startMailWatch();
+    auto *service = new ResidentService(AlarmCheck(), qApp);
+    service->start();
+    return service;
 }
 
 void leaveResident()
 {
-    theWatch().reset();
+    if (ResidentService *service = ResidentService::instance())
+        service->stopWatch();
 }
 
 } // namespace mailwick

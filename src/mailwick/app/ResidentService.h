@@ -1,20 +1,85 @@
 #pragma once
 
-// The resident service, "mailwick -Schedule": the report loaded hidden (its scans fire the
-// reminders, its window takes hand-overs) and the status icon in the panel. One a user.
+// The resident service, "mailwick -Schedule": the kept messages counted and their alarms
+// checked every minute (the reminders fire from here), the watch of the mail folders, the
+// status icon in the panel and a hidden window that takes the hand-overs of later starts. The
+// report is one view of it: made when it is shown, freed when it is closed, so that the
+// service holds the kept messages' names and alarms, not the report's columns. One a user.
+
+#include "report/ReportScan.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+class QWidget;
 
 namespace mailwick {
 
+class FolderChanges;
+class KeptIndex;
+class MailWatch;
+class StatusIcon;
 class reportF;
+
+class ResidentService : public QObject {
+    Q_OBJECT
+public:
+    // check: what the scan runs on each kept message with an alarm (unset: the reminders'
+    // firing). The report windows of this process no longer fire alarms themselves: the
+    // service fires them and shows the outcome in an open report.
+    explicit ResidentService(AlarmCheck check = {}, QObject *parent = nullptr);
+    ~ResidentService() override;
+
+    // The process's service, or null.
+    static ResidentService *instance();
+
+    KeptIndex *index() const { return m_index.get(); }
+    StatusIcon *statusIcon() const;
+    QWidget *handOverWindow() const;
+    QTimer *timer() { return &m_minute; }
+
+    // Puts up the status icon and starts the watch of the mail folders (WatchFolders).
+    void start();
+    // The report shown: made when there is none, from the folder as it is now.
+    reportF *openReport();
+    // A click on the icon: the report shows, or closes when it is shown.
+    void toggleReport();
+    // Quit: the icon goes, the watch stops at once (also while a notification keeps the
+    // process), the report closes and the locks are let go, so the process ends once its last
+    // window has closed and the next start is a first start.
+    void end();
+    // The watch ended before the application goes.
+    void stopWatch();
+
+signals:
+    // The settings file changed: one watch of its folder for the whole process.
+    void settingsChanged();
+
+private:
+    void minuteTick();
+    void watchSettings();
+    void makeHandOverWindow();
+    void startIcon();
+    void reportMade(reportF *report);
+    void showAlarmInReport(const QString &key, const FileIdentity &identity, qint16 mode, const QString &text);
+
+    std::unique_ptr<KeptIndex> m_index;
+    QTimer m_minute;
+    std::unique_ptr<FolderChanges> m_settingsChanges;
+    std::unique_ptr<MailWatch> m_watch;
+    QPointer<StatusIcon> m_icon;
+    QPointer<QWidget> m_handOver;
+    bool m_ended = false;
+};
 
 // Takes the service's lock for this process; false when another process is the service.
 bool claimResidentService();
 
-// Keeps the report for the service, puts up the status icon and watches the mail folders. The
-// icon's Quit ends the service: the icon goes, the watch stops, the report closes for good and
-// the locks are let go, so the process ends once its last window has closed and the next
-// start is a first start.
-void serveResident(reportF *report);
+// Makes the process's service and starts it.
+ResidentService *serveResident();
 
 // The watch ended before the application goes.
 void leaveResident();

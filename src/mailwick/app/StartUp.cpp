@@ -135,18 +135,19 @@ int serveNotification(QApplication &app, const NotificationSwitches &switches)
     return app.exec();
 }
 
-// "-Report" shows the report window; "-Schedule" is the resident service, which loads it
-// hidden to fire reminders and puts up the status icon. The process lives while it holds the
-// window, shown or hidden.
+// "-Report" shows the report window; "-Schedule" is the resident service, which counts the
+// kept messages, fires reminders and puts up the status icon, and shows the report on demand.
+// The process lives while it holds a window, shown or hidden.
 int serveReport(QApplication &app, bool shown)
 {
     if (!shown && !claimResidentService()) {
         std::fputs("mailwick: the resident service (-Schedule) runs already.\n", stderr);
         return 0;
     }
-    reportF *report = reportF::open(shown);
-    if (!shown) {
-        serveResident(report);
+    if (shown) {
+        reportF::open(true);
+    } else {
+        serveResident();
         // Every notification of the resident service is a hand-over: its window waits built.
         keepDialogsReady();
     }

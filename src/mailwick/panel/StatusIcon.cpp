@@ -2,23 +2,19 @@
 
 #include "StatusPicture.h"
 #include "StatusThemeIcons.h"
-#include "platform/FolderChanges.h"
 #include "platform/PanelHosts.h"
-#include "report/ReportModel.h"
-#include "report/reportF.h"
 #include "settings/QuietState.h"
 #include "settings/Settings.h"
 #include "ticker/scrollF.h"
 #include "windows/WindowOpeners.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 
 #include <algorithm>
+#include <tuple>
 #include <cstdio>
 #include <utility>
 
@@ -44,8 +40,8 @@ void configure(QTimer &timer, int ms)
 
 } // namespace
 
-StatusIcon::StatusIcon(reportF *report, std::function<void()> quit, Clock clock)
-    : m_report(report), m_quit(std::move(quit)), m_clock(std::move(clock))
+StatusIcon::StatusIcon(StatusSource source, Clock clock)
+    : m_source(std::move(source)), m_clock(std::move(clock))
 {
     configure(m_listRead, kReadDelayMs);
     configure(m_settingsRead, kReadDelayMs);
@@ -66,32 +62,6 @@ StatusIcon::StatusIcon(reportF *report, std::function<void()> quit, Clock clock)
     connect(&m_settle, &QTimer::timeout, this, &StatusIcon::placeIcon);
 
     buildMenu();
-
-    if (ReportModel *model = m_report ? m_report->model() : nullptr) {
-        const auto listChanged = [this] {
-            if (!m_listRead.isActive())
-                m_listRead.start();
-        };
-        connect(model, &QAbstractItemModel::rowsInserted, this, listChanged);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, listChanged);
-        connect(model, &QAbstractItemModel::modelReset, this, listChanged);
-        connect(model, &QAbstractItemModel::dataChanged, this, listChanged);
-        // The minute's scan also looks at the clock: a quiet time may have run out.
-        connect(m_report->timer(), &QTimer::timeout, this, [this] {
-            readSettings();
-            show();
-        });
-    }
-
-    // The settings file is replaced whole on every write; its folder tells.
-    const QFileInfo settings(settingsFilePath());
-    QDir().mkpath(settings.absolutePath());
-    m_settingsChanges = std::make_unique<FolderChanges>(settings.absolutePath());
-    m_settingsChanges->setChangeHandler([this, name = settings.fileName().toUtf8()] {
-        const std::optional<QSet<QByteArray>> changed = m_settingsChanges->take();
-        if ((!changed || changed->contains(name)) && !m_settingsRead.isActive())
-            m_settingsRead.start();
-    });
 
     m_hosts = std::make_unique<PanelHosts>();
     connect(m_hosts.get(), &PanelHosts::changed, this, [this] { m_settle.start(); });
@@ -149,8 +119,8 @@ void StatusIcon::buildMenu()
     });
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("&Quit"), this, [this] {
-        if (m_quit)
-            m_quit();
+        if (m_source.quit)
+            m_source.quit();
     });
 }
 
@@ -173,15 +143,8 @@ void StatusIcon::showHistory()
 
 void StatusIcon::toggleReport()
 {
-    if (!m_report)
-        return;
-    if (m_report->isVisible() && !m_report->isMinimized() && m_report->reportState() != 1) {
-        m_report->close(); // the service's report only hides
-        return;
-    }
-    reportF::open(true);
-    if (m_report->reportState() == 1)
-        m_report->restoreWindow();
+    if (m_source.toggleReport)
+        m_source.toggleReport();
 }
 
 void StatusIcon::refresh()
@@ -191,24 +154,31 @@ void StatusIcon::refresh()
     show();
 }
 
+void StatusIcon::listChanged()
+{
+    if (!m_listRead.isActive())
+        m_listRead.start();
+}
+
+void StatusIcon::settingsChanged()
+{
+    if (!m_settingsRead.isActive())
+        m_settingsRead.start();
+}
+
+void StatusIcon::minuteTick()
+{
+    readSettings();
+    show();
+}
+
 void StatusIcon::readList()
 {
-    const ReportModel *model = m_report ? m_report->model() : nullptr;
-    m_state.count = model ? model->rowCount() : 0;
+    m_state.count = m_source.count ? m_source.count() : 0;
     m_state.newestSender.clear();
     m_state.newestSubject.clear();
-    if (!model)
-        return;
-    const ReportRow *newest = nullptr;
-    model->forEachRow([&newest](const ReportRow &row) {
-        // A row whose arrival cannot be read counts as older than any that can.
-        if (!newest || (row.arrival.isValid() && (!newest->arrival.isValid() || newest->arrival < row.arrival)))
-            newest = &row;
-    });
-    if (newest) {
-        m_state.newestSender = newest->sender();
-        m_state.newestSubject = newest->subject();
-    }
+    if (m_state.count > 0 && m_source.newest)
+        std::tie(m_state.newestSender, m_state.newestSubject) = m_source.newest();
 }
 
 void StatusIcon::readSettings()

@@ -2,9 +2,9 @@
 
 // The resident service's status icon: the program's icon in the panel with the count of kept
 // messages, a tool tip with the newest one, a quiet look during a quiet time, the report on a
-// click and the service's commands in its menu. It follows the report's list, which follows
-// the messages folder, and the settings file, where the quiet time and the icon's own switch
-// live.
+// click and the service's commands in its menu. The service tells it when the kept messages
+// or the settings file (where the quiet time and the icon's own switch live) change, and once
+// a minute.
 //
 // The icon is made only once a panel can show it (PanelHosts): Qt chooses between a
 // StatusNotifierItem and an XEmbed tray icon when the first icon is made, once for the
@@ -29,17 +29,24 @@ class QSystemTrayIcon;
 
 namespace mailwick {
 
-class FolderChanges;
 class PanelHosts;
 class StatusThemeIcons;
-class reportF;
 class scrollF;
+
+// What the icon shows of the kept messages, and what its click and its Quit do.
+struct StatusSource {
+    std::function<int()> count;
+    // The newest kept message's sender and subject, as shown.
+    std::function<std::pair<QString, QString>()> newest;
+    // The report shows, or hides when it is shown.
+    std::function<void()> toggleReport;
+    std::function<void()> quit; // ends the service
+};
 
 class StatusIcon : public QObject {
     Q_OBJECT
 public:
-    // quit: what the menu's Quit does (it ends the service).
-    StatusIcon(reportF *report, std::function<void()> quit, Clock clock = systemClock());
+    explicit StatusIcon(StatusSource source, Clock clock = systemClock());
     ~StatusIcon() override;
 
     const PanelState &state() const { return m_state; }
@@ -51,6 +58,12 @@ public:
     void toggleReport();
     // Reads the list and the settings again now.
     void refresh();
+    // The kept messages changed: read once a burst of changes is over.
+    void listChanged();
+    // The settings file changed.
+    void settingsChanged();
+    // The minute's tick: a quiet time may have run out.
+    void minuteTick();
 
 private:
     void buildMenu();
@@ -61,15 +74,13 @@ private:
     void startQuiet(std::optional<qint64> minutes);
     void showHistory();
 
-    QPointer<reportF> m_report;
-    std::function<void()> m_quit;
+    StatusSource m_source;
     Clock m_clock;
     PanelState m_state;
     bool m_enabled = true;
     std::unique_ptr<PanelHosts> m_hosts;
     std::unique_ptr<StatusThemeIcons> m_themeIcons;
     bool m_named = false; // the theme holds the pictures
-    std::unique_ptr<FolderChanges> m_settingsChanges;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     QAction *m_quietOrResume = nullptr;

@@ -175,17 +175,11 @@ void ReportScan::scan()
         checkListedAlarms();
         return;
     }
-    Listing now;
-    now.files.reserve(m_last.files.size());
-    now.names.reserve(m_last.names.size());
     // One descriptor for the listing and for every question about a listed file: a folder
     // that cannot be opened (or listed) is not there, and no row is dropped for that alone.
     const int folderFd = ::open(QFile::encodeName(m_model->folder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const QByteArray dotExtension = '.' + QFile::encodeName(m_extension);
-    const bool folderThere = listFolderFiles(folderFd, dotExtension, [&](std::string_view name, quint64 inode) {
-        now.files.push_back({inode, quint32(now.names.size()), quint32(name.size())});
-        now.names.append(name);
-    });
+    Listing now;
+    const bool folderThere = listFolder(folderFd, now);
     ++m_listings;
     // Elsewhere the listing has the last word: the same files under the same names and inodes,
     // and no change seen by the watch, leave every row as it is.
@@ -197,11 +191,27 @@ void ReportScan::scan()
     }
     m_last = std::move(now);
     m_last.membership = ~quint64(0);
-
     const quint32 scanNumber = ++m_scanNumber;
-    std::vector<QByteArray> listed; // rows already in the list whose file is still there
-    std::vector<QByteArray> rewritten; // listed, but no longer the file the row showed
-    std::vector<QByteArray> added;
+    Compared found = compareWithRows(folderFd, scanNumber);
+    if (folderFd >= 0)
+        ::close(folderFd);
+    applyListing(std::move(found), folderThere, scanNumber);
+}
+
+bool ReportScan::listFolder(int folderFd, Listing &now) const
+{
+    now.files.reserve(m_last.files.size());
+    now.names.reserve(m_last.names.size());
+    const QByteArray dotExtension = '.' + QFile::encodeName(m_extension);
+    return listFolderFiles(folderFd, dotExtension, [&](std::string_view name, quint64 inode) {
+        now.files.push_back({inode, quint32(now.names.size()), quint32(name.size())});
+        now.names.append(name);
+    });
+}
+
+ReportScan::Compared ReportScan::compareWithRows(int folderFd, quint32 scanNumber)
+{
+    Compared found;
     // Only the listed rows' files are asked about here; a new file is asked once, when it is
     // opened to be read.
     // Names still waiting from an earlier scan, not to be added twice; only a scan that comes
@@ -220,28 +230,32 @@ void ReportScan::scan()
                 continue; // gone since the listing
             row->seenInScan = scanNumber;
             if (!(row->identity == *file))
-                rewritten.push_back(row->fileName);
+                found.rewritten.push_back(row->fileName);
             else if (m_alarmCheck)
-                listed.push_back(row->fileName);
+                found.listed.push_back(row->fileName);
             continue;
         }
         if (!waiting.contains(name))
-            added.emplace_back(name.data(), qsizetype(name.size()));
+            found.added.emplace_back(name.data(), qsizetype(name.size()));
     }
-    if (folderFd >= 0)
-        ::close(folderFd);
+    return found;
+}
+
+void ReportScan::applyListing(Compared found, bool folderThere, quint32 scanNumber)
+{
     if (!folderThere) {
         // No folder: drop the rows whose file is gone and leave the list as it is.
         m_model->removeWhere([this](const ReportRow &row) { return !fileExists(m_model->key(row)); });
         return;
     }
     m_model->removeWhere([scanNumber](const ReportRow &row) { return row.seenInScan != scanNumber; });
-    for (QByteArray &name : readAgain(rewritten))
+    std::vector<QByteArray> listed = std::move(found.listed);
+    for (QByteArray &name : readAgain(found.rewritten))
         listed.push_back(std::move(name));
 
     // New files are read in name order.
-    std::sort(added.begin(), added.end());
-    for (QByteArray &name : added)
+    std::sort(found.added.begin(), found.added.end());
+    for (QByteArray &name : found.added)
         m_pending.push_back(std::move(name));
 
     // A row is checked from the scan that lists it on, so an alarm due in that minute fires.
@@ -252,6 +266,22 @@ void ReportScan::scan()
     else
         m_last.membership = m_model->membership();
     runAlarmChecks(std::move(listed));
+}
+
+std::function<void(qint16, const QString &)> ReportScan::rowUpdate(const QPointer<ReportModel> &model,
+                                                                  const QString &key, const FileIdentity &identity)
+{
+    return [model, key, identity](qint16 mode, const QString &alarmText) {
+        // The list may have gone with its window, or the row with its file; a row read again
+        // meanwhile (an alarm set while the notification was open) keeps what its file says.
+        if (!model)
+            return;
+        const ReportRow *now = model->findKey(key);
+        if (!now || !(now->identity == identity))
+            return;
+        model->setAlarmMode(key, mode);
+        model->setAlarmText(key, alarmText);
+    };
 }
 
 void ReportScan::runAlarmChecks(std::vector<QByteArray> names)
@@ -284,7 +314,7 @@ void ReportScan::runAlarmChecks(std::vector<QByteArray> names)
             continue;
         check(AlarmRow{key, row->identity, row->alarmMode, row->alarmText, row->alarmInterval, row->fieldAsRead(ReportRow::Sender),
                        row->fieldAsRead(ReportRow::Subject), row->fieldAsRead(ReportRow::Recipients),
-                       model->shownText(*row, ReportModel::SentColumn), model});
+                       model->shownText(*row, ReportModel::SentColumn), model, rowUpdate(model, key, row->identity)});
     }
 }
 

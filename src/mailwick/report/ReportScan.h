@@ -36,7 +36,7 @@ struct ReportRow;
 
 // What the alarm check sees of one listed row. The list may change while a fired
 // notification waits (rows re-sorted, removed, the window closed): change the row later
-// through `list` by its key, and expect false back when it is gone.
+// through `update`, which leaves a row that has gone, or was read again meanwhile, as it is.
 struct AlarmRow {
     QString key;        // the message file path
     FileIdentity identity; // the file the row was read from
@@ -47,7 +47,8 @@ struct AlarmRow {
     QString subject;
     QString recipients;
     QString sentText;   // the Sent column as shown
-    QPointer<ReportModel> list;
+    QPointer<ReportModel> list; // null where the row is not a report's
+    std::function<void(qint16 mode, const QString &alarmText)> update;
 };
 using AlarmCheck = std::function<void(const AlarmRow &row)>;
 
@@ -102,6 +103,19 @@ private:
         bool operator==(const Listing &other) const;
     };
     bool watchSeesNoChange(const std::optional<QSet<QByteArray>> &changed) const;
+    // The folder's files now; false when it cannot be listed.
+    bool listFolder(int folderFd, Listing &now) const;
+    struct Compared {
+        std::vector<QByteArray> listed;    // rows already in the list whose file is still there
+        std::vector<QByteArray> rewritten; // listed, but no longer the file the row showed
+        std::vector<QByteArray> added;
+    };
+    // The last listing beside the rows: each row it still names is marked as seen.
+    Compared compareWithRows(int folderFd, quint32 scanNumber);
+    // The list after a listing: rows gone dropped, files read again, new ones queued.
+    void applyListing(Compared found, bool folderThere, quint32 scanNumber);
+    static std::function<void(qint16, const QString &)> rowUpdate(const QPointer<ReportModel> &model,
+                                                                 const QString &key, const FileIdentity &identity);
     void checkListedAlarms();
     // Each returns the names it listed, for the alarm check.
     std::vector<QByteArray> readFor(int budgetMs);

@@ -4,7 +4,6 @@
 #include "ReportFields.h"
 #include "ReportModel.h"
 #include "Resources.h"
-#include "platform/ShiftKeys.h"
 #include "platform/WindowHook.h"
 #include "platform/WindowTag.h"
 #include "records/FileIdentity.h"
@@ -13,31 +12,21 @@
 #include "records/MessageRemoval.h"
 #include "request/NotificationRoad.h"
 #include "settings/Settings.h"
-#include "windows/Accessibility.h"
-#include "windows/CaptionDrag.h"
 #include "windows/KeyPreview.h"
 #include "windows/ProcessLife.h"
 #include "windows/Twips.h"
-#include "windows/TwipsPlace.h"
 #include "windows/WindowOpeners.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProxyStyle>
-#include <QScreen>
-#include <QScrollBar>
-#include <QSet>
-#include <QStyleOptionViewItem>
 #include <QStyleOptionHeader>
-#include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
 
@@ -51,7 +40,6 @@ QPointer<reportF> &theInstance()
     return window;
 }
 
-constexpr int kCaptionTwips = 300;
 constexpr int kDefaultWidth = 9600;
 constexpr int kDefaultHeight = 6000;
 
@@ -59,30 +47,6 @@ constexpr int kDefaultHeight = 6000;
 const std::array<WidthSetting, 6> kWidthSettings = {
     setting::CTimeW, setting::CTopicW, setting::CSenderW,
     setting::CSentW, setting::CRecipientsW, setting::CAlarmTimeW,
-};
-
-struct ToolbarEntry {
-    const char *key; // null: a separator
-    const char *toolTip;
-    const char *text; // shown only where the picture is missing
-};
-const ToolbarEntry kToolbar[] = {
-    {"re_notify", "Re-Notify (Enter)", "Re-Notify"},
-    {"dismiss", "Dismiss (Ctrl + D)", "Dismiss"},
-    {nullptr, nullptr, nullptr},
-    {"open_messages", "Open Message(s) (Shift + Enter)", "Open"},
-    {nullptr, nullptr, nullptr},
-    {"synchronize", "Synchronize (F5)", "Sync"},
-    {nullptr, nullptr, nullptr},
-    {"levo", "Resize Left [+Shift] (Alt + Shift/Ctrl + Left)", "<"},
-    {"desno", "Resize Right [+Shift] (Alt + Shift/Ctrl + Right)", ">"},
-    {"dole", "Resize Down [+Shift] (Alt + Shift/Ctrl + Down)", "v"},
-    {"gore", "Resize Up [+Shift] (Alt + Shift/Ctrl + Up)", "^"},
-    {"rasiri_sj", "Strech Vertically (F6)", "|"},
-    {"rasiri_iz", "Strech Horizontally (F7)", "-"},
-    {nullptr, nullptr, nullptr},
-    {"options", "Options", "Options"},
-    {"about", "About Mailwick (F1)", "?"},
 };
 
 // QHeaderView asks the style for a down arrow when the order is ascending; the list's arrow
@@ -103,12 +67,6 @@ public:
         QProxyStyle::drawControl(element, &turned, painter, widget);
     }
 };
-
-// Header values may be junk; a width must be a positive number of twips.
-bool shiftHeld()
-{
-    return leftShiftDown() || rightShiftDown();
-}
 
 } // namespace
 
@@ -148,12 +106,6 @@ reportF::~reportF()
         theInstance() = nullptr;
 }
 
-void reportF::keepForReminders()
-{
-    m_keptForReminders = true;
-    m_scan->followChanges();
-}
-
 void reportF::load()
 {
     // The title first: a hand-over finds the window by it, hidden or shown.
@@ -180,6 +132,34 @@ void reportF::load()
         border->setForegroundRole(QPalette::Dark);
     }
 
+    buildList();
+    m_scan = new ReportScan(m_model, messageFileExtension(), this);
+    m_sortAscending = true;
+    // The list opens sorted by subject from Z to A; rows that come later take their places.
+    m_model->sortBy(ReportModel::SubjectColumn, false);
+    m_Lista->header()->setSortIndicator(ReportModel::SubjectColumn, Qt::DescendingOrder);
+    m_scan->scan();
+
+    const StoredReportPlace stored = restorePlace();
+    openColumns(stored, storedColumnWidths());
+    restoreState();
+}
+
+// The columns' widths in pixels where the settings hold one of their own, else 0.
+std::array<int, 6> reportF::storedColumnWidths() const
+{
+    std::array<int, 6> storedWidths{};
+    for (int column = 0; column < ReportModel::ColumnCount; ++column) {
+        const long long twips = readWholeNumber(kWidthSettings[size_t(column)]);
+        if (twips > 0 && twips == readWidth(kWidthSettings[size_t(column)]))
+            storedWidths[size_t(column)] = m_Lista->header()->sectionSize(column);
+    }
+    return storedWidths;
+}
+
+// The list of kept messages: its columns as last stored, sorted by a click on a header.
+void reportF::buildList()
+{
     m_Lista = new QTreeView(this);
     m_Lista->setObjectName(QStringLiteral("Lista"));
     m_Lista->setRootIsDecorated(false);
@@ -216,67 +196,11 @@ void reportF::load()
         m_wanted[size_t(column)] = size;
         fitColumns();
     });
+}
 
-    m_scan = new ReportScan(m_model, messageFileExtension(), this);
-    m_sortAscending = true;
-    // The list opens sorted by subject from Z to A; rows that come later take their places.
-    m_model->sortBy(ReportModel::SubjectColumn, false);
-    m_Lista->header()->setSortIndicator(ReportModel::SubjectColumn, Qt::DescendingOrder);
-    m_scan->scan();
-
-    // Placement: a stored size below 1500 twips only moves the window; a size or place from
-    // another screen, or from a damaged file, is clamped to this one.
-    const StoredReportPlace stored{readWholeNumber(setting::ReportLeft), readWholeNumber(setting::ReportTop),
-                                   readWholeNumber(setting::ReportWidth),
-                                   readWholeNumber(setting::ReportHeight)};
-    QRect screen(0, 0, 19200, 14400);
-    QList<QRect> otherScreens;
-    for (const QScreen *s : QGuiApplication::screens()) {
-        const QRect twips = pixelsRectToTwips(s->geometry());
-        if (s == QGuiApplication::primaryScreen())
-            screen = twips;
-        else
-            otherScreens.append(twips);
-    }
-    placeTwips(restoredReportRect(stored, m_rect, screen, otherScreens));
-
-    // Columns without a stored width fit what they show and the subject takes the rest; widths
-    // stored from then on are kept as they are.
-    std::array<int, 6> storedWidths{};
-    for (int column = 0; column < ReportModel::ColumnCount; ++column) {
-        const long long twips = readWholeNumber(kWidthSettings[size_t(column)]);
-        if (twips > 0 && twips == readWidth(kWidthSettings[size_t(column)]))
-            storedWidths[size_t(column)] = m_Lista->header()->sectionSize(column);
-    }
-    const std::array<ColumnNeed, 6> needs = columnNeeds();
-    relayout(); // a hidden window has its size, its list not yet
-    int room = listRoom();
-    // A window never sized by its user widens, within the screen, until the subject is the
-    // widest column, and up to two thirds of the screen until the longest subject shows whole;
-    // a stored size is kept.
-    if (stored.width < kReportRestoreMinSize && storedWidths[ReportModel::SubjectColumn] == 0) {
-        const int free = std::max(0, twipsToPixels(screen.width() - m_rect.width));
-        const int comfortable = room + std::max(0, twipsToPixels(screen.width() * 2 / 3 - m_rect.width));
-        const int wanted = roomForSubject(storedWidths, needs, room, room + free, comfortable);
-        if (wanted > room) {
-            TwipsRect wider = m_rect;
-            wider.width += pixelsToTwips(wanted - room);
-            wider.left = std::max(screen.left(), std::min(wider.left, screen.left() + screen.width() - wider.width));
-            placeTwips(wider);
-            relayout();
-            room = listRoom();
-        }
-    }
-    const std::array<int, 6> widths = openingWidths(storedWidths, needs, room);
-    for (int column = 0; column < ReportModel::ColumnCount; ++column)
-        m_Lista->header()->resizeSection(column, widths[size_t(column)]);
-    m_wanted = widths;
-    fitColumns();
-    // The scroll bar comes and goes with the rows: the subject gives it room, or takes it back.
-    connect(m_Lista->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
-        QTimer::singleShot(0, this, &reportF::fitColumns);
-    });
-
+// The state the window was left in, and the keys and names the window answers to.
+void reportF::restoreState()
+{
     const long long state = readWholeNumber(setting::ReportState);
     if (state == 1) {
         minimizeWindow();
@@ -292,394 +216,6 @@ void reportF::load()
     makeReachable();
     m_Lista->setFocus();
     setKeyPreview(this, [this](QKeyEvent *event) { return handleKey(event); });
-}
-
-void reportF::buildCaptionBar()
-{
-    m_barP = new QLabel(this);
-    m_barP->setObjectName(QStringLiteral("barP"));
-    m_barP->setAutoFillBackground(true);
-    m_barP->setBackgroundRole(QPalette::Dark);
-
-    m_captionL = new QLabel(QStringLiteral("b u l l e t i n   b o a r d"), m_barP);
-    m_captionL->setObjectName(QStringLiteral("captionL"));
-    QFont bold = m_captionL->font();
-    bold.setBold(true);
-    m_captionL->setFont(bold);
-
-    const auto makeLabel = [this](const char *name, const QString &text) {
-        auto *label = new QLabel(text, m_barP);
-        label->setObjectName(QString::fromLatin1(name));
-        label->setAlignment(Qt::AlignCenter);
-        label->installEventFilter(this);
-        return label;
-    };
-    m_minimizeL = makeLabel("minimizeL", QStringLiteral("_"));
-    m_maximizeL = makeLabel("maximizeL", QString(QChar(0x25A1)));
-    m_restoreL = makeLabel("restoreL", QString(QChar(0x25A3)));
-    m_closeL = makeLabel("closeL", QString(QChar(0x00D7)));
-    // Dragged by its caption bar, in the normal state only; the place is kept in twips.
-    auto *drag = new CaptionDrag(
-        this, CaptionDrag::Press::AnyButton,
-        [this](bool pressed) {
-            paintCaption(pressed);
-            if (pressed)
-                m_dragStart = m_rect;
-            else
-                m_Lista->setFocus();
-        },
-        {});
-    drag->setMovable([this] { return m_state == 0; });
-    drag->setMoveBy([this](QPoint offset) {
-        TwipsRect r = m_dragStart;
-        r.left += pixelsToTwips(offset.x());
-        r.top += pixelsToTwips(offset.y());
-        placeTwips(r);
-    });
-    drag->addHandle(m_barP);
-    drag->addHandle(m_captionL);
-    paintCaption(false);
-}
-
-void reportF::buildToolbar()
-{
-    m_Toolbar = new QToolBar(this);
-    m_Toolbar->setObjectName(QStringLiteral("Toolbar"));
-    m_Toolbar->setIconSize(QSize(16, 16));
-    m_Toolbar->setFocusPolicy(Qt::NoFocus);
-    size_t stepIndex = 0;
-    bool withoutPictures = false;
-    for (const ToolbarEntry &entry : kToolbar) {
-        if (!entry.key) {
-            m_Toolbar->addSeparator();
-            continue;
-        }
-        const QString key = QString::fromLatin1(entry.key);
-        const QPixmap picture(QStringLiteral(":/pictures/report/%1.png").arg(key));
-        QAction *action = m_Toolbar->addAction(QString::fromLatin1(entry.text));
-        if (!picture.isNull())
-            action->setIcon(QIcon(picture));
-        else
-            withoutPictures = true;
-        action->setObjectName(key);
-        action->setToolTip(QString::fromLatin1(entry.toolTip));
-        if (stepIndex < m_stepActions.size() && (key == QLatin1String("levo") || key == QLatin1String("desno")
-            || key == QLatin1String("dole") || key == QLatin1String("gore")
-            || key.startsWith(QLatin1String("rasiri"))))
-            m_stepActions[stepIndex++] = action;
-    }
-    if (withoutPictures)
-        m_Toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    const auto on = [this](const char *key, auto slot) {
-        connect(m_Toolbar->findChild<QAction *>(QString::fromLatin1(key)), &QAction::triggered, this, slot);
-    };
-    on("re_notify", [this] { reNotify(); });
-    on("dismiss", [this] { dismiss(); });
-    on("open_messages", [this] { openMessages(); });
-    on("synchronize", [this] { synchronize(); });
-    on("levo", [this] { stepButton(WindowStep::GrowWest, WindowStep::ShrinkEastWest); });
-    on("desno", [this] { stepButton(WindowStep::GrowEast, WindowStep::ShrinkWestEast); });
-    on("dole", [this] { stepButton(WindowStep::GrowSouth, WindowStep::ShrinkNorthSouth); });
-    on("gore", [this] { stepButton(WindowStep::GrowNorth, WindowStep::ShrinkSouthNorth); });
-    on("rasiri_sj", [this] { step(WindowStep::StretchVertically); });
-    on("rasiri_iz", [this] { step(WindowStep::StretchHorizontally); });
-    on("options", [] {
-        if (windowOpeners().options)
-            windowOpeners().options();
-    });
-    on("about", [] {
-        if (windowOpeners().about)
-            windowOpeners().about();
-    });
-}
-
-// Tab runs from the list through the toolbar; a screen reader hears each button by its tool tip
-// and presses the caption's labels as the pointer does.
-void reportF::makeReachable()
-{
-    m_Lista->setAccessibleName(QStringLiteral("Kept messages"));
-    m_Toolbar->setAccessibleName(QStringLiteral("Commands"));
-    m_Lista->header()->setToolTip(QStringLiteral("Sort: click a column, or Ctrl + 1 to Ctrl + 6"));
-    QWidget *previous = m_Lista;
-    for (QAction *action : m_Toolbar->actions()) {
-        QWidget *button = m_Toolbar->widgetForAction(action);
-        if (!button || action->isSeparator())
-            continue;
-        button->setFocusPolicy(Qt::TabFocus);
-        button->setAccessibleName(action->toolTip());
-        setTabOrder(previous, button);
-        previous = button;
-    }
-    makePressable(m_minimizeL, [this] { minimizeWindow(); });
-    makePressable(m_maximizeL, [this] {
-        maximizeWindow();
-        setStepButtonsEnabled(false);
-    });
-    makePressable(m_restoreL, [this] {
-        restoreWindow();
-        setStepButtonsEnabled(true);
-    });
-    makePressable(m_closeL, [this] { close(); });
-    nameControls(this);
-    setAccessibleRole(this, QAccessible::Window); // a plain widget would read as a filler
-}
-
-void reportF::stepButton(WindowStep grow, WindowStep shrink)
-{
-    step(shiftHeld() ? shrink : grow);
-}
-
-void reportF::setStepButtonsEnabled(bool enabled)
-{
-    for (QAction *action : m_stepActions) {
-        if (action)
-            action->setEnabled(enabled);
-    }
-}
-
-TwipsRect reportF::rectTwips() const
-{
-    return m_rect;
-}
-
-void reportF::placeTwips(const TwipsRect &rect)
-{
-    m_rect = rect;
-    const QRect pixels = twipsRectToPixels(rect.left, rect.top, rect.width, rect.height);
-    m_askedSize = pixels.size();
-    placeWindow(this, pixels);
-}
-
-void reportF::syncTwipsFromPixels()
-{
-    // The user or the window manager may have moved or sized the window since.
-    if (m_state != 0)
-        return;
-    if (twipsToPixels(m_rect.left) != x())
-        m_rect.left = pixelsToTwips(x());
-    if (twipsToPixels(m_rect.top) != y())
-        m_rect.top = pixelsToTwips(y());
-    if (twipsToPixels(m_rect.width) != width())
-        m_rect.width = pixelsToTwips(width());
-    if (twipsToPixels(m_rect.height) != height())
-        m_rect.height = pixelsToTwips(height());
-}
-
-void reportF::moveEvent(QMoveEvent *event)
-{
-    QWidget::moveEvent(event);
-    syncTwipsFromPixels();
-}
-
-void reportF::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    // Sized from outside, by the user through the window manager.
-    if (event->spontaneous() && m_state == 0 && isVisible() && !isMinimized() && size() != m_askedSize)
-        m_sizeGiven = true;
-    syncTwipsFromPixels();
-    if (!isMinimized())
-        relayout();
-}
-
-void reportF::relayout()
-{
-    const int w = width();
-    const int h = height();
-    const int bar = twipsToPixels(kCaptionTwips);
-    const int line = std::max(1, twipsToPixels(15));
-    m_barP->setGeometry(0, 0, w, bar);
-    m_captionL->adjustSize();
-    m_captionL->move((w - m_captionL->width()) / 2, (bar - m_captionL->height()) / 2);
-    int right = w - 2;
-    for (QLabel *label : {m_closeL, m_restoreL, m_maximizeL, m_minimizeL}) {
-        label->setGeometry(right - bar, 1, bar, bar - 2);
-        right -= bar + 1;
-    }
-    const int toolbarHeight = m_Toolbar->sizeHint().height();
-    m_Toolbar->setGeometry(line, bar, w - 2 * line, toolbarHeight);
-    const int margin = std::max(1, twipsToPixels(20));
-    const int top = bar + toolbarHeight;
-    m_Lista->setGeometry(margin, top, w - 2 * margin, std::max(0, h - top - margin));
-    m_borders[0]->setGeometry(0, 0, line, h);
-    m_borders[1]->setGeometry(w - line, 0, line, h);
-    m_borders[2]->setGeometry(0, h - line, w, line);
-    fitColumns();
-}
-
-// The list's width for its columns, less the scroll bar once the rows need one. Taken from the
-// list's own size: the viewport follows it only once shown.
-int reportF::listRoom() const
-{
-    const QScrollBar *bar = m_Lista->verticalScrollBar();
-    int rowsHeight = 0;
-    if (m_model->rowCount() > 0)
-        rowsHeight = m_Lista->sizeHintForRow(0) * m_model->rowCount();
-    const int height = m_Lista->maximumViewportSize().height() - m_Lista->header()->sizeHint().height();
-    const bool barNeeded = (bar && bar->isVisible()) || rowsHeight > height;
-    return m_Lista->maximumViewportSize().width()
-           - (barNeeded ? m_Lista->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar) : 0);
-}
-
-// Captions and cells as the list draws them, in its bold font. The time columns take what
-// their texts need (a time alone while every row is from today); an empty report makes room
-// for a date and a time, the alarm for a time, so that rows that come later show whole.
-std::array<ColumnNeed, 6> reportF::columnNeeds() const
-{
-    std::array<ColumnNeed, 6> needs{};
-    QHeaderView *header = m_Lista->header();
-    for (int column = 0; column < ReportModel::ColumnCount; ++column)
-        needs[size_t(column)].header = header->sectionSizeHint(column);
-    QFont bold = m_Lista->font();
-    bold.setBold(true);
-    const QFontMetrics metrics(bold);
-    // The delegate's text margins, and a little to spare for its rounding.
-    const int margin = 2 * (m_Lista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_Lista) + 1) + 2;
-    std::array<int, 6> extra{};
-    extra.fill(margin);
-    extra[ReportModel::TimeColumn] += m_Lista->iconSize().width() + margin;
-    const int rows = std::min(m_model->rowCount(), 2000);
-    if (rows > 0) {
-        // What the delegate adds to the text, taken from the first row: it measures one cell
-        // slowly, and many rows share their texts, so each text is measured once.
-        QStyleOptionViewItem option;
-        option.initFrom(m_Lista->viewport());
-        option.widget = m_Lista;
-        option.decorationSize = m_Lista->iconSize();
-        QAbstractItemDelegate *delegate = m_Lista->itemDelegate();
-        for (int column = 0; column < ReportModel::ColumnCount; ++column) {
-            const QModelIndex first = m_model->index(0, column);
-            const int measured = delegate->sizeHint(option, first).width()
-                                 - metrics.horizontalAdvance(m_model->shownText(m_model->rowAt(0), column));
-            extra[size_t(column)] = std::max(extra[size_t(column)], measured + 2);
-        }
-    }
-    for (int column = 0; column < ReportModel::ColumnCount; ++column) {
-        QSet<QString> seen;
-        int widest = 0;
-        for (int row = 0; row < rows; ++row) {
-            const QString text = m_model->shownText(m_model->rowAt(row), column);
-            if (!text.isEmpty() && !seen.contains(text)) {
-                seen.insert(text);
-                widest = std::max(widest, metrics.horizontalAdvance(text));
-            }
-        }
-        needs[size_t(column)].content = widest > 0 ? widest + extra[size_t(column)] : 0;
-    }
-    if (rows == 0) {
-        const int dateAndTime =
-            metrics.horizontalAdvance(reportDateTimeText(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)), QDate()));
-        needs[ReportModel::TimeColumn].content = dateAndTime + extra[ReportModel::TimeColumn];
-        needs[ReportModel::SentColumn].content = dateAndTime + extra[ReportModel::SentColumn];
-    }
-    ColumnNeed &alarm = needs[ReportModel::AlarmColumn];
-    alarm.content = std::max(alarm.content, metrics.horizontalAdvance(QStringLiteral("23:58:58")) + margin);
-    return needs;
-}
-
-// Every column stays in the window whatever the subject: its column gives way, and its text
-// is cut to it; in a narrow window the others give way too, so the subject keeps a third.
-void reportF::fitColumns()
-{
-    if (!m_Lista)
-        return;
-    QHeaderView *header = m_Lista->header();
-    const std::array<int, 6> widths = shownWidths(m_wanted, listRoom(), header->minimumSectionSize());
-    m_fittingColumns = true;
-    for (int column = 0; column < ReportModel::ColumnCount; ++column) {
-        if (header->sectionSize(column) != widths[size_t(column)])
-            header->resizeSection(column, widths[size_t(column)]);
-    }
-    m_fittingColumns = false;
-}
-
-void reportF::paintCaption(bool pressed)
-{
-    QPalette palette = m_barP->palette();
-    const QColor text = pressed ? palette.color(QPalette::WindowText) : palette.color(QPalette::ToolTipBase);
-    for (QLabel *label : {m_captionL, m_minimizeL, m_restoreL, m_maximizeL, m_closeL}) {
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, text);
-        label->setPalette(p);
-    }
-}
-
-bool reportF::eventFilter(QObject *watched, QEvent *event)
-{
-    const bool onLabel = watched == m_minimizeL || watched == m_restoreL || watched == m_maximizeL
-                         || watched == m_closeL;
-    if (!onLabel)
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        static_cast<QLabel *>(watched)->setFrameStyle(QFrame::Box | QFrame::Plain);
-        return true;
-    case QEvent::MouseButtonRelease: {
-        auto *label = static_cast<QLabel *>(watched);
-        label->setFrameStyle(QFrame::NoFrame);
-        if (label == m_minimizeL) {
-            minimizeWindow();
-        } else if (label == m_maximizeL) {
-            maximizeWindow();
-            setStepButtonsEnabled(false);
-        } else if (label == m_restoreL) {
-            restoreWindow();
-            setStepButtonsEnabled(true);
-        } else {
-            close();
-        }
-        return true;
-    }
-    default:
-        return QWidget::eventFilter(watched, event);
-    }
-}
-
-void reportF::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange)
-        return;
-    // Changes made by the window manager; without one, the platform may drop a maximized
-    // state it never saw confirmed, and the window keeps the state it was given.
-    if (windowState() & Qt::WindowMinimized)
-        m_state = 1;
-    else if (windowState() & Qt::WindowMaximized)
-        m_state = 2;
-    else if (m_state == 1)
-        m_state = 0;
-}
-
-void reportF::minimizeWindow()
-{
-    m_state = 1;
-    setWindowState((windowState() & ~(Qt::WindowMaximized)) | Qt::WindowMinimized);
-}
-
-void reportF::restoreWindow()
-{
-    m_state = 0;
-    setWindowState(Qt::WindowNoState);
-    placeTwips(m_rect);
-}
-
-void reportF::maximizeWindow()
-{
-    m_state = 2;
-    setWindowState(Qt::WindowMaximized);
-    if (const QScreen *screen = this->screen())
-        setGeometry(screen->geometry()); // no window manager needed to fill the screen
-}
-
-void reportF::step(WindowStep which)
-{
-    if (m_state != 0)
-        return;
-    const QRect screen = this->screen() ? this->screen()->geometry() : QRect();
-    const TwipsRect next = applyStep(which, m_rect, pixelsToTwips(screen.width()), pixelsToTwips(screen.height()));
-    if (next.width != m_rect.width || next.height != m_rect.height)
-        m_sizeGiven = true;
-    placeTwips(next);
 }
 
 QStringList reportF::selectedKeys() const
@@ -874,13 +410,6 @@ void reportF::saveSettings()
 
 void reportF::closeEvent(QCloseEvent *event)
 {
-    if (m_keptForReminders) {
-        // The reminder service's list: closing the shown window hides it again.
-        saveSettings();
-        event->ignore();
-        hide();
-        return;
-    }
     saveOnClose();
     QWidget::closeEvent(event);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The report window, "Bulletin Board": every kept message, rescanned every 59 seconds, with
-// commands to notify again, dismiss, open, move and resize. One per process; loaded hidden it
-// keeps scanning (and so firing reminders) without being seen.
+// commands to notify again, dismiss, open, move and resize. One per process, made when it is
+// shown and freed when it is closed; loaded hidden it keeps scanning (and so firing reminders)
+// without being seen.
 
 #include "ReportCommands.h"
 #include "ReportScan.h"
@@ -37,13 +38,6 @@ public:
     explicit reportF(QWidget *parent = nullptr, Clock clock = systemClock());
     ~reportF() override;
 
-    // The window of the process that runs the reminder service: closing it only hides it,
-    // so the scans (and the reminders) go on, and the list follows the folder as it changes.
-    void keepForReminders();
-    // The service ends: closing the window closes it for good.
-    void releaseFromReminders() { m_keptForReminders = false; }
-    bool keptForReminders() const { return m_keptForReminders; }
-
     ReportModel *model() const { return m_model; }
     ReportScan *scanner() const { return m_scan; }
     QTreeView *list() const { return m_Lista; }
@@ -76,6 +70,11 @@ protected:
 
 private:
     void load();
+    void buildList();
+    StoredReportPlace restorePlace();
+    std::array<int, 6> storedColumnWidths() const;
+    void openColumns(const StoredReportPlace &stored, const std::array<int, 6> &storedWidths);
+    void restoreState();
     // Says which files a dismiss could not delete, and why; their rows stay.
     void tellNotDeleted(const QStringList &files);
     void buildToolbar();
@@ -119,7 +118,6 @@ private:
     bool m_sortAscending = true; // one toggle for every column
     TwipsRect m_dragStart; // where a drag of the caption bar began
     bool m_saved = false;
-    bool m_keptForReminders = false;
 };
 
 } // namespace mailwick

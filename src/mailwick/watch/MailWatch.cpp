@@ -107,12 +107,6 @@ void MailWatch::start()
         takeOverMessageFile(incoming + QLatin1Char('/') + name, messageFileExtension());
     setFolders(readList(setting::WatchFolders), true);
     m_minute.start();
-    // A folder added or removed in the options is taken up at once, not at the next minute.
-    // The settings file is replaced whole on each write: its folder is what can be watched.
-    const QString settingsFolder = QFileInfo(settingsFilePath()).absolutePath();
-    QDir().mkpath(settingsFolder);
-    m_settingsWatcher.addPath(settingsFolder);
-    connect(&m_settingsWatcher, &QFileSystemWatcher::directoryChanged, this, &MailWatch::settingsChanged);
 }
 
 void MailWatch::settingsChanged()

@@ -109,7 +109,6 @@ private:
 
     std::vector<std::unique_ptr<Folder>> m_folders;
     QFileSystemWatcher m_watcher;
-    QFileSystemWatcher m_settingsWatcher;
     QTimer m_minute;
     TroubleNotice m_keepTrouble;
     QElapsedTimer m_clock;
