@@ -203,7 +203,7 @@ private slots:
         QCOMPARE(w->frame(), 0);
         QList<int> frames;
         for (int i = 0; i < 9; ++i) {
-            w->Timer_Timer();
+            w->nextMoonFrame();
             frames << w->frame();
         }
         QCOMPARE(frames, QList<int>({1, 2, 3, 4, 5, 6, 7, 0, 1}));

@@ -256,7 +256,7 @@ private slots:
         auto *restoreL = w->findChild<QWidget *>("restoreL");
         QTest::mouseClick(restoreL, Qt::LeftButton);
         QVERIFY(levo->isEnabled());
-        QCOMPARE(w->reportState(), 0);
+        QCOMPARE(w->reportState(), ReportWindowState::Normal);
         closeAndWait(w);
     }
 

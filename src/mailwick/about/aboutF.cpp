@@ -72,7 +72,7 @@ aboutF::aboutF(QWidget *parent)
 
     m_Timer = new QTimer(this);
     m_Timer->setObjectName(QStringLiteral("Timer"));
-    connect(m_Timer, &QTimer::timeout, this, &aboutF::Timer_Timer);
+    connect(m_Timer, &QTimer::timeout, this, &aboutF::nextMoonFrame);
 
     setKeyPreview(this, [this](QKeyEvent *event) { return keyPressed(event); });
     nameControls(this);
@@ -145,11 +145,11 @@ void aboutF::buildWebButtons()
     // The buttons lose their top and left edge.
     for (QPushButton *button : {m_releaseD, m_donationsD})
         button->setMask(QRect(3, 3, button->width() - 3, button->height() - 3));
-    connect(m_releaseD, &QPushButton::clicked, this, &aboutF::releaseD_Click);
-    connect(m_donationsD, &QPushButton::clicked, this, &aboutF::donationsD_Click);
+    connect(m_releaseD, &QPushButton::clicked, this, &aboutF::openReleaseNotes);
+    connect(m_donationsD, &QPushButton::clicked, this, &aboutF::openHomePage);
 }
 
-void aboutF::Timer_Timer()
+void aboutF::nextMoonFrame()
 {
     m_frame = (m_frame + 1) % kFrames;
     showFrame();
@@ -160,14 +160,14 @@ void aboutF::showFrame()
     m_pozadinaP->setPixmap(m_mesecI[m_frame]);
 }
 
-void aboutF::releaseD_Click()
+void aboutF::openReleaseNotes()
 {
     const QString path = releaseNotesPath();
     if (ensureReleaseNotes(path))
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-void aboutF::donationsD_Click()
+void aboutF::openHomePage()
 {
     QDesktopServices::openUrl(homePageUrl());
 }

@@ -35,10 +35,10 @@ public:
     int topTwips() const;
 
 public slots:
-    // The animation timer's tick; tests call it directly.
-    void Timer_Timer();
-    void releaseD_Click();
-    void donationsD_Click();
+    // The moon's next frame, on the animation timer; tests call it directly.
+    void nextMoonFrame();
+    void openReleaseNotes();
+    void openHomePage();
 
 private:
     void buildCaptionBar(const QString &about);

@@ -202,12 +202,12 @@ void ResidentService::reportMade(reportF *report)
 void ResidentService::toggleReport()
 {
     reportF *report = reportF::instance();
-    if (report && report->isVisible() && !report->isMinimized() && report->reportState() != 1) {
+    if (report && report->isVisible() && !report->isMinimized() && report->reportState() != ReportWindowState::Minimized) {
         report->close();
         return;
     }
     report = openReport();
-    if (report->reportState() == 1)
+    if (report->reportState() == ReportWindowState::Minimized)
         report->restoreWindow();
 }
 

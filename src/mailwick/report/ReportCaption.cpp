@@ -47,7 +47,7 @@ void reportF::buildCaptionBar()
                 m_Lista->setFocus();
         },
         {});
-    drag->setMovable([this] { return m_state == 0; });
+    drag->setMovable([this] { return m_state == ReportWindowState::Normal; });
     drag->setMoveBy([this](QPoint offset) {
         TwipsRect r = m_dragStart;
         r.left += pixelsToTwips(offset.x());
@@ -109,29 +109,29 @@ void reportF::changeEvent(QEvent *event)
     // Changes made by the window manager; without one, the platform may drop a maximized
     // state it never saw confirmed, and the window keeps the state it was given.
     if (windowState() & Qt::WindowMinimized)
-        m_state = 1;
+        m_state = ReportWindowState::Minimized;
     else if (windowState() & Qt::WindowMaximized)
-        m_state = 2;
-    else if (m_state == 1)
-        m_state = 0;
+        m_state = ReportWindowState::Maximized;
+    else if (m_state == ReportWindowState::Minimized)
+        m_state = ReportWindowState::Normal;
 }
 
 void reportF::minimizeWindow()
 {
-    m_state = 1;
+    m_state = ReportWindowState::Minimized;
     setWindowState((windowState() & ~(Qt::WindowMaximized)) | Qt::WindowMinimized);
 }
 
 void reportF::restoreWindow()
 {
-    m_state = 0;
+    m_state = ReportWindowState::Normal;
     setWindowState(Qt::WindowNoState);
     placeTwips(m_rect);
 }
 
 void reportF::maximizeWindow()
 {
-    m_state = 2;
+    m_state = ReportWindowState::Maximized;
     setWindowState(Qt::WindowMaximized);
     if (const QScreen *screen = this->screen())
         setGeometry(screen->geometry()); // no window manager needed to fill the screen

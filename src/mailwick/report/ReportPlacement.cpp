@@ -106,7 +106,7 @@ void reportF::placeTwips(const TwipsRect &rect)
 void reportF::syncTwipsFromPixels()
 {
     // The user or the window manager may have moved or sized the window since.
-    if (m_state != 0)
+    if (m_state != ReportWindowState::Normal)
         return;
     if (twipsToPixels(m_rect.left) != x())
         m_rect.left = pixelsToTwips(x());
@@ -128,7 +128,7 @@ void reportF::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     // Sized from outside, by the user through the window manager.
-    if (event->spontaneous() && m_state == 0 && isVisible() && !isMinimized() && size() != m_askedSize)
+    if (event->spontaneous() && m_state == ReportWindowState::Normal && isVisible() && !isMinimized() && size() != m_askedSize)
         m_sizeGiven = true;
     syncTwipsFromPixels();
     if (!isMinimized())
@@ -248,7 +248,7 @@ void reportF::fitColumns()
 
 void reportF::step(WindowStep which)
 {
-    if (m_state != 0)
+    if (m_state != ReportWindowState::Normal)
         return;
     const QRect screen = this->screen() ? this->screen()->geometry() : QRect();
     const TwipsRect next = applyStep(which, m_rect, pixelsToTwips(screen.width()), pixelsToTwips(screen.height()));

@@ -202,9 +202,9 @@ void reportF::buildList()
 void reportF::restoreState()
 {
     const long long state = readWholeNumber(setting::ReportState);
-    if (state == 1) {
+    if (state == int(ReportWindowState::Minimized)) {
         minimizeWindow();
-    } else if (state == 2) {
+    } else if (state == int(ReportWindowState::Maximized)) {
         maximizeWindow();
         setStepButtonsEnabled(false);
     }
@@ -392,8 +392,8 @@ void reportF::saveSettings()
             twips = pixelsToTwips(pixels);
         writes.append({kWidthSettings[size_t(column)], QString::number(twips)});
     }
-    const int state = m_state;
-    if (state == 0) {
+    const ReportWindowState state = m_state;
+    if (state == ReportWindowState::Normal) {
         syncTwipsFromPixels();
         writes.append({setting::ReportLeft, QString::number(m_rect.left)});
         writes.append({setting::ReportTop, QString::number(m_rect.top)});
@@ -403,7 +403,7 @@ void reportF::saveSettings()
             writes.append({setting::ReportHeight, QString::number(m_rect.height)});
         }
     }
-    writes.append({setting::ReportState, QString::number(state)});
+    writes.append({setting::ReportState, QString::number(int(state))});
     // A place and widths that cannot be saved only cost the next window its old layout.
     static_cast<void>(writeSettings(writes));
 }

@@ -26,6 +26,9 @@ namespace mailwick {
 
 class ReportModel;
 
+// The state the window was put in last, as the ReportState setting stores it.
+enum class ReportWindowState { Normal = 0, Minimized = 1, Maximized = 2 };
+
 class reportF : public QWidget {
     Q_OBJECT
 public:
@@ -44,8 +47,7 @@ public:
     QToolBar *toolbar() const { return m_Toolbar; }
     QTimer *timer() { return &m_Timer; }
     TwipsRect rectTwips() const;
-    // 0 normal, 1 minimized, 2 maximized: the state the window was put in last.
-    int reportState() const { return m_state; }
+    ReportWindowState reportState() const { return m_state; }
 
     // Commands, on the selected rows where they act on rows.
     void reNotify();
@@ -114,7 +116,7 @@ private:
     bool m_fittingColumns = false;
     QSize m_askedSize; // the size the window last gave itself, in pixels
     bool m_sizeGiven = false; // the user sized the window: only then is its size stored
-    int m_state = 0;
+    ReportWindowState m_state = ReportWindowState::Normal;
     bool m_sortAscending = true; // one toggle for every column
     TwipsRect m_dragStart; // where a drag of the caption bar began
     bool m_saved = false;
