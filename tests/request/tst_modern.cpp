@@ -718,9 +718,9 @@ private slots:
             w->fadeTick();
         QCOMPARE(int(w->fade().alpha()), 102);
         QCOMPARE(w->windowOpacity(), 0.4);
-        QVERIFY(!w->findChild<QTimer *>(QStringLiteral("fadeTimer"))->isActive());
+        QVERIFY(!w->findChild<QTimer *>(QStringLiteral("Timer"))->isActive());
         // No time-out set: the seconds change nothing.
-        QVERIFY(!w->findChild<QTimer *>(QStringLiteral("timeOutTimer"))->isActive());
+        QVERIFY(!w->findChild<QTimer *>(QStringLiteral("TimerAplikacija"))->isActive());
     }
 
     void placementAndPositionKept_data()

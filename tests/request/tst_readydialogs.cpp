@@ -60,7 +60,7 @@ Look lookAt(QWidget *window)
     look.visible = window->isVisible();
     if (auto *modern = qobject_cast<transparentF *>(window)) {
         look.alphaMax = modern->fade().alphaMax();
-        look.timeOutRunning = window->findChild<QTimer *>(QStringLiteral("timeOutTimer"))->isActive();
+        look.timeOutRunning = window->findChild<QTimer *>(QStringLiteral("TimerAplikacija"))->isActive();
         look.bordered = window->findChild<QWidget *>(QStringLiteral("LinijaLevo"))->isVisible();
     }
     QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);

@@ -65,11 +65,11 @@ transparentF::transparentF(QWidget *parent)
     buildBorderLines();
 
     m_fadeTimer = new QTimer(this);
-    m_fadeTimer->setObjectName(QStringLiteral("fadeTimer"));
+    m_fadeTimer->setObjectName(QStringLiteral("Timer"));
     m_fadeTimer->setInterval(kFadeIntervalMs);
     connect(m_fadeTimer, &QTimer::timeout, this, &transparentF::fadeTick);
     m_timeOutTimer = new QTimer(this);
-    m_timeOutTimer->setObjectName(QStringLiteral("timeOutTimer"));
+    m_timeOutTimer->setObjectName(QStringLiteral("TimerAplikacija"));
     m_timeOutTimer->setInterval(kTimeOutIntervalMs);
     connect(m_timeOutTimer, &QTimer::timeout, this, &transparentF::secondTick);
 
