@@ -2,8 +2,8 @@
 
 // The report window, "Bulletin Board": every kept message, rescanned every 59 seconds, with
 // commands to notify again, dismiss, open, move and resize. One per process, made when it is
-// shown and freed when it is closed; loaded hidden it keeps scanning (and so firing reminders)
-// without being seen.
+// shown and freed when it is closed. Outside the resident service its scans fire the
+// reminders too; in the service the service does.
 
 #include "ReportCommands.h"
 #include "ReportScan.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 // The program has no main window: a process lives while it has a window of its own, shown or
-// hidden (a hidden report window that fires reminders keeps it alive too). Every top-level
+// hidden (the resident service's hidden window keeps it alive too). Every top-level
 // window of the program calls holdProcess when it is created; when the last held window has
 // been destroyed, the handler that start-up set runs (it ends the process unless something
 // else, such as a pending bus call, still needs it).
