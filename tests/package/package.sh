@@ -16,13 +16,13 @@ status=0
 findings=$(lintian --fail-on error "$deb" 2>&1) || status=$?
 grep -v "^running with root privileges" <<<"$findings" || true
 [ "$status" -eq 0 ] || fail "lintian found errors"
-# A release never looks at the test build's clock and waits (MAILWICK_TEST_HOOKS).
-# (grep reads the whole stream: with -q an early stop would fail dpkg-deb, and so the test.)
-tree=$(mktemp)
-dpkg-deb --fsys-tarfile "$deb" >"$tree" || { rm -f "$tree"; fail "dpkg-deb cannot read $deb"; }
-testNames=$(grep -ac MAILWICK_TEST_ "$tree" || true)
-rm -f "$tree"
-[ "$testNames" = 0 ] || fail "the package's programs read the test build's MAILWICK_TEST_ variables"
+# A release never looks at the test build's clock and waits (MAILWICK_TEST_HOOKS): its programs
+# and libraries hold none of those names (the README beside them may tell of them).
+tree=$(mktemp -d)
+dpkg-deb -x "$deb" "$tree" || { rm -rf "$tree"; fail "dpkg-deb cannot read $deb"; }
+testNames=$(grep -rla MAILWICK_TEST_ "$tree/usr/bin" "$tree/usr/lib" || true)
+rm -rf "$tree"
+[ -z "$testNames" ] || fail "the package's programs read the test build's MAILWICK_TEST_ variables"
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: installing the package needs root"
