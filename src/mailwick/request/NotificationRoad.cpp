@@ -19,19 +19,14 @@ namespace mailwick {
 
 namespace {
 
-bool keepsForFullScreen(const SettingsSnapshot &settings)
-{
-    return readGuardedNumber(settings, setting::QuietWhenFullScreen) == 1 && activeWindowFullScreen();
-}
-
 // Whether this request is kept without a window. A quiet time that ran out owes its summary,
 // shown before the request's own window.
-bool keptForQuiet(const Request &request, const SettingsSnapshot &settings, const Clock &clock)
+bool keptForQuiet(const Request &request, const Clock &clock)
 {
     const QuietRequest quiet{clock().toSecsSinceEpoch(), request.kind, request.fields.messagePath,
                              request.reminderDue};
     const QuietOutcome outcome = keepIfQuiet(
-        quiet, [&] { return keepsForFullScreen(settings); },
+        quiet, [] { return quietWhenFullScreen() && activeWindowFullScreen(); },
         // Kept as Hide keeps it; when it cannot be kept its window opens after all, so it is
         // not left unseen.
         [&] { return !keepRequest(request.fields, request.option != OptionTrayPlugin).isEmpty(); });
@@ -60,13 +55,14 @@ Request gatherRequest(Request request)
 QWidget *openNotification(Request request, std::function<void()> onClosed, const Clock &clock)
 {
     request = gatherRequest(std::move(request));
-    // Everything the notification reads of the settings, read once.
-    const SettingsSnapshot settings = SettingsSnapshot::take();
-    if (keptForQuiet(request, settings, clock)) {
+    // The quiet time is read and counted under the settings' write turn, apart from the rest.
+    if (keptForQuiet(request, clock)) {
         if (onClosed)
             QTimer::singleShot(0, std::move(onClosed));
         return nullptr;
     }
+    // Everything the window reads of the settings, read once.
+    const SettingsSnapshot settings = SettingsSnapshot::take();
     OpenWindowCount::raise();
     const RequestFields whole = request.fields;
     shortenFields(request.fields);
@@ -93,7 +89,7 @@ void openNotificationAndWait(Request request)
 
 bool keptWhileQuiet(const Request &request, const Clock &clock)
 {
-    return keptForQuiet(gatherRequest(request), SettingsSnapshot::take(), clock);
+    return keptForQuiet(gatherRequest(request), clock);
 }
 
 bool quietNow(const Clock &clock)
