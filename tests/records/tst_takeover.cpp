@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace mailwick;
@@ -23,6 +25,41 @@ QString incoming(const QString &name = QStringLiteral("new.eml"))
 {
     return test::temporaryRoot() + QStringLiteral("/incoming/") + name;
 }
+
+} // namespace
+
+namespace {
+
+// Root's override of file permissions laid down for a while, and taken up again after.
+class WithoutFileReadingOverride {
+public:
+    WithoutFileReadingOverride()
+    {
+        if (::geteuid() != 0)
+            return;
+        m_changed = ::syscall(SYS_capget, &m_header, m_saved) == 0;
+        if (!m_changed)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            lowered[cap / 32].effective &= ~(1u << (cap % 32));
+        m_changed = ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~WithoutFileReadingOverride()
+    {
+        if (m_changed)
+            (void)::syscall(SYS_capset, &m_header, m_saved);
+    }
+    WithoutFileReadingOverride(const WithoutFileReadingOverride &) = delete;
+    WithoutFileReadingOverride &operator=(const WithoutFileReadingOverride &) = delete;
+    // Whether permissions hold for this process now.
+    bool held() const { return ::geteuid() != 0 || m_changed; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_changed = false;
+};
 
 } // namespace
 
@@ -156,8 +193,9 @@ private slots:
     // An unreadable original is neither copied nor deleted, and leaves no empty file behind.
     void unreadableOriginalStays()
     {
-        if (::geteuid() == 0)
-            MAILWICK_SKIP("root reads every file");
+        // Root reads every file through two capabilities: without them it meets the mode too.
+        const WithoutFileReadingOverride asAnyUser;
+        QVERIFY(asAnyUser.held());
         const QString source = test::writeTestFile(incoming(), "A: 1\n");
         QFile::setPermissions(source, QFileDevice::WriteOwner);
         QCOMPARE(takeOverMessageFile(source, QStringLiteral("MSG")), source);

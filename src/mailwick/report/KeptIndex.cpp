@@ -2,6 +2,7 @@
 
 #include "ReportFields.h"
 #include "platform/FolderChanges.h"
+#include "records/OpenFolder.h"
 #include "records/EncodedWords.h"
 #include "records/FileTests.h"
 #include "records/FolderListing.h"
@@ -44,25 +45,6 @@ qint64 arrivalNs(const FileIdentity &id)
     const FileTime t = id.arrival();
     return t.seconds * 1000000000 + t.nanoseconds;
 }
-
-class FolderFd {
-public:
-    explicit FolderFd(const QString &folder)
-        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-    }
-    ~FolderFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FolderFd(const FolderFd &) = delete;
-    FolderFd &operator=(const FolderFd &) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 } // namespace
 
@@ -113,7 +95,7 @@ void KeptIndex::scan()
         });
     }
     if (relisting) {
-        const FolderFd folder(m_folder);
+        const OpenFolder folder(m_folder);
         relist(folder.fd(), first || !local ? std::nullopt : changed);
     }
     // Those read now are checked with all the others: a file is checked from the scan that
@@ -223,7 +205,7 @@ std::vector<QByteArray> KeptIndex::readFor(int budgetMs)
         return withAlarm;
     QElapsedTimer clock;
     clock.start();
-    const FolderFd folder(m_folder);
+    const OpenFolder folder(m_folder);
     while (m_cursor < m_files.size() && (budgetMs < 0 || clock.elapsed() < budgetMs)) {
         File &file = m_files[m_cursor++];
         if (!file.read && !file.gone && readFile(folder.fd(), file))
@@ -248,7 +230,7 @@ void KeptIndex::finishReading()
 void KeptIndex::refresh(const QStringList &keys)
 {
     std::vector<QByteArray> read;
-    const FolderFd folder(m_folder);
+    const OpenFolder folder(m_folder);
     for (const QString &key : keys) {
         if (!key.startsWith(m_folder))
             continue;

@@ -2,6 +2,7 @@
 
 #include "ReportFields.h"
 #include "ReportModel.h"
+#include "records/OpenFolder.h"
 #include "records/FileTests.h"
 #include "records/FolderListing.h"
 #include "records/MessageFields.h"
@@ -30,27 +31,6 @@ QDateTime fileMoment(const FileTime &stamp)
     return QDateTime::fromMSecsSinceEpoch(qint64(stamp.seconds) * 1000 + qint64(stamp.nanoseconds / 1000000),
                                           Qt::UTC);
 }
-
-// The messages folder open for the files read in one go: each is opened by its name in it,
-// with no path to build and walk per file. A folder that cannot be opened has no files.
-class OpenFolder {
-public:
-    explicit OpenFolder(const QString &folder)
-        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-    }
-    ~OpenFolder()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    OpenFolder(const OpenFolder &) = delete;
-    OpenFolder &operator=(const OpenFolder &) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 std::unique_ptr<ReportRow> readRow(const OpenFolder &folder, const QByteArray &name)
 {
@@ -177,24 +157,20 @@ void ReportScan::scan()
     }
     // One descriptor for the listing and for every question about a listed file: a folder
     // that cannot be opened (or listed) is not there, and no row is dropped for that alone.
-    const int folderFd = ::open(QFile::encodeName(m_model->folder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const OpenFolder folder(m_model->folder());
     Listing now;
-    const bool folderThere = listFolder(folderFd, now);
+    const bool folderThere = listFolder(folder.fd(), now);
     ++m_listings;
     // Elsewhere the listing has the last word: the same files under the same names and inodes,
     // and no change seen by the watch, leave every row as it is.
     if (now == m_last && watchSeesNoChange(changed)) {
-        if (folderFd >= 0)
-            ::close(folderFd);
         checkListedAlarms();
         return;
     }
     m_last = std::move(now);
     m_last.membership = ~quint64(0);
     const quint32 scanNumber = ++m_scanNumber;
-    Compared found = compareWithRows(folderFd, scanNumber);
-    if (folderFd >= 0)
-        ::close(folderFd);
+    Compared found = compareWithRows(folder.fd(), scanNumber);
     applyListing(std::move(found), folderThere, scanNumber);
 }
 
