@@ -175,6 +175,8 @@ void ResidentService::minuteTick()
 {
     if (m_index)
         m_index->scan();
+    if (m_watch)
+        m_watch->minuteTick();
     // The minute also looks at the clock: a quiet time may have run out.
     if (m_icon)
         m_icon->minuteTick();

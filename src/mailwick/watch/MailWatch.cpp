@@ -34,7 +34,6 @@ using watching::errorText;
 
 namespace {
 
-constexpr int kMinuteMs = 60 * 1000;
 // A restore or a "mv" of many files comes as several events within milliseconds: one look sees
 // them together.
 constexpr int kSettleMs = 5;
@@ -61,8 +60,6 @@ MailWatch::MailWatch(QObject *parent) : QObject(parent)
 {
     m_clock.start();
     m_now = [this] { return m_clock.elapsed(); };
-    m_minute.setInterval(kMinuteMs);
-    connect(&m_minute, &QTimer::timeout, this, &MailWatch::minuteTick);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &MailWatch::changed);
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &MailWatch::changed);
 }
@@ -106,7 +103,6 @@ void MailWatch::start()
     for (const QString &name : QDir(incoming).entryList({QStringLiteral("message-*")}, QDir::Files))
         takeOverMessageFile(incoming + QLatin1Char('/') + name, messageFileExtension());
     setFolders(readList(setting::WatchFolders), true);
-    m_minute.start();
 }
 
 void MailWatch::settingsChanged()

@@ -40,6 +40,7 @@ public:
     // the service did not run is announced in one summary per folder.
     void start();
     // The minute's look: the setting read again, every folder looked at, lost watches set anew.
+    // Its owner calls it on the minute it keeps (the resident service's scan).
     void minuteTick();
     // Every folder looked at now, as a change would have it.
     void lookAll();
@@ -109,7 +110,6 @@ private:
 
     std::vector<std::unique_ptr<Folder>> m_folders;
     QFileSystemWatcher m_watcher;
-    QTimer m_minute;
     TroubleNotice m_keepTrouble;
     QElapsedTimer m_clock;
     std::function<qint64()> m_now;
