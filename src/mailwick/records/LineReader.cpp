@@ -75,22 +75,8 @@ bool LineReader::nextFromFile(QByteArrayView &line)
             searchFrom = m_begin;
             continue;
         }
-        if (lf) {
-            const qsizetype lfIndex = static_cast<const char *>(lf) - m_buffer.constData();
-            qsizetype contentEnd = lfIndex;
-            m_crLf = contentEnd > m_begin && m_buffer[contentEnd - 1] == '\r';
-            if (m_crLf)
-                --contentEnd;
-            if (contentEnd - m_begin <= m_maxLine) {
-                line = QByteArrayView(m_buffer.constData() + m_begin, contentEnd - m_begin);
-                m_cut = false;
-                m_ended = true;
-                m_lineStart = m_bufferOffset + m_begin;
-                m_lineEnd = m_bufferOffset + lfIndex + 1;
-                m_begin = lfIndex + 1;
-                return true;
-            }
-        }
+        if (lf && takeWholeLine(static_cast<const char *>(lf) - m_buffer.constData(), line))
+            return true;
         if (m_skipping) {
             m_begin = m_end; // nothing of the cut line is kept
         } else if (m_end - m_begin > m_maxLine) {

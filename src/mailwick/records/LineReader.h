@@ -37,21 +37,8 @@ public:
         if (!m_skipping) {
             const char *begin = m_buffer.constData() + m_begin;
             const void *lf = std::memchr(begin, '\n', size_t(m_end - m_begin));
-            if (lf) {
-                const qsizetype lfIndex = static_cast<const char *>(lf) - m_buffer.constData();
-                qsizetype contentEnd = lfIndex;
-                m_crLf = contentEnd > m_begin && m_buffer.constData()[contentEnd - 1] == '\r';
-                contentEnd -= m_crLf;
-                if (contentEnd - m_begin <= m_maxLine) {
-                    line = QByteArrayView(begin, contentEnd - m_begin);
-                    m_cut = false;
-                    m_ended = true;
-                    m_lineStart = m_bufferOffset + m_begin;
-                    m_lineEnd = m_bufferOffset + lfIndex + 1;
-                    m_begin = lfIndex + 1;
-                    return true;
-                }
-            }
+            if (lf && takeWholeLine(static_cast<const char *>(lf) - m_buffer.constData(), line))
+                return true;
         }
         return nextFromFile(line);
     }
@@ -68,6 +55,23 @@ public:
     bool failed() const { return m_failed; }
 
 private:
+    // The line from m_begin to the line feed at lfIndex, when it is within the limit.
+    bool takeWholeLine(qsizetype lfIndex, QByteArrayView &line)
+    {
+        qsizetype contentEnd = lfIndex;
+        m_crLf = contentEnd > m_begin && m_buffer.constData()[contentEnd - 1] == '\r';
+        contentEnd -= m_crLf;
+        if (contentEnd - m_begin > m_maxLine)
+            return false;
+        line = QByteArrayView(m_buffer.constData() + m_begin, contentEnd - m_begin);
+        m_cut = false;
+        m_ended = true;
+        m_lineStart = m_bufferOffset + m_begin;
+        m_lineEnd = m_bufferOffset + lfIndex + 1;
+        m_begin = lfIndex + 1;
+        return true;
+    }
+
     bool nextFromFile(QByteArrayView &line);
     bool fill();
     qint64 readSome(char *data, qint64 maxSize);
