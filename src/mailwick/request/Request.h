@@ -4,6 +4,7 @@
 // and which window shows them.
 
 #include "records/FileIdentity.h"
+#include "records/MailOrigin.h"
 
 #include <QString>
 
@@ -47,6 +48,8 @@ struct Request {
     // The message file as it was once taken over into the messages folder: a delete must
     // present it, so that a file which took its name since is spared.
     std::optional<FileIdentity> taken;
+    // Where the message is in the user's mail, when the watch or an account found it.
+    std::optional<MailOrigin> origin;
 };
 
 // A request for a message file, as the watch, the reminders and the report's re-notify make.
