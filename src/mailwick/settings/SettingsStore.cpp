@@ -314,7 +314,7 @@ bool writeSettings(SettingsRoot, const QList<SettingText> &values)
     QList<StoredValue> stored;
     stored.reserve(values.size());
     for (const SettingText &value : values)
-        stored.append({value.keyPath, value.valueName, value.text});
+        stored.append({value.keyPath, value.valueName, value.list ? QVariant(*value.list) : QVariant(value.text)});
     return writeValues(stored);
 }
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace mailwick {
 
@@ -52,6 +53,7 @@ struct SettingText {
     QString keyPath;
     QString valueName;
     QString text;
+    std::optional<QStringList> list = {}; // set: stored as a list (readSettingList), not the text
 };
 [[nodiscard]] bool writeSettings(SettingsRoot root, const QList<SettingText> &values);
 
