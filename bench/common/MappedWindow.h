@@ -5,7 +5,7 @@
 // figures they print (milliseconds, medians, peak memory).
 
 #include "Figures.h"
-#include "platform/X11HandOver.h"
+#include "WindowSearch.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // file beside the modern dialog for a saved message with a face, in the same run.
 // Needs an X server of its own: xvfb-run -a -s "-screen 0 1280x960x24 -noreset" build/bin/bench_dialogs
 #include "MappedWindow.h"
-#include "platform/X11HandOver.h"
+#include "WindowSearch.h"
 
 #include <QCoreApplication>
 #include <QDir>

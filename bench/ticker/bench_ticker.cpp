@@ -3,7 +3,7 @@
 // beside its floor: the same start over an empty messages folder.
 // Needs an X server of its own: xvfb-run -a -s "-screen 0 1280x960x24 -noreset" build/bin/bench_ticker [mailwick] [messages]
 #include "MappedWindow.h"
-#include "platform/X11HandOver.h"
+#include "WindowSearch.h"
 
 #include <QCoreApplication>
 #include <QDir>

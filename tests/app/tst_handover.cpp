@@ -1,12 +1,10 @@
 // Hand-overs between real processes on a real X server.
-#include "ManagedDisplay.h"
 #include "TestEnvironment.h"
 #include "X11Tools.h"
 #include "notify/classicF.h"
-#include "platform/CommandLineSlot.h"
-#include "platform/PreviousInstance.h"
+#include "platform/HandOverSocket.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/WindowHook.h"
-#include "platform/X11HandOver.h"
 #include "request/ClassNewMail.h"
 #include "request/NotificationRoad.h"
 #include "settings/Settings.h"
@@ -19,11 +17,14 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <memory>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace mailwick;
@@ -74,6 +75,17 @@ bool lexists(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
+QString socketPath()
+{
+    return QString::fromStdString(handOverSocketPath());
+}
+
+// Whether the process sleeps in a poll: a sender waiting for its receiver's word.
+bool waitsInPoll(qint64 pid)
+{
+    return contentOf(QStringLiteral("/proc/%1/wchan").arg(pid)).contains("poll");
+}
+
 } // namespace
 
 class HandOverTest : public QObject {
@@ -84,8 +96,8 @@ private slots:
         if (qEnvironmentVariableIsEmpty("DISPLAY") || !haveTool(QStringLiteral("xdotool")))
             MAILWICK_SKIP_MISSING("needs an X server and xdotool");
         // This test program is the running process that the started programs hand over to.
-        QVERIFY(!anotherInstanceRuns());
-        setHandOverHandler([](uint32_t token) { ClassNewMail::receiveHandOver(token); });
+        QVERIFY(!lexists(socketPath()));
+        setHandOverHandler([](const std::string &text) { ClassNewMail::receiveHandOver(QString::fromStdString(text)); });
     }
 
     void init() { clearSettingsAndData(); }
@@ -97,7 +109,7 @@ private slots:
         request.fields.sender = QStringLiteral("a@example.org");
         QPointer<QWidget> first = openNotification(request);
         QVERIFY(isHooked(first));
-        QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
+        QVERIFY(listeningForHandOvers());
 
         QProcess second;
         // The dynamic loader lists every library it loads: a hand-over loads no Qt at all.
@@ -116,7 +128,6 @@ private slots:
                                                            : openClassics().first();
         QCOMPARE(handed->view().subject, QStringLiteral("two"));
         QCOMPARE(handed->view().sender, QStringLiteral("b@example.org "));
-        QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
         // The second process showed nothing of its own.
         QCOMPARE(windowsTitled(kClassicTitle, secondPid).size(), 0);
         const QByteArray loaded = second.readAllStandardError();
@@ -126,11 +137,11 @@ private slots:
     }
 
     // A command line of a megabyte (the kernel allows 128 KB an argument): handed over whole,
-    // shown with its fields cut, nothing left in the slot.
+    // shown with its fields cut.
     void megabyteCommandLineHandsOver()
     {
         openNotification(classicRequest(QStringLiteral("first")));
-        QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
+        QVERIFY(listeningForHandOvers());
         QStringList arguments{QStringLiteral("/s=") + QString(100000, u'x')};
         for (int i = 0; i < 9; ++i)
             arguments.append(QStringLiteral("/t=") + QString(100000, QChar(u'a' + i)));
@@ -150,15 +161,14 @@ private slots:
             QVERIFY(dialog->view().recipients.startsWith(QStringLiteral("aaaa")));
             QVERIFY(dialog->view().recipients.size() < 2000);
         }
-        QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
     }
 
     // A mail filter under the C locale with a Latin-1 subject: the bytes are decoded as Latin-1
-    // by the sender and reach the receiver intact through the slot.
+    // by the sender and reach the receiver intact.
     void eightBitArgumentsHandOver()
     {
         openNotification(classicRequest(QStringLiteral("first")));
-        QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
+        QVERIFY(listeningForHandOvers());
         QProcess second;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
@@ -177,37 +187,38 @@ private slots:
         QVERIFY2(subjects.contains(QStringLiteral("Grüße aus München")), qPrintable(subjects.join(u'|')));
     }
 
-    // A text whose sender no longer waits must not block the slot: the next start hands over
-    // at once, and only its own request shows.
-    void staleTextDoesNotBlockTheSlot_data()
+    // A socket file that nobody listens on any more does not block: the next receiver takes
+    // its place, the next start hands over at once, and only its own request shows.
+    void staleSocketDoesNotBlock_data()
     {
-        QTest::addColumn<bool>("killedSender");
-        QTest::addRow("left by a sender killed while it waited") << true;
-        QTest::addRow("written by hand, no writer") << false;
+        QTest::addColumn<bool>("killedReceiver");
+        QTest::addRow("left by a receiver killed") << true;
+        QTest::addRow("made by hand, nobody listening") << false;
     }
-    void staleTextDoesNotBlockTheSlot()
+    void staleSocketDoesNotBlock()
     {
-        QFETCH(bool, killedSender);
-        QPointer<QWidget> first = openNotification(classicRequest(QStringLiteral("one")));
-        QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
-        if (killedSender) {
-            // Nobody answers while the sender waits; it is killed during the wait.
-            removeHook(first);
+        QFETCH(bool, killedReceiver);
+        if (killedReceiver) {
             QProcess dying;
-            dying.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=stale")});
-            QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(readCommandLine()), QStringLiteral("/s=stale"), 10000);
+            dying.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=gone")});
+            QVERIFY(!waitForWindows(kClassicTitle, 1, dying.processId()).isEmpty());
+            QVERIFY(lexists(socketPath()));
             dying.kill();
             QVERIFY(dying.waitForFinished());
-            // The sender may have posted its message just before it died: let it arrive while
-            // nobody listens, or the hook put back would take it and show the stale request.
-            QTest::qWait(1000);
-            installHook(first);
         } else {
-            QFile slot(QString::fromStdString(commandLineSlotPath()));
-            QVERIFY(slot.open(QIODevice::WriteOnly));
-            slot.write("/s=stale");
+            // Bound and closed: its file stays, as a crash leaves it.
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = QFile::encodeName(socketPath());
+            std::memcpy(address.sun_path, name.constData(), size_t(name.size()) + 1);
+            QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+            ::close(fd);
         }
-        QCOMPARE(QString::fromStdString(readCommandLine()), QStringLiteral("/s=stale"));
+        QVERIFY(lexists(socketPath()));
+        QCOMPARE(sendHandOver(":0", "/s=probe", 2000), HandOverSent::NoReceiver);
+        openNotification(classicRequest(QStringLiteral("one")));
+        QVERIFY(listeningForHandOvers());
 
         QElapsedTimer clock;
         clock.start();
@@ -216,9 +227,8 @@ private slots:
         QVERIFY(second.waitForStarted());
         const qint64 secondPid = second.processId();
         QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 10000);
-        // Well inside the sender's wait for an empty slot (4 s), after which it would have
-        // shown the request itself.
-        QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+        // Well inside the sender's wait (2 s), after which it would have shown it itself.
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(second.exitCode(), 0);
         QTRY_COMPARE(openClassics().size(), 2);
         QStringList subjects;
@@ -226,12 +236,11 @@ private slots:
             subjects.append(dialog->view().subject);
         subjects.sort();
         QCOMPARE(subjects, QStringList({QStringLiteral("fresh"), QStringLiteral("one")}));
-        QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
         QCOMPARE(windowsTitled(kClassicTitle, secondPid).size(), 0);
     }
 
-    // A receiver that reacts only after the sender has taken its text back and shown the
-    // request itself must open nothing: the request shows exactly once.
+    // A receiver that reacts only after the sender has given up and shown the request itself
+    // must open nothing: the request shows exactly once.
     void lateReceiverOpensNothing()
     {
         QProcess first;
@@ -249,12 +258,11 @@ private slots:
         QVERIFY(second.waitForStarted());
         const QStringList own = waitForWindows(kClassicTitle, 1, second.processId());
         QVERIFY2(!own.isEmpty(), "the sender did not show its request itself");
-        QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
         QVERIFY(pressUntilFinished(second, own.first(), QStringLiteral("Return")));
 
         QCOMPARE(::kill(pid_t(first.processId()), SIGCONT), 0);
-        // X events reach the first process in order: once a later hand-over shows there, it
-        // has handled the late message too.
+        // Connections reach the first process in order: once a later hand-over shows there, it
+        // has handled the late one too.
         QProcess third;
         third.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=three")});
         QVERIFY(third.waitForStarted());
@@ -272,7 +280,7 @@ private slots:
     void quickHandOversLoseNothing()
     {
         openNotification(classicRequest(QStringLiteral("first")));
-        QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
+        QVERIFY(listeningForHandOvers());
         constexpr int kStarts = 20;
         std::vector<std::unique_ptr<QProcess>> starts;
         for (int i = 1; i <= kStarts; ++i) {
@@ -290,13 +298,12 @@ private slots:
             subjects.insert(dialog->view().subject);
         for (int i = 1; i <= kStarts; ++i)
             QVERIFY2(subjects.contains(QStringLiteral("n%1").arg(i)), qPrintable(QString::number(i)));
-        QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
     }
 
     void unhookedWindowReceivesNothing()
     {
         QPointer<QWidget> first = openNotification(classicRequest(QStringLiteral("one")));
-        QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
+        QVERIFY(listeningForHandOvers());
         removeHook(first);
         QVERIFY(!isHooked(first));
         // The window still carries the title, but no longer takes requests: the new process
@@ -307,7 +314,6 @@ private slots:
         const QStringList own = waitForWindows(kClassicTitle, 1, second.processId());
         QVERIFY2(!own.isEmpty(), "the request was lost");
         QCOMPARE(openClassics().size(), 1);
-        QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
         QVERIFY(pressUntilFinished(second, own.first(), QStringLiteral("Return")));
     }
 
@@ -320,26 +326,25 @@ private slots:
         QVERIFY(second.waitForStarted());
         const QStringList own = waitForWindows(kClassicTitle, 1, second.processId());
         QVERIFY2(!own.isEmpty(), "the request was lost");
-        QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
         QVERIFY(pressUntilFinished(second, own.first(), QStringLiteral("Return")));
     }
 
-    // A sender counts its request as handed over only on the receiver's word. Its slot gone
-    // with the runtime folder while it waited, or its receiver dead: it shows the request
-    // itself instead of ending as if all went well.
+    // A sender counts its request as handed over only on the receiver's word. Its receiver
+    // killed while it waited (no time-out needed: the connection closes) or stopped past the
+    // wait: it shows the request itself instead of ending as if all went well.
     void senderLeftWithoutAWordShowsItItself_data()
     {
-        QTest::addColumn<bool>("removeFolder");
-        QTest::addRow("runtime folder removed while the sender waited") << true;
-        QTest::addRow("receiver killed while the sender waited") << false;
+        QTest::addColumn<bool>("killReceiver");
+        QTest::addRow("receiver killed while the sender waited") << true;
+        QTest::addRow("receiver stopped past the wait") << false;
     }
     void senderLeftWithoutAWordShowsItItself()
     {
-        QFETCH(bool, removeFolder);
+        QFETCH(bool, killReceiver);
         QTemporaryDir folder;
         const QString runtime = folder.filePath(QStringLiteral("runtime"));
         QProcessEnvironment environment = withRuntimeFolder(runtime);
-        // The receiver: a running process, stopped, so the text stays in the slot.
+        // The receiver: a running process, stopped, so the request waits in its queue.
         QProcess first;
         first.setProcessEnvironment(environment);
         first.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=one")});
@@ -348,17 +353,13 @@ private slots:
         QCOMPARE(::kill(pid_t(first.processId()), SIGSTOP), 0);
 
         environment.insert(QStringLiteral("MAILWICK_HANDOVER_WAIT_MS"),
-                           removeFolder ? QStringLiteral("60000") : QStringLiteral("1000"));
+                           killReceiver ? QStringLiteral("60000") : QStringLiteral("1000"));
         QProcess sender;
         sender.setProcessEnvironment(environment);
         sender.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=two")});
         QVERIFY(sender.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(contentOf(runtime + QStringLiteral("/mailwick-commandline")).endsWith("/s=two"), 10000);
-        if (removeFolder) {
-            QCOMPARE(::kill(pid_t(sender.processId()), SIGSTOP), 0);
-            QVERIFY(QDir(runtime).removeRecursively());
-            QCOMPARE(::kill(pid_t(sender.processId()), SIGCONT), 0);
-        } else {
+        if (killReceiver) {
+            QTRY_VERIFY_WITH_TIMEOUT(waitsInPoll(sender.processId()), 10000);
             first.kill();
             QVERIFY(first.waitForFinished());
         }
@@ -372,18 +373,14 @@ private slots:
         first.waitForFinished();
     }
 
-    // A process that holds the slot's lock for good keeps senders a few seconds at most: each
-    // then shows its request itself, while the lock is still held, and says why.
-    void heldSlotLockHoldsSendersOnlyBriefly()
+    // A process of the user that holds the socket and never answers keeps senders for the
+    // wait at most: each then shows its request itself, while the socket is still held, and
+    // says why.
+    void silentReceiverHoldsSendersOnlyBriefly()
     {
-        if (!haveTool(QStringLiteral("flock")))
-            MAILWICK_SKIP_MISSING("needs flock");
-        // A receiver that would take the requests, were the slot free.
-        openNotification(classicRequest(QStringLiteral("first")));
-        QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
-        QProcess holder;
-        QVERIFY(holdFileLock(holder, QString::fromStdString(commandLineSlotLockPath())));
-
+        // A socket that takes connections into its queue and never reads them.
+        HandOverListenSocket holder;
+        QVERIFY(holder.listen(HandOverListenSocket::Mode::Replace));
         std::vector<std::unique_ptr<QProcess>> senders;
         for (int i = 1; i <= 3; ++i) {
             senders.push_back(std::make_unique<QProcess>());
@@ -393,45 +390,37 @@ private slots:
         QStringList windows;
         for (auto &sender : senders) {
             const QStringList own = waitForWindows(kClassicTitle, 1, sender->processId());
-            QVERIFY2(!own.isEmpty(), "a sender waited on the lock instead of showing its request");
+            QVERIFY2(!own.isEmpty(), "a sender waited on the silent receiver instead of showing its request");
             windows.append(own.first());
         }
-        QCOMPARE(holder.state(), QProcess::Running);
+        QVERIFY(holder.fd() >= 0);
         for (size_t i = 0; i < senders.size(); ++i) {
             QVERIFY(pressUntilFinished(*senders[i], windows[int(i)], QStringLiteral("Return")));
             QCOMPARE(senders[i]->exitCode(), 0);
             const QByteArray errors = senders[i]->readAllStandardError();
-            QVERIFY2(errors.contains("mailwick-commandline.lock stayed locked"), errors.constData());
+            QVERIFY2(errors.contains("did not take the notification"), errors.constData());
         }
-        QCOMPARE(openClassics().size(), 1); // nothing was handed over
-        holder.kill();
-        holder.waitForFinished();
+        QCOMPARE(openClassics().size(), 0); // nothing was handed over
     }
 
-    // Anything but a regular file where the slot's files belong neither blocks a sender nor
-    // stops the hand-over: it is set aside with one line on standard error.
-    void nonFileAtTheSlotIsSetAside_data()
+    // Anything but a socket where the hand-over's socket belongs neither blocks a sender nor
+    // stops the hand-over: the next listener sets it aside with one line on standard error.
+    void nonSocketAtThePathIsSetAside_data()
     {
-        QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QByteArray>("message");
-        QTest::addRow("FIFO") << "" << "fifo" << QByteArray("was a FIFO");
-        QTest::addRow("link to a FIFO") << "" << "link" << QByteArray("was a symbolic link");
-        QTest::addRow("folder") << "" << "folder" << QByteArray("was a folder");
-        QTest::addRow("FIFO at the file written beside") << ".new" << "fifo" << QByteArray();
+        QTest::addRow("FIFO") << "fifo" << QByteArray("was a FIFO");
+        QTest::addRow("link to a FIFO") << "link" << QByteArray("was a symbolic link");
+        QTest::addRow("folder") << "folder" << QByteArray("was a folder");
     }
-    void nonFileAtTheSlotIsSetAside()
+    void nonSocketAtThePathIsSetAside()
     {
-        QFETCH(QString, suffix);
         QFETCH(QString, kind);
         QFETCH(QByteArray, message);
-        openNotification(classicRequest(QStringLiteral("first")));
-        QTRY_VERIFY(findWindowTitled(kClassicTitle.toStdString()).has_value());
-        const QString slot = QString::fromStdString(commandLineSlotPath());
-        const QString path = slot + suffix;
+        QVERIFY(!listeningForHandOvers());
+        const QString path = socketPath();
         QTemporaryDir elsewhere;
         const QByteArray fifo = QFile::encodeName(elsewhere.filePath(QStringLiteral("fifo")));
-        ::unlink(QFile::encodeName(slot).constData());
         if (kind == QLatin1String("fifo"))
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         else if (kind == QLatin1String("link"))
@@ -439,39 +428,29 @@ private slots:
         else
             QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
 
-        QProcess sender;
-        sender.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=fresh")});
-        QVERIFY(sender.waitForStarted());
-        // This process goes on handling events meanwhile: it is the receiver.
-        const bool finished = QTest::qWaitFor([&] { return sender.state() == QProcess::NotRunning; }, 15000);
-        if (!finished) { // out of the way of the tests after this one
-            sender.kill();
-            sender.waitForFinished();
-            QDir(path).removeRecursively();
-            ::unlink(QFile::encodeName(path).constData());
-        }
-        QVERIFY2(finished, "the sender hung on the slot's path");
-        QCOMPARE(sender.exitCode(), 0);
-        const QByteArray errors = sender.readAllStandardError();
-        if (message.isEmpty()) {
-            QVERIFY2(errors.isEmpty(), errors.constData());
-        } else {
-            QVERIFY2(errors.contains(QFile::encodeName(slot) + ' ' + message), errors.constData());
-            QCOMPARE(errors.count('\n'), 1);
-        }
-        QTRY_COMPARE(openClassics().size(), 2);
-        QStringList subjects;
-        for (classicF *dialog : openClassics())
-            subjects.append(dialog->view().subject);
-        QVERIFY2(subjects.contains(QStringLiteral("fresh")), qPrintable(subjects.join(u'|')));
-        QVERIFY(!lexists(slot) || (QFileInfo(slot).isFile() && !QFileInfo(slot).isSymLink()));
-        QVERIFY(!lexists(slot + QStringLiteral(".new")));
+        // Nobody listens: the start shows its own request and becomes the listener.
+        QProcess first;
+        first.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=first")});
+        QVERIFY(first.waitForStarted());
+        QVERIFY2(!waitForWindows(kClassicTitle, 1, first.processId()).isEmpty(), "the start hung on the path");
+        QTRY_VERIFY(QFileInfo(path).exists() && !QFileInfo(path).isDir() && !QFileInfo(path).isSymLink());
+        // The next start hands over to it.
+        QProcess second;
+        second.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=second")});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(!waitForWindows(kClassicTitle, 2, first.processId()).isEmpty());
+        first.kill();
+        first.waitForFinished();
+        const QByteArray errors = first.readAllStandardError();
+        QVERIFY2(errors.contains(QFile::encodeName(path) + ' ' + message), errors.constData());
+        QCOMPARE(errors.count('\n'), 1);
 
-        const QDir folder = QFileInfo(slot).dir();
-        const QStringList aside = folder.entryList({QFileInfo(slot).fileName() + QStringLiteral(".set-aside-*")},
+        const QDir folder = QFileInfo(path).dir();
+        const QStringList aside = folder.entryList({QFileInfo(path).fileName() + QStringLiteral(".set-aside-*")},
                                                    QDir::AllEntries | QDir::System | QDir::Hidden);
-        QCOMPARE(aside.size(), message.isEmpty() ? 0 : 1);
-        for (const QString &name : aside) {
+        QCOMPARE(aside.size(), 1);
+        for (const QString &name : aside + QStringList{QFileInfo(path).fileName()}) {
             const QFileInfo file(folder.filePath(name));
             if (file.isDir() && !file.isSymLink())
                 QDir(file.filePath()).removeRecursively();
@@ -480,100 +459,40 @@ private slots:
         }
     }
 
-    // One start removes every leftover of killed senders that no process holds, of whatever
-    // kind, in one sweep; what a waiting sender holds, or was made within the last minute,
-    // stays.
-    void startSweepsEveryLeftoverInOneGo()
+    // The resident service takes the socket over from a first start that listens: later
+    // starts reach the service, and the first start, when it ends, leaves the service's
+    // socket alone.
+    void residentServiceTakesTheSocketOver()
     {
-        if (!haveTool(QStringLiteral("flock")))
-            MAILWICK_SKIP_MISSING("needs flock");
-        QTemporaryDir folder;
-        const QString runtime = folder.filePath(QStringLiteral("runtime"));
-        const QProcessEnvironment environment = withRuntimeFolder(runtime);
-        const auto token = [&](int n) { return runtime + QStringLiteral("/mailwick-handover-%1.lock").arg(n); };
-        const auto taken = [&](int n) { return token(n) + QStringLiteral(".taken"); };
-        enum Kind { File, Fifo, Link };
-        struct Leftover {
-            QString path;
-            Kind kind;
-            bool old;
-            bool stays;
+        openNotification(classicRequest(QStringLiteral("first")));
+        QVERIFY(listeningForHandOvers());
+        QProcess service;
+        service.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Schedule")});
+        QVERIFY(service.waitForStarted());
+        // The service's socket in place of this process's.
+        const auto inode = [] {
+            struct stat status;
+            return ::lstat(QFile::encodeName(socketPath()).constData(), &status) == 0 ? status.st_ino : ino_t(0);
         };
-        // Each token file with its FIFO, made in both orders: the sweep must not depend on the
-        // order the folder lists them in.
-        const std::vector<Leftover> leftovers{
-            {token(21), File, true, false},       {taken(21), Fifo, true, false},
-            {taken(22), Fifo, true, false},       {token(22), File, true, false},
-            {token(23), Fifo, true, false},       {taken(23), File, true, false},
-            {token(24), File, true, false},       {taken(24), File, true, false},
-            {token(25), Link, true, false},       {taken(26), Link, true, false},
-            {taken(27), Fifo, true, false}, // its token file is long gone
-            {token(28), File, true, true},        {taken(28), Fifo, true, true}, // held below
-            {token(29), File, false, true},       {taken(29), Fifo, false, true},
-        };
-        const timespec longAgo{::time(nullptr) - 120, 0};
-        const timespec times[2] = {longAgo, longAgo};
-        for (const Leftover &file : leftovers) {
-            const QByteArray path = QFile::encodeName(file.path);
-            if (file.kind == File)
-                writeTestFile(file.path, {});
-            else if (file.kind == Fifo)
-                QCOMPARE(::mkfifo(path.constData(), 0600), 0);
-            else
-                QCOMPARE(::symlink("/nonexistent/mailwick-handover", path.constData()), 0);
-            if (file.old)
-                QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
-        }
-        QProcess holder;
-        QVERIFY(holdFileLock(holder, token(28)));
-
-        QProcess start;
-        start.setProcessEnvironment(environment);
-        start.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=Sweep")});
-        QVERIFY(start.waitForStarted());
-        const QStringList windows = waitForWindows(kClassicTitle, 1, start.processId());
-        QVERIFY2(!windows.isEmpty(), "the start did not get as far as its window");
-        QVERIFY(pressUntilFinished(start, windows.first(), QStringLiteral("Return")));
-        holder.kill();
-        holder.waitForFinished();
-        for (const Leftover &file : leftovers)
-            QVERIFY2(lexists(file.path) == file.stays, qPrintable(file.path));
-    }
-
-    void findsClientsInsideWindowManagerFrames()
-    {
-        if (!haveTool(QStringLiteral("openbox")) || !haveTool(QStringLiteral("Xvfb")))
-            MAILWICK_SKIP_MISSING("needs openbox and Xvfb");
-        QTemporaryDir folder;
-        ManagedDisplay display;
-        QVERIFY(display.start());
-        for (const char *sub : {"runtime", "config", "home"})
-            QDir(folder.path()).mkpath(QLatin1String(sub));
-        QFile::setPermissions(folder.filePath(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        display.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.filePath(QStringLiteral("runtime")));
-        display.environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
-        display.environment.insert(QStringLiteral("MAILWICK_HOME"), folder.filePath(QStringLiteral("home")));
-
-        QProcess first;
-        first.setProcessEnvironment(display.environment);
-        first.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=one")});
-        QVERIFY(first.waitForStarted());
-        const QStringList firstWindows =
-            waitForWindows(kClassicTitle, 1, first.processId(), display.environment);
-        QVERIFY(!firstWindows.isEmpty());
-        // Framed: the client is no longer a child of the root window.
-        const QString tree = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")},
-                                     display.environment);
-        QVERIFY2(!tree.contains(QStringLiteral("\"You've got mail!\"")), qPrintable(tree));
-
-        QProcess second;
-        second.setProcessEnvironment(display.environment);
-        second.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=two")});
-        QVERIFY(second.waitForFinished(10000));
-        QVERIFY(!waitForWindows(kClassicTitle, 2, first.processId(), display.environment).isEmpty());
-        first.kill();
-        first.waitForFinished();
+        const ino_t mine = inode();
+        QTRY_VERIFY_WITH_TIMEOUT(inode() != mine && inode() != 0, 20000);
+        QProcess sender;
+        sender.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=to the service")});
+        QVERIFY(sender.waitForFinished(10000));
+        QCOMPARE(sender.exitCode(), 0);
+        QVERIFY(!waitForWindows(kClassicTitle, 1, service.processId()).isEmpty());
+        QCOMPARE(openClassics().size(), 1);
+        closeAll(); // this process stops listening
+        QTRY_VERIFY(!listeningForHandOvers());
+        QVERIFY(lexists(socketPath()));
+        QProcess later;
+        later.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("/s=later")});
+        QVERIFY(later.waitForFinished(10000));
+        QCOMPARE(later.exitCode(), 0);
+        QVERIFY(!waitForWindows(kClassicTitle, 2, service.processId()).isEmpty());
+        service.kill();
+        service.waitForFinished();
+        ::unlink(QFile::encodeName(socketPath()).constData());
     }
 };
 

@@ -281,15 +281,11 @@ private slots:
         QVERIFY(withoutX.readAllStandardError().contains("cannot open the X display"));
     }
 
-    // A start sweeps away what killed processes left: the token file and FIFO of a sender
-    // killed while it waited, the hidden copy of a rewrite killed half-way. Whatever a live
-    // process still holds, or was written within the last minute, stays.
+    // A start sweeps away what killed processes left: the hidden copy of a rewrite killed
+    // half-way. Whatever a live process still holds, or was written within the last minute,
+    // stays.
     void startRemovesWhatKilledProcessesLeft()
     {
-        if (!haveTool(QStringLiteral("flock")))
-            MAILWICK_SKIP_MISSING("needs flock");
-        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        QVERIFY(!runtime.isEmpty() && QDir(runtime).exists());
         const QString messages = messagesFolder();
         const auto make = [](const QString &path, bool old) {
             writeTestFile(path, "x");
@@ -300,30 +296,20 @@ private slots:
                                          QFileDevice::FileModificationTime));
             }
         };
-        const QString killedToken = runtime + QStringLiteral("/mailwick-handover-11.lock");
-        const QString killedFifo = killedToken + QStringLiteral(".taken");
-        const QString orphanFifo = runtime + QStringLiteral("/mailwick-handover-12.lock.taken");
-        const QString waitingToken = runtime + QStringLiteral("/mailwick-handover-13.lock");
-        const QString newToken = runtime + QStringLiteral("/mailwick-handover-14.lock");
         const QString killedCopy = messages + QStringLiteral(".message_1.MSG.aB3dE9");
         const QString killedTakeOver = messages + QStringLiteral(".message-Zx81Qa");
         const QString writingCopy = messages + QStringLiteral(".message_2.MSG.Qw12Er");
         const QString newCopy = messages + QStringLiteral(".message_3.MSG.Ty34Ui");
         const QString message = messages + QStringLiteral("message_1.MSG");
         const QString otherHidden = messages + QStringLiteral(".keep");
-        for (const QString &path : {killedToken, killedFifo, orphanFifo, waitingToken, killedCopy, killedTakeOver,
-                                    writingCopy, message, otherHidden})
+        for (const QString &path : {killedCopy, killedTakeOver, writingCopy, message, otherHidden})
             make(path, true);
-        make(newToken, false);
         make(newCopy, false);
 
-        // A sender that still waits holds its token locked; a rewrite still writing holds its copy.
-        QProcess sender;
-        sender.start(QStringLiteral("flock"), {waitingToken, QStringLiteral("sleep"), QStringLiteral("60")});
+        // A rewrite still writing holds its copy.
         QProcess writer;
         writer.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 3>>\"$0\"; sleep 60"), writingCopy});
-        QVERIFY(sender.waitForStarted() && writer.waitForStarted());
-        QTRY_VERIFY(QProcess::execute(QStringLiteral("flock"), {QStringLiteral("-n"), waitingToken, QStringLiteral("true")}) != 0);
+        QVERIFY(writer.waitForStarted());
         QTRY_VERIFY(QFile::exists(QStringLiteral("/proc/%1/fd/3").arg(writer.processId())));
 
         QProcess mailwick;
@@ -332,17 +318,13 @@ private slots:
         const QStringList windows = waitForWindows(QStringLiteral("You've got mail!"), 1, mailwick.processId());
         QVERIFY(!windows.isEmpty());
         QVERIFY(pressUntilFinished(mailwick, windows.first(), QStringLiteral("Return")));
-        sender.kill();
         writer.kill();
-        sender.waitForFinished();
         writer.waitForFinished();
 
-        for (const QString &gone : {killedToken, killedFifo, orphanFifo, killedCopy, killedTakeOver})
+        for (const QString &gone : {killedCopy, killedTakeOver})
             QVERIFY2(!QFile::exists(gone), qPrintable(gone));
-        for (const QString &kept : {waitingToken, newToken, writingCopy, newCopy, message, otherHidden})
+        for (const QString &kept : {writingCopy, newCopy, message, otherHidden})
             QVERIFY2(QFile::exists(kept), qPrintable(kept));
-        for (const QString &path : {waitingToken, newToken})
-            QFile::remove(path);
     }
 };
 

@@ -6,7 +6,7 @@
 #include "TestEnvironment.h"
 #include "PrivateBus.h"
 #include "X11Tools.h"
-#include "platform/CommandLineSlot.h"
+#include "platform/RuntimeFolder.h"
 #include "records/Folders.h"
 #include "settings/Settings.h"
 
@@ -113,7 +113,11 @@ private slots:
             }
         }
         QCOMPARE(windows.size(), total);
-        QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError); // no hand-over left behind
+        // No hand-over left anything behind but the listener's socket.
+        QCOMPARE(QDir(QString::fromStdString(lockFolderPath()))
+                     .entryList({QStringLiteral("mailwick-handover*")}, QDir::AllEntries | QDir::System)
+                     .filter(QStringLiteral("mailwick-handover.")),
+                 QStringList());
         // Every message moved into the messages folder whole, each into a file of its own. A
         // dialog takes its message over once it is on the screen, after writing its place to
         // the settings, which the whole crowd does at the same moment: give them the time.

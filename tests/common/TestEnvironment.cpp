@@ -5,9 +5,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace mailwick::test {
@@ -114,6 +118,30 @@ bool testHooksBuiltIn()
 #else
     return false;
 #endif
+}
+
+} // namespace mailwick::test
+
+namespace mailwick::test {
+
+qint64 socketListenerPid(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (fd < 0 || size_t(name.size()) >= sizeof address.sun_path) {
+        if (fd >= 0)
+            ::close(fd);
+        return 0;
+    }
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()) + 1);
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    ::close(fd);
+    return connected ? qint64(peer.pid) : 0;
 }
 
 } // namespace mailwick::test

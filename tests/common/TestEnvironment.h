@@ -26,6 +26,8 @@ bool setImmutable(const QString &path, bool on);
 
 // Takes an exclusive flock on the file in another process, which holds it until killed (it
 // sleeps, so killing it lets the lock go); true once the lock is seen held.
+// The process that listens on the local socket at the path: its pid, or 0 when nobody does.
+qint64 socketListenerPid(const QString &path);
 bool holdFileLock(QProcess &holder, const QString &path);
 
 // Whether the program was built with MAILWICK_TEST_HOOKS, so a process started with the

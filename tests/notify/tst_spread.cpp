@@ -1,9 +1,8 @@
 // Notifications of several processes on one display: a first process shows a dialog, and
-// senders that give up on a held hand-over slot show theirs in processes of their own. Spread
-// by the settings, no two stand at the same spot.
+// senders that give up on a stopped receiver show theirs in processes of their own. Spread by
+// the settings, no two stand at the same spot.
 #include "TestEnvironment.h"
 #include "X11Tools.h"
-#include "platform/CommandLineSlot.h"
 #include "settings/Settings.h"
 
 #include <QProcess>
@@ -12,6 +11,8 @@
 
 #include <memory>
 #include <vector>
+
+#include <signal.h>
 
 using namespace mailwick;
 using namespace mailwick::test;
@@ -33,23 +34,24 @@ private slots:
     {
         QFETCH(bool, modern);
         QFETCH(QString, subsequent);
-        for (const char *tool : {"flock", "xdotool", "xwininfo", "import"})
+        for (const char *tool : {"xdotool", "xwininfo", "import"})
             if (!haveTool(QLatin1String(tool)))
-                MAILWICK_SKIP_MISSING("needs flock, xdotool, xwininfo and ImageMagick");
+                MAILWICK_SKIP_MISSING("needs xdotool, xwininfo and ImageMagick");
         QVERIFY(writeSetting(setting::InitialPosition, QStringLiteral("5")));
         QVERIFY(writeSetting(setting::SubsequentPositions, subsequent));
         const QString title = modern ? QStringLiteral("E-Mailwick") : QStringLiteral("You've got mail!");
 
         std::vector<std::unique_ptr<QProcess>> processes;
-        QProcess holder;
         const auto cleanUp = qScopeGuard([&] {
             for (auto &p : processes) {
+                ::kill(pid_t(p->processId()), SIGCONT);
                 p->kill();
                 p->waitForFinished();
             }
-            holder.kill();
-            holder.waitForFinished();
         });
+        // Senders wait a moment for the stopped receiver, then show their own.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MAILWICK_HANDOVER_WAIT_MS"), QStringLiteral("300"));
         auto start = [&](int n) {
             const QStringList arguments =
                 modern ? QStringList{QStringLiteral("/m=")
@@ -60,21 +62,24 @@ private slots:
                                                          .toUtf8())}
                        : QStringList{QStringLiteral("/s=Subject %1").arg(n)};
             processes.push_back(std::make_unique<QProcess>());
+            processes.back()->setProcessEnvironment(environment);
             processes.back()->start(QStringLiteral(MAILWICK_EXECUTABLE), arguments);
             QVERIFY(processes.back()->waitForStarted());
         };
         start(1);
         QVERIFY(!waitForWindows(title, 1, processes.front()->processId()).isEmpty());
-        // Every further sender gives up on the slot and shows its dialog itself.
-        QVERIFY(holdFileLock(holder, QString::fromStdString(commandLineSlotLockPath())));
+        // Every further sender gives up on the stopped receiver and shows its dialog itself.
+        QCOMPARE(::kill(pid_t(processes.front()->processId()), SIGSTOP), 0);
         for (int n = 2; n <= 4; ++n)
             start(n);
         QStringList windows;
-        for (auto &p : processes) {
-            const QStringList own = waitForWindows(title, 1, p->processId());
+        for (size_t i = 1; i < processes.size(); ++i) {
+            const QStringList own = waitForWindows(title, 1, processes[i]->processId());
             QVERIFY2(own.size() == 1, "each process shows its own dialog");
             windows.append(own.first());
         }
+        QCOMPARE(::kill(pid_t(processes.front()->processId()), SIGCONT), 0);
+        windows.prepend(waitForWindows(title, 1, processes.front()->processId()).value(0));
         QSet<QPoint> spots;
         for (const QString &window : windows) {
             const QRect place = windowGeometry(window);

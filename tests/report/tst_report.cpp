@@ -3,7 +3,7 @@
 #include "TestEnvironment.h"
 #include "X11Tools.h"
 #include "notify/transparentF.h"
-#include "platform/X11HandOver.h"
+#include "platform/HandOverSocket.h"
 #include "records/Folders.h"
 #include "report/ReportModel.h"
 #include "report/reportF.h"
@@ -136,10 +136,11 @@ public slots:
     void open(const QUrl &url) { paths << url.toLocalFile(); }
 };
 
-// Until the reminder service's hidden report window is there for a hand-over to find.
-bool waitUntilServing()
+// Until the resident service listens for hand-overs.
+bool waitUntilServing(qint64 service)
 {
-    return QTest::qWaitFor([] { return findWindowTitled("Bulletin Board").has_value(); }, 20000);
+    const QString socket = QString::fromStdString(handOverSocketPath());
+    return QTest::qWaitFor([&] { return socketListenerPid(socket) == service; }, 20000);
 }
 
 } // namespace
@@ -836,7 +837,7 @@ private slots:
         QProcess schedule;
         schedule.start(QStringLiteral(MAILWICK_EXECUTABLE), {"-Schedule"});
         QVERIFY(schedule.waitForStarted());
-        QVERIFY(waitUntilServing());
+        QVERIFY(waitUntilServing(schedule.processId()));
         QCOMPARE(windowsTitled("Bulletin Board", schedule.processId()).size(), 0); // hidden
         QVERIFY(schedule.state() == QProcess::Running);
 
@@ -863,7 +864,7 @@ private slots:
             schedule.terminate();
             schedule.waitForFinished(10000);
         });
-        QVERIFY(waitUntilServing());
+        QVERIFY(waitUntilServing(schedule.processId()));
         const QString saved = writeTestFile(temporaryRoot() + "/filter/mail.eml",
                                             "From: Ann <ann@example.org>\nSubject: Hi\n\nBody\n");
         QProcess filter;

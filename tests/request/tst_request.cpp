@@ -1,7 +1,6 @@
 #include "TestEnvironment.h"
 #include "notify/classicF.h"
 #include "notify/transparentF.h"
-#include "platform/CommandLineSlot.h"
 #include "records/ArrivalTime.h"
 #include "records/CloseReason.h"
 #include "records/Folders.h"
@@ -133,17 +132,15 @@ private slots:
         QTEST(chooseDialog(path, option), "kind");
     }
 
-    void handOverReadsAndEmptiesTheSlot()
+    void handOverText()
     {
-        CommandLineWriter writer;
-        QVERIFY(writer.put("/f=Ann /s=Second /skin=Dark /type=2"));
-        const RequestFields first = prepare({}, OptionHandOver);
+        RequestFields fields;
+        applyHandOverText(fields, QStringLiteral("/f=Ann /s=Second /skin=Dark /type=2"));
+        const RequestFields first = prepare(fields, OptionArguments);
         QCOMPARE(first.sender, QStringLiteral("Ann "));
         QCOMPARE(first.subject, QStringLiteral("Second "));
         QCOMPARE(first.skin, QStringLiteral("Dark "));
-        QCOMPARE(QString::fromStdString(readCommandLine()), kSettingError);
-        QVERIFY(writer.waitUntilTaken(0));
-        // A second hand-over message with nothing written gives empty fields.
+        // Option 3 asked for by a caller brings no text: empty fields, whatever it passed.
         RequestFields stale;
         stale.sender = QStringLiteral("argument");
         const RequestFields second = prepare(stale, OptionHandOver);
@@ -168,12 +165,11 @@ private slots:
         QFETCH(int, option);
         QFETCH(QString, path);
         RequestFields fields;
-        CommandLineWriter writer;
         if (option == OptionHandOver)
-            QVERIFY(writer.put(("/m=" + path + QStringLiteral("/s=Hi")).toStdString()));
+            applyHandOverText(fields, QStringLiteral("/m=") + path + QStringLiteral("/s=Hi"));
         else
             fields.messagePath = path;
-        QTEST(prepare(fields, option).messagePath, "expected");
+        QTEST(prepare(fields, OptionArguments).messagePath, "expected");
     }
 
     void prepareShortensAfterReading()

@@ -4,9 +4,7 @@
 #include "Usage.h"
 
 #include "about/ProjectIdentity.h"
-#include "platform/CommandLineSlot.h"
-#include "platform/PreviousInstance.h"
-#include "platform/X11HandOver.h"
+#include "platform/HandOverSocket.h"
 #include "records/SwitchText.h"
 
 #include <cstdio>
@@ -38,12 +36,21 @@ std::optional<int> printInformation(int argc, char **argv)
 
 bool handOver(std::string_view argumentText)
 {
-    CommandLineWriter slot;
-    if (!slot.put(argumentText))
+    const char *display = std::getenv("DISPLAY");
+    if (!display || !*display)
         return false;
-    // With no window told, the text is taken back at once, unless someone took it already.
-    const bool told = postHandOverMessage(slot.token());
-    return slot.waitUntilTaken(told ? handOverWaitMs() : 0);
+    switch (sendHandOver(display, argumentText, handOverWaitMs())) {
+    case HandOverSent::Taken:
+        return true;
+    case HandOverSent::NotTaken:
+        std::fprintf(stderr, "mailwick: the running process did not take the notification within %d ms; "
+                             "showing it here\n", handOverWaitMs());
+        return false;
+    case HandOverSent::NoReceiver:
+    case HandOverSent::OtherDisplay:
+        break;
+    }
+    return false;
 }
 
 StartText readStartText(int argc, char **argv)
@@ -66,11 +73,7 @@ LightStartResult lightStart(const StartText &start)
     if (start.type != kShownNotificationType)
         return LightStartResult::Done;
     // Alone, or without a display (the session's service shows it over the bus), the windows
-    // part takes it. The hand-over's own connection is the look at the display: a failed one
-    // takes the text back.
-    const char *display = std::getenv("DISPLAY");
-    if (!anotherInstanceRuns() || !display || !*display)
-        return LightStartResult::NeedsWindows;
+    // part takes it; so it does a request the running process did not take.
     return handOver(start.text) ? LightStartResult::Done : LightStartResult::NeedsWindows;
 }
 

@@ -28,14 +28,14 @@ struct StartText {
 };
 StartText readStartText(int argc, char **argv);
 
-// A notification while another process of the program runs and the display answers goes to
-// that process; anything else needs the windows part.
+// A notification goes to the running process of the user when one listens and takes it;
+// anything else needs the windows part.
 LightStartResult lightStart(const StartText &start);
 
-// Hands the request (UTF-8) to the running process: the slot, then the message to one of its
-// windows. True only when the receiver confirmed that it took the text; false otherwise (nobody
-// took it, the slot vanished, a wait ran out), and the caller shows the notification itself, so
-// no request is lost.
+// Hands the request (UTF-8) to the running process through the hand-over socket. True only
+// when the receiver confirmed that it showed or kept it; false otherwise (nobody listens, it
+// is another display's, a wait ran out), and the caller shows the notification itself, so no
+// request is lost.
 bool handOver(std::string_view argumentText);
 
 } // namespace mailwick

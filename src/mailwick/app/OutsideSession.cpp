@@ -1,7 +1,7 @@
 #include "OutsideSession.h"
 
 #include "platform/SessionBusClient.h"
-#include "platform/X11HandOver.h"
+#include "platform/X11Display.h"
 #include "records/FileTests.h"
 #include "request/KeptRequest.h"
 #include "request/Request.h"

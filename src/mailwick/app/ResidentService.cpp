@@ -125,11 +125,13 @@ void ResidentService::watchSettings()
 
 void ResidentService::makeHandOverWindow()
 {
-    // Never shown: later starts find it by the report's title and hand their requests over,
-    // so that their notifications open in this process. It keeps the process alive.
+    // Never shown: while it is hooked the service takes the hand-overs of later starts (from
+    // a first start that listened before it, too), so that their notifications open in this
+    // process. It keeps the process alive.
     m_handOver = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
     m_handOver->setObjectName(QStringLiteral("handOverWindow"));
     m_handOver->setWindowTitle(QStringLiteral("Bulletin Board"));
+    claimHandOvers();
     installHook(m_handOver);
     holdProcess(m_handOver);
 }

@@ -11,9 +11,7 @@
 #include "notify/NotificationPlace.h"
 #include "options/OptionsHooks.h"
 #include "options/optionsF.h"
-#include "platform/CommandLineSlot.h"
 #include "platform/FileLock.h"
-#include "platform/PreviousInstance.h"
 #include "platform/WindowHook.h"
 #include "records/AbandonedFiles.h"
 #include "records/Clock.h"
@@ -259,9 +257,7 @@ std::optional<int> startBeforeWindows(StartAction action, const QString &argumen
 void installWindowHooks()
 {
     installAccessibleKinds();
-    anotherInstanceRuns(); // every process of the program holds the instance lock
-    // What killed senders and rewrites left behind.
-    removeAbandonedHandOverFiles();
+    // What killed rewrites left behind.
     removeAbandonedCopies(messagesFolder());
     windowOpeners().about = [] { (new aboutF)->show(); };
     windowOpeners().options = [] { showOptions(); };
@@ -277,7 +273,7 @@ void installWindowHooks()
     windowOpeners().report = [] { reportF::open(true); };
     windowOpeners().resume = [] { return resumeFromQuiet().written; };
     setSummaryBoxPlacer(placeSummaryBox);
-    setHandOverHandler([](uint32_t token) { ClassNewMail::receiveHandOver(token); });
+    setHandOverHandler([](const std::string &text) { ClassNewMail::receiveHandOver(QString::fromStdString(text)); });
 }
 
 // The windows a start asks for, once the display is open; the process's exit code.

@@ -1,6 +1,6 @@
 #include "FileLock.h"
 
-#include "PreviousInstance.h"
+#include "RuntimeFolder.h"
 #include "records/FolderPaths.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "PlacementRecordFile.h"
 
 #include "FileLock.h"
-#include "PreviousInstance.h"
+#include "RuntimeFolder.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "ServiceLock.h"
 
-#include "PreviousInstance.h"
+#include "RuntimeFolder.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,79 +1,174 @@
 #include "WindowHook.h"
 
-#include "X11HandOver.h"
-#include "XcbHelpers.h"
+#include "HandOverSocket.h"
 
-#include <QAbstractNativeEventFilter>
-#include <QGuiApplication>
+#include <QCoreApplication>
+#include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
-#include <xcb/xcb.h>
-
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <vector>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace mailwick {
 
 namespace {
 
-std::function<void(uint32_t)> &handOverHandler()
+std::function<void(const std::string &)> &handOverHandler()
 {
-    static std::function<void(uint32_t)> handler;
+    static std::function<void(const std::string &)> handler;
     return handler;
 }
 
-class HandOverFilter : public QAbstractNativeEventFilter {
+// One sender's connection: its request read as it comes, within the hand-over's wait.
+class Connection : public QObject {
 public:
-    std::vector<QPointer<QWidget>> windows;
-    xcb_atom_t messageType = XCB_ATOM_NONE;
-
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    explicit Connection(int fd) : m_fd(fd), m_notifier(fd, QSocketNotifier::Read)
     {
-        if (eventType != "xcb_generic_event_t" || messageType == XCB_ATOM_NONE)
-            return false;
-        const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
-            return false;
-        const auto *client = reinterpret_cast<const xcb_client_message_event_t *>(event);
-        if (client->type != messageType || client->format != 32
-            || client->data.data32[0] != kHandOverMessage)
-            return false;
-        for (const QPointer<QWidget> &w : windows) {
-            if (w && w->internalWinId() == client->window) {
-                // The request opens a window of its own and may wait: run it from the loop,
-                // after this event is done.
-                QTimer::singleShot(0, qApp, [token = client->data.data32[2]] {
-                    if (handOverHandler())
-                        handOverHandler()(token);
-                });
-                return true;
-            }
-        }
-        return false;
+        connect(&m_notifier, &QSocketNotifier::activated, this, &Connection::readSome);
+        m_limit.setSingleShot(true);
+        connect(&m_limit, &QTimer::timeout, this, &QObject::deleteLater);
+        m_limit.start(handOverWaitMs());
     }
+    ~Connection() override { ::close(m_fd); }
+
+private:
+    void readSome()
+    {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n > 0) {
+                m_bytes.append(buffer, size_t(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN)
+                break;
+            // The sender went away before its request was whole.
+            finish();
+            return;
+        }
+        HandOverRequest request;
+        bool broken = false;
+        if (parseHandOverRequest(m_bytes, request, broken))
+            answer(request);
+        else if (broken)
+            finish();
+    }
+
+    void answer(const HandOverRequest &request)
+    {
+        m_notifier.setEnabled(false);
+        m_limit.stop();
+        // A sender that gave up meanwhile shows the request itself: it must not show twice.
+        if (!senderWaits()) {
+            finish();
+            return;
+        }
+        const char *own = std::getenv("DISPLAY");
+        char word = kHandOverOtherDisplay;
+        if (own && sameDisplay(own, request.display)) {
+            handOverHandler()(request.text);
+            word = kHandOverTaken;
+        }
+        ::send(m_fd, &word, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        finish();
+    }
+
+    bool senderWaits() const
+    {
+        char probe;
+        const ssize_t n = ::recv(m_fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n < 0 && errno == EAGAIN;
+    }
+
+    void finish()
+    {
+        m_notifier.setEnabled(false);
+        deleteLater();
+    }
+
+    int m_fd;
+    QSocketNotifier m_notifier;
+    QTimer m_limit;
+    std::string m_bytes;
 };
 
-HandOverFilter *filter()
-{
-    static HandOverFilter *instance = [] {
-        auto *f = new HandOverFilter;
-        if (auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                                : nullptr) {
-            if (xcb_connection_t *c = x11->connection())
-                f->messageType = xcb::Atom(c, kHandOverMessageType, false).get();
+class Listener : public QObject {
+public:
+    std::vector<QPointer<QWidget>> windows;
+    bool claimed = false;
+
+    bool listening() const { return m_notifier != nullptr; }
+
+    void start()
+    {
+        // A process that cannot open a request (no handler set) leaves the path to one that can.
+        if (listening() || !handOverHandler())
+            return;
+        if (!m_socket.listen(claimed ? HandOverListenSocket::Mode::Replace
+                                     : HandOverListenSocket::Mode::IfNoneListens))
+            return;
+        m_notifier = std::make_unique<QSocketNotifier>(m_socket.fd(), QSocketNotifier::Read);
+        connect(m_notifier.get(), &QSocketNotifier::activated, this, &Listener::acceptAll);
+        // A process that quits (its last window closed, or a termination signal) leaves no
+        // socket behind for the next start to try.
+        if (QCoreApplication::instance())
+            connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &Listener::stop,
+                    Qt::UniqueConnection);
+    }
+
+    void stop()
+    {
+        m_notifier.reset();
+        m_socket.close();
+    }
+
+private:
+    void acceptAll()
+    {
+        for (;;) {
+            const int fd = ::accept4(m_socket.fd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED)
+                    continue;
+                return;
+            }
+            if (!peerIsThisUser(fd)) {
+                ::close(fd);
+                continue;
+            }
+            new Connection(fd);
         }
-        // Only X11 delivers hand-over messages; elsewhere the filter stays idle.
-        if (f->messageType != XCB_ATOM_NONE)
-            qGuiApp->installNativeEventFilter(f);
-        return f;
-    }();
-    return instance;
+    }
+
+    HandOverListenSocket m_socket;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+Listener &listener()
+{
+    static Listener *instance = new Listener;
+    return *instance;
+}
+
+void dropGone()
+{
+    std::erase_if(listener().windows, [](const QPointer<QWidget> &w) { return w.isNull(); });
 }
 
 } // namespace
 
-void setHandOverHandler(std::function<void(uint32_t)> handler)
+void setHandOverHandler(std::function<void(const std::string &)> handler)
 {
     handOverHandler() = std::move(handler);
 }
@@ -82,25 +177,49 @@ void installHook(QWidget *window)
 {
     if (!window || isHooked(window))
         return;
-    HandOverFilter *f = filter();
-    window->winId(); // the X window must exist to be found, even while hidden
-    std::erase_if(f->windows, [](const QPointer<QWidget> &w) { return w.isNull(); });
-    f->windows.emplace_back(window);
+    dropGone();
+    listener().windows.emplace_back(window);
+    // A window freed without removeHook must not keep the process listening.
+    QObject::connect(window, &QObject::destroyed, &listener(), [] {
+        QTimer::singleShot(0, &listener(), [] {
+            dropGone();
+            if (listener().windows.empty())
+                listener().stop();
+        });
+    });
+    listener().start();
 }
 
 void removeHook(QWidget *window)
 {
-    std::erase_if(filter()->windows,
-                  [window](const QPointer<QWidget> &w) { return w.isNull() || w == window; });
+    std::erase_if(listener().windows, [window](const QPointer<QWidget> &w) { return w.isNull() || w == window; });
+    if (listener().windows.empty())
+        listener().stop();
+}
+
+void claimHandOvers()
+{
+    listener().claimed = true;
+    if (listener().listening()) {
+        listener().stop();
+        listener().start();
+    } else if (!listener().windows.empty()) {
+        listener().start();
+    }
 }
 
 bool isHooked(const QWidget *window)
 {
-    for (const QPointer<QWidget> &w : filter()->windows) {
+    for (const QPointer<QWidget> &w : listener().windows) {
         if (w == window)
             return true;
     }
     return false;
+}
+
+bool listeningForHandOvers()
+{
+    return listener().listening();
 }
 
 } // namespace mailwick

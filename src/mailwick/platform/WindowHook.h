@@ -1,11 +1,12 @@
 #pragma once
 
-// The receiving side of a hand-over: a hooked window that gets the hand-over message makes a
-// new request from the CommandLine slot. Windows call installHook at load and removeHook at
-// unload; everything else reaches them unchanged.
+// The receiving side of a hand-over: while the process has a hooked window (a notification,
+// the report, the resident service's hidden window), it listens on the user's hand-over
+// socket (HandOverSocket.h) and makes a new request from each text it is handed. Windows call
+// installHook at load and removeHook at unload; the last one removed stops the listening.
 
-#include <cstdint>
 #include <functional>
+#include <string>
 
 class QWidget;
 
@@ -14,12 +15,18 @@ namespace mailwick {
 void installHook(QWidget *window);
 void removeHook(QWidget *window);
 
-// What a hand-over message starts; set once by the program. It gets the token the message
-// carries (the text it was sent for) and runs after the event has been handled, from the
-// event loop.
-void setHandOverHandler(std::function<void(uint32_t token)> handler);
+// What a hand-over starts; set once by the program. It gets the sender's argument text and
+// runs from the event loop; once it returns (the request shown or kept) the sender is told.
+void setHandOverHandler(std::function<void(const std::string &text)> handler);
+
+// The resident service takes the socket over from a first start that listens: later senders
+// reach the service, which outlives it.
+void claimHandOvers();
 
 // Whether the window is hooked now.
 bool isHooked(const QWidget *window);
+
+// Whether this process listens for hand-overs now.
+bool listeningForHandOvers();
 
 } // namespace mailwick

@@ -1,7 +1,6 @@
 #pragma once
 
-// Writing to a file descriptor in whole. Plain C++: the hand-over slot of the light start
-// writes through it too.
+// Writing to a file descriptor in whole. Plain C++.
 
 #include <cstddef>
 

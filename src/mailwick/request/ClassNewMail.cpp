@@ -1,20 +1,15 @@
 #include "ClassNewMail.h"
 
 #include "NotificationRoad.h"
-#include "platform/CommandLineSlot.h"
 
 #include <QMessageBox>
 
 namespace mailwick {
 
-QWidget *ClassNewMail::receiveHandOver(uint32_t token)
+QWidget *ClassNewMail::receiveHandOver(const QString &text)
 {
-    const std::optional<std::string> text = takeCommandLineFor(token);
-    if (!text)
-        return nullptr;
-    // The same request as option 3 makes, with the text already taken out of the slot.
     Request request;
-    applyHandOverText(request.fields, QString::fromStdString(*text));
+    applyHandOverText(request.fields, text);
     return openNotification(std::move(request));
 }
 

@@ -6,8 +6,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <cstdint>
-
 namespace mailwick {
 
 // The request object of the bus and the first start: every call turns one request into one
@@ -21,9 +19,9 @@ public:
                    const QString &strZa, const QString &strDatum, const QString &DatPoruka,
                    qint32 opcija, const QString &CustomSkin);
 
-    // A hand-over message: opens the request whose text the slot still holds for that token,
-    // without waiting; nothing when the sender took it back or another text replaced it.
-    static QWidget *receiveHandOver(uint32_t token);
+    // A later start's argument text handed over: opens its request without waiting; null when
+    // a quiet time kept it.
+    static QWidget *receiveHandOver(const QString &text);
 
     // The "Hello there!" box.
     void AboutMailwick();

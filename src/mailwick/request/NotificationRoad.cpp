@@ -6,7 +6,6 @@
 #include "QuietSummary.h"
 #include "QuietTime.h"
 #include "notify/transparentF.h"
-#include "platform/CommandLineSlot.h"
 #include "platform/FullScreen.h"
 #include "records/FileTests.h"
 #include "settings/Settings.h"
@@ -41,8 +40,9 @@ Request gatherRequest(Request request)
 {
     RequestFields &fields = request.fields;
     if (request.option == OptionHandOver) {
-        // An empty slot reads as "error", which holds no switch: the fields stay empty.
-        applyHandOverText(fields, QString::fromStdString(takeCommandLine()));
+        // Hand-overs come through the socket with their text; a caller that asks for option 3
+        // itself has no text to give, and gets the empty fields an empty slot gave.
+        applyHandOverText(fields, QString());
     } else if (request.option == OptionMessageText || request.option == OptionMessageText2) {
         applyMessageText(fields);
     }

@@ -3,7 +3,7 @@
 #include "MboxFile.h"
 #include "MboxState.h"
 #include "platform/FileLock.h"
-#include "platform/PreviousInstance.h"
+#include "platform/RuntimeFolder.h"
 #include "records/WatchedPaths.h"
 #include "settings/Settings.h"
 

@@ -1,29 +1,25 @@
-#include "X11HandOver.h"
+#pragma once
 
-#include "XcbHelpers.h"
+// Finds a window by its exact title on the whole display, as a person or a tool looks for it:
+// the root's children and, under a reparenting window manager, the clients inside their
+// frames, mapped or not. For tests and benchmarks. Plain xcb.
+
+#include "platform/XcbHelpers.h"
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <memory>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mailwick {
 
-namespace {
+namespace windowsearch {
 
 using xcb::Atom;
 using xcb::reply;
-using xcb::rootOf;
-
-struct Connection {
-    xcb_connection_t *c = nullptr;
-    Connection() : c(xcb_connect(nullptr, nullptr)) {}
-    ~Connection() { xcb_disconnect(c); }
-    bool ok() const { return c && !xcb_connection_has_error(c); }
-};
 
 // The atoms a search for a window by title reads its names with.
 struct TitleAtoms {
@@ -34,7 +30,7 @@ struct TitleAtoms {
 
 // Every window down to a few levels below the root, top of the stack first: the root's
 // children and, under a reparenting window manager, the clients inside their frames.
-std::vector<xcb_window_t> candidateWindows(xcb_connection_t *c, xcb_window_t root)
+inline std::vector<xcb_window_t> candidateWindows(xcb_connection_t *c, xcb_window_t root)
 {
     std::vector<xcb_window_t> result;
     std::vector<xcb_window_t> level{root};
@@ -60,7 +56,7 @@ std::vector<xcb_window_t> candidateWindows(xcb_connection_t *c, xcb_window_t roo
 }
 
 // Titles of all candidates, asked for in one round trip per property.
-std::vector<std::string> titlesOf(xcb_connection_t *c, const std::vector<xcb_window_t> &windows,
+inline std::vector<std::string> titlesOf(xcb_connection_t *c, const std::vector<xcb_window_t> &windows,
                                   TitleAtoms &atoms)
 {
     const xcb_atom_t netName = atoms.netName.get();
@@ -87,7 +83,7 @@ std::vector<std::string> titlesOf(xcb_connection_t *c, const std::vector<xcb_win
     return titles;
 }
 
-std::optional<xcb_window_t> findTitled(xcb_connection_t *c, xcb_window_t root,
+inline std::optional<xcb_window_t> findTitled(xcb_connection_t *c, xcb_window_t root,
                                        const std::vector<std::string> &wanted, TitleAtoms &atoms)
 {
     const std::vector<xcb_window_t> windows = candidateWindows(c, root);
@@ -101,56 +97,25 @@ std::optional<xcb_window_t> findTitled(xcb_connection_t *c, xcb_window_t root,
     return std::nullopt;
 }
 
-} // namespace
+} // namespace windowsearch
 
-bool displayReachable()
+// The window id of the first window with that exact title, if any, over a connection of the
+// caller's, for one who asks often.
+inline std::optional<uint32_t> findWindowTitled(xcb_connection_t *connection, std::string_view title)
 {
-    const char *display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        return false;
-    return Connection().ok();
+    windowsearch::TitleAtoms atoms(connection);
+    return windowsearch::findTitled(connection, xcb::rootOf(connection), {std::string(title)}, atoms);
 }
 
-std::optional<uint32_t> findWindowTitled(std::string_view title)
+// The same over a connection of its own.
+inline std::optional<uint32_t> findWindowTitled(std::string_view title)
 {
-    Connection x;
-    if (!x.ok())
-        return std::nullopt;
-    return findWindowTitled(x.c, title);
-}
-
-std::optional<uint32_t> findWindowTitled(xcb_connection_t *connection, std::string_view title)
-{
-    TitleAtoms atoms(connection);
-    return findTitled(connection, rootOf(connection), {std::string(title)}, atoms);
-}
-
-bool postHandOverMessage(uint32_t token)
-{
-    Connection x;
-    if (!x.ok())
-        return false;
-    TitleAtoms atoms(x.c);
-    Atom messageType(x.c, kHandOverMessageType, false);
-    std::vector<std::string> wanted(std::begin(kHandOverTitles), std::end(kHandOverTitles));
-    const std::optional<xcb_window_t> target = findTitled(x.c, rootOf(x.c), wanted, atoms);
-    if (!target)
-        return false;
-
-    xcb_client_message_event_t event;
-    std::memset(&event, 0, sizeof event);
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = *target;
-    event.type = messageType.get();
-    event.data.data32[0] = kHandOverMessage;
-    event.data.data32[1] = kHandOverParameter;
-    event.data.data32[2] = token;
-    xcb_void_cookie_t sent = xcb_send_event_checked(x.c, 0, *target, XCB_EVENT_MASK_NO_EVENT,
-                                                    reinterpret_cast<const char *>(&event));
-    // A window that vanished in between gives an error: then nothing was delivered.
-    auto error = reply(xcb_request_check(x.c, sent));
-    return !error;
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    std::optional<uint32_t> found;
+    if (c && !xcb_connection_has_error(c))
+        found = findWindowTitled(c, title);
+    xcb_disconnect(c);
+    return found;
 }
 
 } // namespace mailwick
