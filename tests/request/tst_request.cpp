@@ -294,6 +294,7 @@ private slots:
         QTest::addRow("time-out") << CloseReason::TimeOut << FileOnClose::Keep;
         QTest::addRow("read elsewhere") << CloseReason::ReadElsewhere << FileOnClose::Keep;
         QTest::addRow("a flood's summary") << CloseReason::Flood << FileOnClose::Keep;
+        QTest::addRow("marked as read") << CloseReason::MarkedRead << FileOnClose::Keep;
     }
     void closeReasonsAndTheMessageFile()
     {
@@ -311,6 +312,7 @@ private slots:
         QTest::addRow("the report's dismiss") << CloseReason::Dismissed << false;
         QTest::addRow("read elsewhere") << CloseReason::ReadElsewhere << true;
         QTest::addRow("a flood's summary") << CloseReason::Flood << true;
+        QTest::addRow("marked as read") << CloseReason::MarkedRead << true;
     }
     void finishingADialogForAReason()
     {
