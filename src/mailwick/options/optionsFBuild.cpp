@@ -124,7 +124,20 @@ void optionsF::buildGeneral(QVBoxLayout *content)
     sessionC = named(new QCheckBox(QStringLiteral("Start with the d&esktop session"), FrameGeneralSettings),
                      "sessionC");
     sessionC->setToolTip(QStringLiteral("The resident service (mailwick -Schedule) starts at log-in"));
-    general->addWidget(panelC, 6, 0, 1, 3);
+    badgeL = named(new QLabel(QStringLiteral("&Badge shows"), FrameGeneralSettings), "badgeL");
+    badgeC = named(new QComboBox(FrameGeneralSettings), "badgeC");
+    badgeC->setToolTip(QStringLiteral("Unread mail is counted in watched Maildirs and mail accounts; "
+                                      "without them the badge counts the kept messages"));
+    badgeC->setAccessibleName(QStringLiteral("Badge shows"));
+    badgeL->setBuddy(badgeC);
+    // Beside the icon's switch, on its row: the window keeps its height.
+    auto *panelRow = new QHBoxLayout;
+    panelRow->addWidget(panelC);
+    panelRow->addSpacing(12);
+    panelRow->addWidget(badgeL);
+    panelRow->addWidget(badgeC);
+    panelRow->addStretch(1);
+    general->addLayout(panelRow, 6, 0, 1, 3);
     general->addWidget(sessionC, 7, 0, 1, 3);
     general->setColumnStretch(2, 1);
     content->addWidget(FrameGeneralSettings);
