@@ -35,11 +35,11 @@ QString describe(const OptionsValues &v)
 {
     return QStringLiteral("color=%1 timeOut=%2 seconds=%3 vocalize=%4 level=%5 animate=%6 "
                           "extension=%7 style=%8 border=%9 initial=%10 subsequent=%11 "
-                          "opacity=%12 autoSkin=%13 criterion=%14 statusIcon=%15 session=%16 ")
+                          "opacity=%12 autoSkin=%13 criterion=%14 statusIcon=%15 session=%16 badge=%17 ")
         .arg(v.colorItem).arg(v.timeOut).arg(v.seconds).arg(v.vocalize).arg(v.soundLevel)
         .arg(v.animate).arg(v.extension).arg(v.windowStyle).arg(v.windowBorder)
         .arg(v.initialPosition).arg(v.subsequentPositions).arg(v.opacity).arg(v.autoSkin)
-        .arg(v.autoSkinCriterion).arg(v.statusIcon).arg(v.startWithSession);
+        .arg(v.autoSkinCriterion).arg(v.statusIcon).arg(v.startWithSession).arg(v.badgeShows);
 }
 
 QStringList writtenLines(const QList<SettingWrite> &writes)
@@ -165,6 +165,10 @@ private slots:
         QTest::addRow("status icon off") << "StatusIcon" << "0" << "statusIcon=0 ";
         QTest::addRow("status icon two") << "StatusIcon" << "2" << "statusIcon=1 ";
         QTest::addRow("status icon letters") << "StatusIcon" << "no" << "statusIcon=1 ";
+        QTest::addRow("badge shows kept messages") << "BadgeShows" << "0" << "badge=0 ";
+        QTest::addRow("badge shows unread mail") << "BadgeShows" << "1" << "badge=1 ";
+        QTest::addRow("badge past the list") << "BadgeShows" << "2" << "badge=1 ";
+        QTest::addRow("badge letters") << "BadgeShows" << "kept" << "badge=1 ";
     }
     void storedValuesRead()
     {
@@ -192,7 +196,7 @@ private slots:
             if (amp >= 0)
                 keys << text.mid(amp + 1, 1).toLower();
         }
-        QCOMPARE(keys.size(), 19);
+        QCOMPARE(keys.size(), 20);
         QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), keys.size());
         w->close();
         QTRY_VERIFY(!w);
@@ -219,19 +223,20 @@ private slots:
         v.quietWhenFullScreen = true;
         v.pointerScreen = true;
         v.statusIcon = false;
+        v.badgeShows = 0;
         QCOMPARE(writtenLines(optionsWrites(v)),
                  QStringList({"SoundNotification=4", "PlayAnimation=1", "BackgroundColor=8421631",
                               "TimeOut=45", "MessageFileExtension=eml", "InitialPosition=4",
                               "SubsequentPositions=3", "WindowStyle=0", "WindowBorder=1",
                               "OpacityLevel=40", "AutoSkin=2", "PauseOnHover=0",
-                              "QuietWhenFullScreen=1", "DialogScreen=1", "StatusIcon=0"}));
+                              "QuietWhenFullScreen=1", "DialogScreen=1", "StatusIcon=0", "BadgeShows=0"}));
         // Everything off.
         QCOMPARE(writtenLines(optionsWrites(OptionsValues())),
                  QStringList({"SoundNotification=0", "PlayAnimation=0", "BackgroundColor=2147483672",
                               "TimeOut=0", "MessageFileExtension=MSG", "InitialPosition=5",
                               "SubsequentPositions=2", "WindowStyle=1", "WindowBorder=0",
                               "OpacityLevel=100", "AutoSkin=-1", "PauseOnHover=1",
-                              "QuietWhenFullScreen=0", "DialogScreen=0", "StatusIcon=1"}));
+                              "QuietWhenFullScreen=0", "DialogScreen=0", "StatusIcon=1", "BadgeShows=1"}));
     }
 
     void soundLevelWritten_data()
@@ -369,6 +374,7 @@ private slots:
         child<QCheckBox>(first, "AutoSkinCheck")->setChecked(true);
         child<QComboBox>(first, "AutoSkinCombo")->setCurrentIndex(6);
         child<QCheckBox>(first, "panelC")->setChecked(false);
+        child<QComboBox>(first, "badgeC")->setCurrentIndex(0);
         child<QCheckBox>(first, "sessionC")->setChecked(true);
         OptionsValues applied = first->values();
         applied.soundLevel = 1; // "Vocalize" without a stored level
@@ -598,6 +604,7 @@ private slots:
         QVERIFY(keys(QStringLiteral("Tab alt+Left alt+Left alt+Left alt+Up alt+Up")));
         QVERIFY(keys(QStringLiteral("Next Next Next Next Next Next")));          // opacity 40
         QVERIFY(keys(QStringLiteral("Tab space Tab Down Down")));                // auto skin by domain
+        QVERIFY(keys(QStringLiteral("alt+b Up")));                               // the badge counts kept messages
 
         QTRY_COMPARE_WITH_TIMEOUT(outsideOpacity(environment, window), 40, 10000);
         const QPoint moved = start + QPoint(-8, -5);
@@ -623,7 +630,7 @@ private slots:
                               "TimeOut=47", "MessageFileExtension=eml", "InitialPosition=4",
                               "SubsequentPositions=3", "WindowStyle=0", "WindowBorder=1",
                               "OpacityLevel=40", "AutoSkin=2", "PauseOnHover=0",
-                              "QuietWhenFullScreen=1", "DialogScreen=1", "StatusIcon=1"}));
+                              "QuietWhenFullScreen=1", "DialogScreen=1", "StatusIcon=1", "BadgeShows=0"}));
         QCOMPARE(readSetting(setting::TimeOut), QStringLiteral("47"));
 
         // The next window opens with what was applied; Escape leaves without writing.

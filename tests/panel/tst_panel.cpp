@@ -370,6 +370,16 @@ struct Desk {
         return labels;
     }
 
+    // Whether the entry can be clicked, as a panel shows it.
+    bool menuEnabled(const QString &label) const
+    {
+        for (const MenuItem &entry : menu().children) {
+            if (entry.properties.value(QStringLiteral("label")).toString().remove(QLatin1Char('_')) == label)
+                return entry.properties.value(QStringLiteral("enabled"), true).toBool();
+        }
+        return false;
+    }
+
     // A click on the entry, as a panel sends it.
     bool clickMenu(const QString &label) const
     {
@@ -482,8 +492,10 @@ private slots:
                  QStringLiteral("Mailwick: 1 kept message\nNewest: Ann <ann@example.org>: Lunch"));
         for (int side : {16, 22, 32, 64})
             QCOMPARE(desk.iconPixmap(side), statusImage(1, false, side).convertToFormat(QImage::Format_ARGB32));
-        QCOMPARE(desk.menuLabels(), QStringList({"Show Report", "History", "Quiet for an Hour", "Quiet until Resumed",
-                                                 "Options", "About", "Quit"}));
+        QCOMPARE(desk.menuLabels(), QStringList({"Show Report", "History", "Mark All as Read", "Quiet for an Hour",
+                                                 "Quiet until Resumed", "Options", "About", "Quit"}));
+        // Nothing counts unread mail here: nothing to mark.
+        QVERIFY(!desk.menuEnabled(QStringLiteral("Mark All as Read")));
     }
 
     // The item offers its picture drawn for each common panel size, the badge on whole pixels
@@ -678,7 +690,7 @@ private slots:
 
         QVERIFY(desk.startService());
         QVERIFY(desk.waitForLine("registered "));
-        QCOMPARE(desk.menuLabels().size(), 7);
+        QCOMPARE(desk.menuLabels().size(), 8);
     }
 
     // Quit stops the watch at once, also while a notification still keeps the process: what
@@ -723,6 +735,51 @@ private slots:
         QVERIFY(deliver(QStringLiteral("3.M3P3.test"), QStringLiteral("Told by the next")));
         QVERIFY(!waitForWindows(QStringLiteral("E-Mailwick"), 1, next.processId(), desk.environment).isEmpty());
         QCOMPARE(windowsTitled(QStringLiteral("E-Mailwick"), desk.service.processId(), desk.environment).size(), 1);
+    }
+
+    // The unread mail of a watched Maildir (new/, and cur/ without the seen flag) on the badge
+    // beside the kept messages in the tool tip; Mark All as Read renames those files alone and
+    // the badge follows; BadgeShows 0 puts the kept messages back on the badge.
+    void unreadMailOnTheBadgeAndMarkAllRead()
+    {
+        const QString maildir = temporaryRoot() + QStringLiteral("/unread-Maildir");
+        for (const char *part : {"/new", "/cur", "/tmp", "/.Lists/new", "/.Lists/cur", "/.Lists/tmp"})
+            QVERIFY(QDir().mkpath(maildir + QLatin1String(part)));
+        const QByteArray mail = message(QStringLiteral("ann@example.org"), QStringLiteral("Old news"));
+        for (const char *name : {"/new/1.M1P1.test", "/new/2.M2P2.test", "/cur/3.M3P3.test:2,S", "/cur/4.M4P4.test:2,F",
+                                 "/.Lists/new/5.M5P5.test", "/tmp/6.M6P6.test"})
+            writeTestFile(maildir + QLatin1String(name), mail);
+        writeTestFile(messagesFolder() + QStringLiteral("message_1.MSG"), message(QStringLiteral("Bob"), QStringLiteral("Kept")));
+        QVERIFY(writeList(setting::WatchFolders, {maildir}));
+        Desk desk;
+        QVERIFY(desk.start());
+        QVERIFY(desk.startWatcher());
+        QVERIFY(desk.startService());
+        QVERIFY(desk.waitForLine("registered "));
+        QVERIFY(desk.untilToolTip(QStringLiteral("Mailwick: 4 unread, 1 kept message")) >= 0);
+        QTRY_COMPARE(desk.iconPixmap(22), statusImage(4, false, 22).convertToFormat(QImage::Format_ARGB32));
+        QTRY_VERIFY(desk.menuEnabled(QStringLiteral("Mark All as Read")));
+
+        // The reader's flags stay; tmp/ and the seen message are not touched.
+        QVERIFY(desk.clickMenu(QStringLiteral("Mark All as Read")));
+        QVERIFY(desk.untilToolTip(QStringLiteral("Mailwick: no unread, 1 kept message")) >= 0);
+        QCOMPARE(filesIn(maildir + QStringLiteral("/new")), QStringList());
+        QCOMPARE(filesIn(maildir + QStringLiteral("/cur")),
+                 QStringList({"1.M1P1.test:2,S", "2.M2P2.test:2,S", "3.M3P3.test:2,S", "4.M4P4.test:2,FS"}));
+        QCOMPARE(filesIn(maildir + QStringLiteral("/.Lists/cur")), QStringList({"5.M5P5.test:2,S"}));
+        QCOMPARE(filesIn(maildir + QStringLiteral("/tmp")), QStringList({"6.M6P6.test"}));
+        QCOMPARE(contentOf(maildir + QStringLiteral("/cur/4.M4P4.test:2,FS")), mail);
+        // Nothing unread: no badge, though a message is kept.
+        QTRY_COMPARE(desk.iconPixmap(22), statusImage(0, false, 22).convertToFormat(QImage::Format_ARGB32));
+        QTRY_VERIFY(!desk.menuEnabled(QStringLiteral("Mark All as Read")));
+
+        // New mail counts again; the kept messages' choice shows them on the badge instead.
+        writeTestFile(maildir + QStringLiteral("/tmp/7.M7P7.test"), mail);
+        QVERIFY(QFile::rename(maildir + QStringLiteral("/tmp/7.M7P7.test"), maildir + QStringLiteral("/new/7.M7P7.test")));
+        QVERIFY(desk.untilToolTip(QStringLiteral("Mailwick: 1 unread, ")) >= 0);
+        QVERIFY(writeSetting(setting::BadgeShows, QStringLiteral("0")));
+        QVERIFY(desk.untilToolTip(QStringLiteral("kept messages")) >= 0); // the new one's copy is kept too
+        QTRY_COMPARE(desk.iconPixmap(22), statusImage(2, false, 22).convertToFormat(QImage::Format_ARGB32));
     }
 
     // A service with no panel to show its icon says so on standard error, once; one that

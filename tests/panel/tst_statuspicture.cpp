@@ -267,6 +267,49 @@ private slots:
             << "Mailwick: no kept messages\nQuiet until "
                    + locale.toString(QDateTime(QDate(2026, 3, 2), QTime(9, 30), QTimeZone::utc()), QLocale::ShortFormat);
     }
+    // Unread mail beside the kept messages, where something counts it.
+    void toolTipWithUnreadMail_data()
+    {
+        QTest::addColumn<PanelState>("state");
+        QTest::addColumn<QString>("text");
+        const QLocale locale = QLocale::system();
+        QTest::addRow("none of either") << PanelState{0, {}, {}, false, 0, 0} << "Mailwick: no unread, no kept messages";
+        QTest::addRow("unread, nothing kept") << PanelState{0, {}, {}, false, 0, 3} << "Mailwick: 3 unread, no kept messages";
+        QTest::addRow("both") << PanelState{12, "Ann", "Lunch", false, 0, 3}
+                              << "Mailwick: 3 unread, 12 kept messages\nNewest: Ann: Lunch";
+        QTest::addRow("one kept") << PanelState{1, "Ann", "Lunch", false, 0, 1200}
+                                  << "Mailwick: " + locale.toString(1200) + " unread, 1 kept message\nNewest: Ann: Lunch";
+        QTest::addRow("the badge's choice changes no word")
+            << PanelState{12, "Ann", "Lunch", false, 0, 3, false} << "Mailwick: 3 unread, 12 kept messages\nNewest: Ann: Lunch";
+        QTest::addRow("quiet") << PanelState{0, {}, {}, true, 0, 5} << "Mailwick: 5 unread, no kept messages\nQuiet until resumed";
+    }
+    void toolTipWithUnreadMail()
+    {
+        toolTip();
+    }
+
+    // The badge counts the unread mail when it is chosen and something counts it, else the kept
+    // messages; "99+" above 99 either way.
+    void badgeCounts_data()
+    {
+        QTest::addColumn<PanelState>("state");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("badge");
+        QTest::addRow("unread chosen and counted") << PanelState{12, {}, {}, false, 0, 3, true} << 3 << "3";
+        QTest::addRow("unread chosen, none of it") << PanelState{12, {}, {}, false, 0, 0, true} << 0 << "";
+        QTest::addRow("unread chosen, nothing counts it") << PanelState{12, {}, {}, false, 0, std::nullopt, true} << 12 << "12";
+        QTest::addRow("kept chosen") << PanelState{12, {}, {}, false, 0, 3, false} << 12 << "12";
+        QTest::addRow("unread above 99") << PanelState{2, {}, {}, false, 0, 100, true} << 100 << "99+";
+        QTest::addRow("kept above 99") << PanelState{150, {}, {}, false, 0, 4, false} << 150 << "99+";
+        QTest::addRow("unread at 99") << PanelState{150, {}, {}, false, 0, 99, true} << 99 << "99";
+    }
+    void badgeCounts()
+    {
+        QFETCH(PanelState, state);
+        QTEST(badgeCount(state), "count");
+        QTEST(mailwick::badgeText(badgeCount(state)), "badge");
+    }
+
     void toolTip()
     {
         QFETCH(PanelState, state);

@@ -9,6 +9,7 @@
 #include "notify/ModernOpening.h"
 #include "notify/WindowEffects.h"
 #include "notify/transparentF.h"
+#include "request/MarkRead.h"
 #include "request/NotificationRoad.h"
 #include "platform/WindowTag.h"
 #include "records/Folders.h"
@@ -26,6 +27,8 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSet>
@@ -280,6 +283,8 @@ private slots:
         QTest::addRow("Alt+X closes") << int(Qt::Key_X) << alt << int(DialogCommand::Close);
         QTest::addRow("Alt+Shift+H hides") << int(Qt::Key_H) << (alt | int(Qt::ShiftModifier)) << int(DialogCommand::Hide);
         QTest::addRow("Alt+T the alarm editor") << int(Qt::Key_T) << alt << int(DialogCommand::AlarmEditor);
+        QTest::addRow("Alt+M marks as read") << int(Qt::Key_M) << alt << int(DialogCommand::MarkRead);
+        QTest::addRow("Alt+R stays the report") << int(Qt::Key_R) << alt << int(DialogCommand::Report);
         QTest::addRow("X alone is nothing") << int(Qt::Key_X) << 0 << -1;
         QTest::addRow("Ctrl+X is nothing") << int(Qt::Key_X) << int(Qt::ControlModifier) << -1;
         QTest::addRow("Alt+Q is nothing") << int(Qt::Key_Q) << alt << -1;
@@ -628,6 +633,91 @@ private slots:
         QTRY_VERIFY(!w);
         QCOMPARE(QFile::exists(path), kept);
         QVERIFY(filesIn(facesFolder()).isEmpty());
+    }
+
+    // Mark as Read, by its key or the dialog's menu, only where the origin can be marked: it
+    // closes the dialog keeping the copy, or says why it could not and leaves it open.
+    void markAsRead_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("origin"); // -1: none
+        QTest::addColumn<bool>("succeeds");
+        QTest::addColumn<bool>("offered");
+        const int maildir = int(MailOrigin::Kind::Maildir);
+        const int mbox = int(MailOrigin::Kind::Mbox);
+        QTest::addRow("Alt+M typed") << "alt+m" << maildir << true << true;
+        QTest::addRow("the menu's entry") << "menu" << maildir << true << true;
+        QTest::addRow("Alt+M that fails") << "alt+m" << maildir << false << true;
+        QTest::addRow("the menu's entry that fails") << "menu" << maildir << false << true;
+        QTest::addRow("an mbox: Alt+M") << "alt+m" << mbox << true << false;
+        QTest::addRow("an mbox: no menu") << "menu" << mbox << true << false;
+        QTest::addRow("a filter's message: no menu") << "menu" << -1 << true << false;
+    }
+    void markAsRead()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, origin);
+        QFETCH(bool, succeeds);
+        QFETCH(bool, offered);
+        if (how.startsWith(QLatin1String("alt")) && !haveTool(QStringLiteral("xdotool")))
+            MAILWICK_SKIP_MISSING("needs xdotool");
+        QStringList asked;
+        for (const MailOrigin::Kind kind : {MailOrigin::Kind::Maildir, MailOrigin::Kind::Mbox})
+            setMarkRead(kind, [&](const MailOrigin &o, QString *problem) {
+                asked.append(o.path);
+                *problem = QStringLiteral("the file is gone");
+                return succeeds;
+            });
+        const auto unregister = qScopeGuard([] {
+            setMarkRead(MailOrigin::Kind::Maildir, {});
+            setMarkRead(MailOrigin::Kind::Mbox, {});
+        });
+        writeTestFile(incomingPath(), message(false));
+        Request request = requestForFile(incomingPath());
+        if (origin >= 0) {
+            MailOrigin where;
+            where.kind = MailOrigin::Kind(origin);
+            where.path = QStringLiteral("/home/ann/Maildir/new/1.M1P1.host");
+            request.origin = where;
+        }
+        QPointer<transparentF> w = qobject_cast<transparentF *>(openNotification(request));
+        QVERIFY(w);
+        const QString copy = w->view().messagePath;
+        QCOMPARE(bool(w->view().markRead), offered);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        if (how == QLatin1String("menu")) {
+            QStringList entries; // of the menu shown, if one is
+            QTimer::singleShot(0, [&] {
+                if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                    for (const QAction *action : menu->actions())
+                        entries.append(action->text());
+                    QTest::keyClick(menu, Qt::Key_M);
+                }
+            });
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(30, 30), w->mapToGlobal(QPoint(30, 30)));
+            QApplication::sendEvent(label(w, "senderL"), &event);
+            QCOMPARE(entries, offered ? QStringList{QStringLiteral("&Mark as Read")} : QStringList());
+        } else {
+            pressKey(QString::number(w->winId()), how);
+        }
+        if (offered && succeeds) {
+            QTRY_VERIFY(!w);
+            QVERIFY(QFile::exists(copy));
+            QCOMPARE(asked, QStringList{QStringLiteral("/home/ann/Maildir/new/1.M1P1.host")});
+            return;
+        }
+        if (offered) {
+            QWidget *box = nullptr;
+            QTRY_VERIFY((box = topLevel(QStringLiteral("notMarkedBox"))));
+            QCOMPARE(qobject_cast<QMessageBox *>(box)->text(),
+                     QStringLiteral("This message could not be marked as read: the file is gone."));
+            box->close();
+        } else {
+            QTest::qWait(200);
+        }
+        QVERIFY(w);
+        QCOMPARE(asked.size(), offered ? 1 : 0);
+        QVERIFY(QFile::exists(copy));
     }
 
     // The file a dialog showed was deleted elsewhere (the report of another process) and a

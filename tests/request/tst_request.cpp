@@ -5,6 +5,7 @@
 #include "records/CloseReason.h"
 #include "records/Folders.h"
 #include "request/ClassNewMail.h"
+#include "request/MarkRead.h"
 #include "request/NotificationRoad.h"
 #include "request/OpenWindowCount.h"
 #include "settings/QuietState.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 using namespace mailwick;
@@ -290,6 +292,7 @@ private slots:
         QTest::addRow("time-out") << CloseReason::TimeOut << FileOnClose::Keep;
         QTest::addRow("read elsewhere") << CloseReason::ReadElsewhere << FileOnClose::Keep;
         QTest::addRow("a flood's summary") << CloseReason::Flood << FileOnClose::Keep;
+        QTest::addRow("marked as read") << CloseReason::MarkedRead << FileOnClose::Keep;
     }
     void closeReasonsAndTheMessageFile()
     {
@@ -307,6 +310,7 @@ private slots:
         QTest::addRow("the report's dismiss") << CloseReason::Dismissed << false;
         QTest::addRow("read elsewhere") << CloseReason::ReadElsewhere << true;
         QTest::addRow("a flood's summary") << CloseReason::Flood << true;
+        QTest::addRow("marked as read") << CloseReason::MarkedRead << true;
     }
     void finishingADialogForAReason()
     {
@@ -321,6 +325,48 @@ private slots:
         finishNotification(window, reason);
         QTRY_VERIFY(!window);
         QCOMPARE(QFile::exists(taken), kept);
+    }
+
+    // The classic window offers Mark as Read on Alt+M only for an origin that can be marked,
+    // and closes once it is marked.
+    void classicMarksAsRead_data()
+    {
+        QTest::addColumn<int>("origin"); // -1: none
+        QTest::addColumn<bool>("closes");
+        QTest::addRow("a watched Maildir's message") << int(MailOrigin::Kind::Maildir) << true;
+        QTest::addRow("an mbox message") << int(MailOrigin::Kind::Mbox) << false;
+        QTest::addRow("a filter's message") << -1 << false;
+    }
+    void classicMarksAsRead()
+    {
+        QFETCH(int, origin);
+        QFETCH(bool, closes);
+        int asked = 0;
+        for (const MailOrigin::Kind kind : {MailOrigin::Kind::Maildir, MailOrigin::Kind::Mbox})
+            setMarkRead(kind, [&](const MailOrigin &, QString *) { return ++asked > 0; });
+        const auto unregister = qScopeGuard([] {
+            setMarkRead(MailOrigin::Kind::Maildir, {});
+            setMarkRead(MailOrigin::Kind::Mbox, {});
+        });
+        Request request = classicRequest(QStringLiteral("marked"));
+        if (origin >= 0) {
+            MailOrigin where;
+            where.kind = MailOrigin::Kind(origin);
+            where.path = QStringLiteral("/m/new/1");
+            request.origin = where;
+        }
+        QPointer<classicF> w = qobject_cast<classicF *>(openNotification(request));
+        QVERIFY(w);
+        QCOMPARE(bool(w->view().markRead), closes);
+        QTest::keyClick(w->findChild<QWidget *>(QStringLiteral("okD")), Qt::Key_M, Qt::AltModifier);
+        if (closes)
+            QTRY_VERIFY(!w);
+        else
+            QTest::qWait(100);
+        QCOMPARE(bool(w), !closes);
+        QCOMPARE(asked, closes ? 1 : 0);
+        if (w)
+            w->close();
     }
 
     void countStopsAt32767()

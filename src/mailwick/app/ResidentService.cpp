@@ -153,8 +153,43 @@ void ResidentService::start()
     });
     // The mail folders of the WatchFolders setting.
     m_watch = startMailWatch();
-    if (m_watch)
+    if (m_watch) {
         connect(this, &ResidentService::settingsChanged, m_watch.get(), [watch = m_watch.get()] { watch->settingsChanged(); });
+        connect(m_watch.get(), &MailWatch::unreadChanged, this, &ResidentService::unreadChanged);
+    }
+    unreadChanged();
+}
+
+void ResidentService::addUnreadSource(UnreadSource source)
+{
+    m_unreadSources.push_back(std::move(source));
+    unreadChanged();
+}
+
+void ResidentService::unreadChanged()
+{
+    if (m_icon)
+        m_icon->listChanged();
+}
+
+std::optional<int> ResidentService::unreadCount() const
+{
+    std::optional<int> total = m_watch ? m_watch->unreadCount() : std::nullopt;
+    for (const UnreadSource &source : m_unreadSources) {
+        if (const std::optional<int> count = source.count ? source.count() : std::nullopt)
+            total = total.value_or(0) + *count;
+    }
+    return total;
+}
+
+int ResidentService::markAllRead(QStringList *problems)
+{
+    int marked = m_watch ? m_watch->markAllRead(problems) : 0;
+    for (const UnreadSource &source : m_unreadSources) {
+        if (source.markAllRead)
+            marked += source.markAllRead(problems);
+    }
+    return marked;
 }
 
 void ResidentService::startIcon()
@@ -165,6 +200,8 @@ void ResidentService::startIcon()
         const KeptIndex::Newest newest = m_index ? m_index->newest() : KeptIndex::Newest();
         return std::make_pair(newest.sender, newest.subject);
     };
+    source.unread = [this] { return unreadCount(); };
+    source.markAllRead = [this](QStringList *problems) { return markAllRead(problems); };
     source.toggleReport = [this] { toggleReport(); };
     source.quit = [this] { end(); };
     m_icon = new StatusIcon(std::move(source));

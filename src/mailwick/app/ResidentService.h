@@ -10,9 +10,13 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -54,6 +58,16 @@ public:
     // The watch ended before the application goes.
     void stopWatch();
 
+    // Another counter of unread mail beside the watched Maildirs (the mail accounts): its count,
+    // none while it counts nothing, and its Mark All as Read (how many it marked, and a few
+    // lines of what it could not). It calls unreadChanged() when its count changes.
+    struct UnreadSource {
+        std::function<std::optional<int>()> count;
+        std::function<int(QStringList *problems)> markAllRead;
+    };
+    void addUnreadSource(UnreadSource source);
+    void unreadChanged();
+
 signals:
     // The settings file changed: one watch of its folder for the whole process.
     void settingsChanged();
@@ -64,6 +78,9 @@ private:
     void makeHandOverWindow();
     void startIcon();
     void reportMade(reportF *report);
+    // Summed over the watch and the other sources; none while none counts.
+    std::optional<int> unreadCount() const;
+    int markAllRead(QStringList *problems);
     void showAlarmInReport(const QString &key, const FileIdentity &identity, qint16 mode, const QString &text);
 
     std::unique_ptr<KeptIndex> m_index;
@@ -72,6 +89,7 @@ private:
     std::unique_ptr<MailWatch> m_watch;
     QPointer<StatusIcon> m_icon;
     QPointer<QWidget> m_handOver;
+    std::vector<UnreadSource> m_unreadSources;
     bool m_ended = false;
 };
 

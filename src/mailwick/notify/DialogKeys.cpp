@@ -18,6 +18,7 @@ constexpr Binding kBindings[] = {
     {Qt::Key_R, true, DialogCommand::Report},
     {Qt::Key_O, true, DialogCommand::Options},
     {Qt::Key_T, true, DialogCommand::AlarmEditor},
+    {Qt::Key_M, true, DialogCommand::MarkRead},
 };
 
 } // namespace

@@ -16,6 +16,7 @@ enum class DialogCommand {
     Report,      // Alt+R
     Options,     // Alt+O
     AlarmEditor, // Alt+T
+    MarkRead,    // Alt+M: marked read in the user's mail, kept for the report
 };
 
 // What a key does in the dialog; nothing for a key it leaves alone. F1 counts with any

@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QString>
 
+#include <functional>
+
 namespace mailwick {
 
 // A field as its line shows it (decoded, the placeholder when empty, cut at 40 characters)
@@ -32,6 +34,9 @@ struct ModernView {
     // The message file the subject link opens and the alarm editor marks; empty for none.
     QString messagePath;
     bool trayPlugin = false; // a plug-in's notification: nothing to keep, Hide is off
+    // Mark as Read of the message where it lives in the user's mail, offered only when set;
+    // false with a one-line reason when it could not be marked.
+    std::function<bool(QString *problem)> markRead;
 
     ModernStyle style = ModernStyle::Beveled;
     QColor background;          // flat: the fill; invalid keeps the design colour

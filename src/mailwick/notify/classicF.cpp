@@ -9,11 +9,14 @@
 #include "windows/Accessibility.h"
 #include "windows/KeyPreview.h"
 #include "windows/ProcessLife.h"
+#include "windows/SummaryBox.h"
 #include "windows/Twips.h"
 
 #include <QGuiApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 
@@ -122,6 +125,40 @@ void classicF::moveByTwips(int dx, int dy)
     m_place.moveBy(dx, dy);
 }
 
+void classicF::markRead()
+{
+    if (!m_view.markRead)
+        return;
+    const QPointer<classicF> self(this);
+    QString problem;
+    const bool marked = m_view.markRead(&problem);
+    if (!self)
+        return;
+    if (marked) {
+        close();
+        return;
+    }
+    showSummaryBox(QStringLiteral("notMarkedBox"), QMessageBox::Warning,
+                   QStringLiteral("This message could not be marked as read: %1.").arg(problem), false);
+}
+
+void classicF::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_view.markRead) {
+        event->ignore();
+        return;
+    }
+    const QPointer<classicF> self(this);
+    QMenu menu;
+    menu.setObjectName(QStringLiteral("dialogMenu"));
+    QAction *mark = menu.addAction(QStringLiteral("&Mark as Read"));
+    mark->setObjectName(QStringLiteral("markReadAction"));
+    mark->setShortcut(QKeySequence(Qt::ALT | Qt::Key_M)); // shown; the window's keys carry it out
+    mark->setShortcutContext(Qt::WidgetShortcut);
+    if (menu.exec(event->globalPos()) == mark && self)
+        markRead();
+}
+
 bool classicF::windowKey(const QKeyEvent *event)
 {
     constexpr int kStep = 40;
@@ -130,6 +167,10 @@ bool classicF::windowKey(const QKeyEvent *event)
         return true;
     }
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (m_view.markRead && event->key() == Qt::Key_M && (modifiers & Qt::AltModifier)) {
+        markRead();
+        return true;
+    }
     if (modifiers != Qt::NoModifier)
         return false;
     switch (event->key()) {

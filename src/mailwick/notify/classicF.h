@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QKeyEvent;
 class QLabel;
 class QPushButton;
@@ -20,6 +22,9 @@ struct ClassicView {
     QString recipients;
     QString date;
     QPointer<QScreen> screen;
+    // Mark as Read of the message where it lives in the user's mail, offered only when set;
+    // false with a one-line reason when it could not be marked.
+    std::function<bool(QString *problem)> markRead = {};
 };
 
 // The plain "You've got mail!" window, for a request without a message file.
@@ -39,12 +44,17 @@ public:
     void placeAtTwips(int left, int top);
 
     void setVisible(bool visible) override;
+    // Mark as Read, where the view offers it: closes the window, or says in a box why not.
+    void markRead();
 
     // Alt+arrow moves the window by 40 twips a press; the position is kept in twips so that
     // moves add up exactly.
     void moveByTwips(int dx, int dy);
     int leftTwips() const { return m_place.left(); }
     int topTwips() const { return m_place.top(); }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     // Alt+arrows move, Escape closes, Return presses OK, whichever child has the focus.

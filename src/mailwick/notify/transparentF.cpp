@@ -22,9 +22,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -297,6 +299,53 @@ void transparentF::tintWithRandomColour()
     }
 }
 
+void transparentF::markRead()
+{
+    if (!m_view.markRead || m_closed)
+        return;
+    const QPointer<transparentF> self(this);
+    QString problem;
+    const bool marked = m_view.markRead(&problem);
+    if (!self)
+        return;
+    if (marked) {
+        finish(CloseReason::MarkedRead);
+        return;
+    }
+    // Not owned by the dialog: it may time out while the user reads this.
+    showSummaryBox(QStringLiteral("notMarkedBox"), QMessageBox::Warning,
+                   QStringLiteral("This message could not be marked as read: %1.").arg(problem), false);
+}
+
+void transparentF::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_view.markRead || m_closed) {
+        event->ignore();
+        return;
+    }
+    // The time-out waits while the menu is open: the pointer on the menu has left the dialog.
+    m_fadeTimer->stop();
+    m_timeOutTimer->stop();
+    const QPointer<transparentF> self(this);
+    QMenu menu;
+    menu.setObjectName(QStringLiteral("dialogMenu"));
+    QAction *mark = menu.addAction(QStringLiteral("&Mark as Read"));
+    mark->setObjectName(QStringLiteral("markReadAction"));
+    mark->setShortcut(QKeySequence(Qt::ALT | Qt::Key_M)); // shown; the dialog's keys carry it out
+    mark->setShortcutContext(Qt::WidgetShortcut);
+    QAction *chosen = menu.exec(event->globalPos());
+    if (!self || m_closed)
+        return;
+    if (chosen == mark) {
+        markRead();
+        return;
+    }
+    if (m_view.fade.timeOutTimerOn())
+        m_timeOutTimer->start();
+    if (m_view.fade.fadeTimerOn())
+        m_fadeTimer->start();
+}
+
 bool transparentF::handleKey(QKeyEvent *event)
 {
     if (const std::optional<QPoint> step = altArrowStep(event, kMoveStep)) {
@@ -317,6 +366,11 @@ bool transparentF::handleKey(QKeyEvent *event)
     case DialogCommand::Report: showReport(false); break;
     case DialogCommand::Options: showOptions(); break;
     case DialogCommand::AlarmEditor: openAlarmEditor(); break;
+    case DialogCommand::MarkRead:
+        if (!m_view.markRead)
+            return false;
+        markRead();
+        break;
     }
     return true;
 }

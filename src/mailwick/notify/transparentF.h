@@ -86,9 +86,13 @@ public slots:
     void showOptions();
     void openAlarmEditor();
     void tintWithRandomColour();
+    // Mark as Read, where the view offers it: closes the dialog keeping the message, or says
+    // in a box why it could not.
+    void markRead();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;

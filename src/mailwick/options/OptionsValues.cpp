@@ -54,6 +54,11 @@ QStringList autoSkinItems()
             QStringLiteral("Recipients E-Mail Domain")};
 }
 
+QStringList badgeShowsItems()
+{
+    return {QStringLiteral("Kept messages"), QStringLiteral("Unread mail")};
+}
+
 OptionsValues readOptions(const Clock &clock)
 {
     OptionsValues v;
@@ -81,6 +86,7 @@ OptionsValues readOptions(const Clock &clock)
     v.quietWhenFullScreen = quietWhenFullScreen();
     v.pointerScreen = dialogOnPointerScreen();
     v.statusIcon = statusIconShown();
+    v.badgeShows = listPosition(setting::BadgeShows, int(badgeShowsItems().size()));
     v.startWithSession = startsWithSession();
     v.quietNow = quietAt(readQuietTime(), clock().toSecsSinceEpoch());
 
@@ -111,6 +117,7 @@ QList<SettingWrite> optionsWrites(const OptionsValues &v)
         {setting::QuietWhenFullScreen, v.quietWhenFullScreen ? QStringLiteral("1") : QStringLiteral("0")},
         {setting::DialogScreen, v.pointerScreen ? QStringLiteral("1") : QStringLiteral("0")},
         {setting::StatusIcon, v.statusIcon ? QStringLiteral("1") : QStringLiteral("0")},
+        {setting::BadgeShows, text(v.badgeShows)},
     };
 }
 

@@ -54,6 +54,7 @@ struct OptionsValues {
     bool quietWhenFullScreen = setting::QuietWhenFullScreen.fallback == 1;
     bool pointerScreen = setting::DialogScreen.fallback == 1;
     bool statusIcon = setting::StatusIcon.fallback != 0;
+    int badgeShows = setting::BadgeShows.fallback; // a position in badgeShowsItems
     // The user's autostart entry is there; not a plain setting either: apply writes or removes
     // the entry only when the user changed this.
     bool startWithSession = false;
@@ -61,6 +62,9 @@ struct OptionsValues {
     // only when the user changed this.
     bool quietNow = false;
 };
+
+// What the status icon's badge counts, by BadgeShows.
+QStringList badgeShowsItems();
 
 // The settings as the dialog shows them, and whether a quiet time runs at the clock's time; a
 // stored list position outside its list reads as the row's default.

@@ -92,6 +92,12 @@ void optionsF::load()
     quietNowC->setChecked(v.quietNow);
     screenC->setChecked(v.pointerScreen);
     panelC->setChecked(v.statusIcon);
+    badgeC->addItems(badgeShowsItems());
+    badgeC->setCurrentIndex(v.badgeShows);
+    connect(panelC, &QCheckBox::toggled, badgeC, &QWidget::setEnabled);
+    connect(panelC, &QCheckBox::toggled, badgeL, &QWidget::setEnabled);
+    badgeC->setEnabled(v.statusIcon);
+    badgeL->setEnabled(v.statusIcon);
     m_sessionAtLoad = v.startWithSession;
     sessionC->setChecked(v.startWithSession);
 
@@ -137,6 +143,7 @@ OptionsValues optionsF::values() const
     v.pointerScreen = screenC->isChecked();
     v.quietNow = quietNowC->isChecked();
     v.statusIcon = panelC->isChecked();
+    v.badgeShows = badgeC->currentIndex();
     v.startWithSession = sessionC->isChecked();
     return v;
 }

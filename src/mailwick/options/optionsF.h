@@ -88,6 +88,8 @@ private:
     QCheckBox *quietNowC = nullptr; // a quiet time until unchecked
     QCheckBox *screenC = nullptr; // dialogs on the pointer's screen
     QCheckBox *panelC = nullptr; // the resident service's status icon
+    QLabel *badgeL = nullptr;
+    QComboBox *badgeC = nullptr; // what its badge counts
     QCheckBox *sessionC = nullptr; // the resident service starts with the desktop session
     QLineEdit *sekundeT = nullptr;
     QLabel *sekundeL = nullptr;

@@ -115,17 +115,32 @@ void optionsF::buildGeneral(QVBoxLayout *content)
                                     FrameGeneralSettings), "quietNowC");
     quietNowC->setToolTip(QStringLiteral("No window pops up; unchecking sums up what arrived"));
     quietNowC->setAccessibleName(QStringLiteral("Quiet now, until unchecked"));
-    general->addWidget(hoverC, 3, 0, 1, 3);
-    general->addWidget(quietC, 4, 0, 1, 3);
-    general->addWidget(quietNowC, 5, 0, 1, 3);
+    // Two to a row, so that the badge's choice below leaves the window's height as it was (it
+    // has to fit a 768-pixel screen).
+    general->addWidget(hoverC, 3, 0);
+    general->addWidget(quietC, 3, 1, 1, 2);
+    general->addWidget(quietNowC, 4, 0, 1, 3);
     panelC = named(new QCheckBox(QStringLiteral("Show an icon in the pane&l"), FrameGeneralSettings),
                    "panelC");
     panelC->setToolTip(QStringLiteral("The resident service shows how many messages are kept"));
     sessionC = named(new QCheckBox(QStringLiteral("Start with the d&esktop session"), FrameGeneralSettings),
                      "sessionC");
     sessionC->setToolTip(QStringLiteral("The resident service (mailwick -Schedule) starts at log-in"));
-    general->addWidget(panelC, 6, 0, 1, 3);
-    general->addWidget(sessionC, 7, 0, 1, 3);
+    badgeL = named(new QLabel(QStringLiteral("&Badge shows"), FrameGeneralSettings), "badgeL");
+    badgeC = named(new QComboBox(FrameGeneralSettings), "badgeC");
+    badgeC->setToolTip(QStringLiteral("Unread mail is counted in watched Maildirs and mail accounts; "
+                                      "without them the badge counts the kept messages"));
+    badgeC->setAccessibleName(QStringLiteral("Badge shows"));
+    badgeL->setBuddy(badgeC);
+    // Beside the icon's switch, on its row.
+    auto *panelRow = new QHBoxLayout;
+    panelRow->addWidget(panelC);
+    panelRow->addSpacing(12);
+    panelRow->addWidget(badgeL);
+    panelRow->addWidget(badgeC);
+    panelRow->addStretch(1);
+    general->addLayout(panelRow, 5, 0, 1, 3);
+    general->addWidget(sessionC, 6, 0, 1, 3);
     general->setColumnStretch(2, 1);
     content->addWidget(FrameGeneralSettings);
 }

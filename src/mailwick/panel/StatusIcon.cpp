@@ -6,6 +6,7 @@
 #include "settings/QuietState.h"
 #include "settings/Settings.h"
 #include "ticker/scrollF.h"
+#include "windows/SummaryBox.h"
 #include "windows/WindowOpeners.h"
 
 #include <QAction>
@@ -96,6 +97,9 @@ void StatusIcon::buildMenu()
             windowOpeners().report();
     });
     m_menu->addAction(QStringLiteral("H&istory"), this, &StatusIcon::showHistory);
+    m_markAllRead = m_menu->addAction(QStringLiteral("&Mark All as Read"), this, &StatusIcon::markAllRead);
+    m_markAllRead->setObjectName(QStringLiteral("markAllReadAction"));
+    m_markAllRead->setEnabled(false);
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("Quiet for an &Hour"), this, [this] { startQuiet(60); });
     m_quietOrResume = m_menu->addAction(QStringLiteral("Quiet &until Resumed"), this, [this] {
@@ -141,6 +145,22 @@ void StatusIcon::showHistory()
     m_history->raise();
 }
 
+void StatusIcon::markAllRead()
+{
+    // No question first, as mail programs mark a folder read: it is a flag, no mail is lost, and
+    // the entry is there only while something is unread.
+    if (!m_source.markAllRead)
+        return;
+    QStringList problems;
+    m_source.markAllRead(&problems);
+    readList();
+    show();
+    if (!problems.isEmpty())
+        showSummaryBox(QStringLiteral("notMarkedBox"), QMessageBox::Warning,
+                       QStringLiteral("Some messages could not be marked as read:\n%1").arg(problems.join(QLatin1Char('\n'))),
+                       false);
+}
+
 void StatusIcon::toggleReport()
 {
     if (m_source.toggleReport)
@@ -175,6 +195,7 @@ void StatusIcon::minuteTick()
 void StatusIcon::readList()
 {
     m_state.count = m_source.count ? m_source.count() : 0;
+    m_state.unread = m_source.unread ? m_source.unread() : std::nullopt;
     m_state.newestSender.clear();
     m_state.newestSubject.clear();
     if (m_state.count > 0 && m_source.newest)
@@ -184,6 +205,7 @@ void StatusIcon::readList()
 void StatusIcon::readSettings()
 {
     m_enabled = statusIconShown();
+    m_state.badgeUnread = badgeShowsUnread();
     const QuietTime quiet = readQuietTime();
     const qint64 now = m_clock().toSecsSinceEpoch();
     m_state.quiet = quietAt(quiet, now);
@@ -196,11 +218,12 @@ void StatusIcon::readSettings()
 void StatusIcon::show()
 {
     m_quietOrResume->setText(m_state.quiet ? QStringLiteral("&Resume") : QStringLiteral("Quiet &until Resumed"));
+    m_markAllRead->setEnabled(m_state.unread.value_or(0) > 0);
     if (m_enabled != bool(m_tray))
         placeIcon();
     if (!m_tray)
         return;
-    m_tray->setIcon(statusIcon(m_state.count, m_state.quiet, m_named));
+    m_tray->setIcon(statusIcon(badgeCount(m_state), m_state.quiet, m_named));
     m_tray->setToolTip(statusToolTip(m_state, m_clock()));
 }
 
@@ -217,7 +240,7 @@ void StatusIcon::placeIcon()
         return;
     m_tray = std::make_unique<QSystemTrayIcon>();
     m_tray->setObjectName(QStringLiteral("statusIcon"));
-    m_tray->setIcon(statusIcon(m_state.count, m_state.quiet, m_named));
+    m_tray->setIcon(statusIcon(badgeCount(m_state), m_state.quiet, m_named));
     m_tray->setToolTip(statusToolTip(m_state, m_clock()));
     m_tray->setContextMenu(m_menu.get());
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

@@ -17,6 +17,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -33,9 +34,14 @@ class PanelHosts;
 class StatusThemeIcons;
 class scrollF;
 
-// What the icon shows of the kept messages, and what its click and its Quit do.
+// What the icon shows of the kept messages and the unread mail, and what its click, its Mark
+// All as Read and its Quit do.
 struct StatusSource {
     std::function<int()> count;
+    // The unread mail of every source that counts it; none while nothing does.
+    std::function<std::optional<int>()> unread;
+    // Every unread message marked read; how many were, and why some could not be (a few lines).
+    std::function<int(QStringList *problems)> markAllRead;
     // The newest kept message's sender and subject, as shown.
     std::function<std::pair<QString, QString>()> newest;
     // The report shows, or hides when it is shown.
@@ -58,7 +64,7 @@ public:
     void toggleReport();
     // Reads the list and the settings again now.
     void refresh();
-    // The kept messages changed: read once a burst of changes is over.
+    // The kept messages or the unread count changed: read once a burst of changes is over.
     void listChanged();
     // The settings file changed.
     void settingsChanged();
@@ -73,6 +79,7 @@ private:
     void placeIcon();
     void startQuiet(std::optional<qint64> minutes);
     void showHistory();
+    void markAllRead();
 
     StatusSource m_source;
     Clock m_clock;
@@ -84,6 +91,7 @@ private:
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     QAction *m_quietOrResume = nullptr;
+    QAction *m_markAllRead = nullptr;
     QPointer<scrollF> m_history;
     QTimer m_listRead;     // the list changed: read it once the burst is over
     QTimer m_settingsRead; // the settings file changed

@@ -21,15 +21,23 @@ QString shortened(QString text, const QString &none)
 
 } // namespace
 
+int badgeCount(const PanelState &state)
+{
+    return state.badgeUnread && state.unread ? *state.unread : state.count;
+}
+
 QString statusToolTip(const PanelState &state, const QDateTime &now)
 {
-    QString text;
+    QString text = QStringLiteral("Mailwick: ");
+    if (state.unread)
+        text += *state.unread <= 0 ? QStringLiteral("no unread, ")
+                                   : QStringLiteral("%1 unread, ").arg(QLocale::system().toString(*state.unread));
     if (state.count <= 0)
-        text = QStringLiteral("Mailwick: no kept messages");
+        text += QStringLiteral("no kept messages");
     else if (state.count == 1)
-        text = QStringLiteral("Mailwick: 1 kept message");
+        text += QStringLiteral("1 kept message");
     else
-        text = QStringLiteral("Mailwick: %1 kept messages").arg(QLocale::system().toString(state.count));
+        text += QStringLiteral("%1 kept messages").arg(QLocale::system().toString(state.count));
     if (state.count > 0)
         text += QStringLiteral("\nNewest: %1: %2")
                     .arg(shortened(state.newestSender, QStringLiteral("(no sender)")),

@@ -12,6 +12,7 @@ FileOnClose fileOnClose(CloseReason reason)
     case CloseReason::TimeOut:
     case CloseReason::ReadElsewhere:
     case CloseReason::Flood:
+    case CloseReason::MarkedRead:
         return FileOnClose::Keep;
     }
     return FileOnClose::Keep;

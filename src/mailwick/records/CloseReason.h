@@ -13,6 +13,7 @@ enum class CloseReason {
     ReadElsewhere, // the watched message was read or removed in the mail program
     Flood,         // joined a flood's summary
     Dismissed,     // the report dismissed the message
+    MarkedRead,    // Mark as Read marked it read in the user's mail: kept for the report
 };
 
 enum class FileOnClose { Delete, Keep };

@@ -1,5 +1,6 @@
 #include "DialogOpening.h"
 
+#include "MarkRead.h"
 #include "OpenWindowCount.h"
 #include "ReadyDialogs.h"
 #include "notify/DialogScreen.h"
@@ -11,11 +12,19 @@
 
 namespace mailwick {
 
+std::function<bool(QString *problem)> markReadFor(const Request &request)
+{
+    if (!request.origin || !canMarkRead(*request.origin))
+        return {};
+    return [origin = *request.origin](QString *problem) { return markRead(origin, problem); };
+}
+
 QWidget *openClassicDialog(const Request &request, const SettingsSnapshot &settings)
 {
     const RequestFields &f = request.fields;
     classicF *window = takeClassicDialog();
-    window->present({f.sender, f.subject, f.recipients, f.date, dialogScreen(dialogOnPointerScreen(settings))});
+    window->present({f.sender, f.subject, f.recipients, f.date, dialogScreen(dialogOnPointerScreen(settings)),
+                     markReadFor(request)});
     // Where notifications go, beside those of every process.
     const DialogPosition position = placeNotificationBox(
         window, {QSize(pixelsToTwips(window->width()), pixelsToTwips(window->height())), window->screenTwips(),

@@ -7,6 +7,8 @@
 #include "records/Clock.h"
 #include "settings/SettingsStore.h"
 
+#include <functional>
+
 class QWidget;
 
 namespace mailwick {
@@ -17,5 +19,9 @@ namespace mailwick {
 QWidget *openModernDialog(Request request, const RequestFields &whole, const SettingsSnapshot &settings,
                           const Clock &clock);
 QWidget *openClassicDialog(const Request &request, const SettingsSnapshot &settings);
+
+// Mark as Read for the request's message where it lives, when its origin can be marked; else
+// nothing, and the dialog does not offer it.
+std::function<bool(QString *problem)> markReadFor(const Request &request);
 
 } // namespace mailwick

@@ -181,6 +181,7 @@ ViewAndAnimation makeView(const Request &request, const RequestFields &whole, co
     if (view.trayPlugin)
         own.messagePath.clear();
     view.messagePath = own.messagePath;
+    view.markRead = markReadFor(request);
     const DialogFields fields = readDialogFields(own, whole);
     const AutoSkin skin = autoSkin(readSetting(settings, setting::AutoSkin), fields.cut.sender, fields.cut.recipients,
                                    fields.cut.subject);

@@ -47,9 +47,9 @@ struct Request {
     qint64 reminderDue = 0; // a reminder: the minute it came due (seconds since 1970)
     // The message file as it was once taken over into the messages folder: a delete must
     // present it, so that a file which took its name since is spared.
-    std::optional<FileIdentity> taken;
+    std::optional<FileIdentity> taken = {};
     // Where the message is in the user's mail, when the watch or an account found it.
-    std::optional<MailOrigin> origin;
+    std::optional<MailOrigin> origin = {};
 };
 
 // A request for a message file, as the watch, the reminders and the report's re-notify make.

@@ -156,6 +156,11 @@ bool statusIconShown()
     return readGuardedNumber(setting::StatusIcon) != 0;
 }
 
+bool badgeShowsUnread()
+{
+    return readGuardedNumber(setting::BadgeShows) != 0;
+}
+
 QStringList readList(const SettingName &setting)
 {
     return readSettingList(SettingsRoot::CurrentUser, QString::fromLatin1(setting.keyPath),

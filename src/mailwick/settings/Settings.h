@@ -74,6 +74,9 @@ inline constexpr WholeNumberSetting ReportState{{"Software\\Mailwick", "ReportSt
 inline constexpr GuardedSetting PauseOnHover{{"Software\\Mailwick", "PauseOnHover"}, 1};
 // "1" (or missing): the resident service shows its status icon in the panel; "0": it does not.
 inline constexpr GuardedSetting StatusIcon{{"Software\\Mailwick", "StatusIcon"}, 1};
+// What the icon's badge counts: "0" the kept messages; "1" (or missing) the unread mail where
+// something counts it (a watched Maildir, a mail account), else the kept messages.
+inline constexpr GuardedSetting BadgeShows{{"Software\\Mailwick", "BadgeShows"}, 1};
 // A quiet time (QuietState.h): its end as seconds since 1970 (0 until resumed) and its start;
 // missing when there is none.
 inline constexpr SettingName QuietUntil{"Software\\Mailwick", "QuietUntil"};
@@ -151,6 +154,8 @@ bool pauseOnHover(const SettingsSnapshot &snapshot);
 bool dialogOnPointerScreen(const SettingsSnapshot &snapshot);
 // The resident service's status icon (on unless "0").
 bool statusIconShown();
+// Its badge counts the unread mail where that is counted (unless "0").
+bool badgeShowsUnread();
 
 // A list setting: its entries, a single text counting as a list of one; empty when missing.
 QStringList readList(const SettingName &setting);

@@ -5,6 +5,7 @@
 #include "platform/FileLock.h"
 #include "records/Folders.h"
 #include "records/MessageFiles.h"
+#include "request/MarkRead.h"
 #include "settings/Settings.h"
 
 #include <QDir>
@@ -66,6 +67,7 @@ MailWatch::MailWatch(QObject *parent) : QObject(parent)
 
 MailWatch::~MailWatch()
 {
+    setMarkRead(MailOrigin::Kind::Maildir, {});
     for (auto &folder : m_folders)
         saveState(*folder);
 }
@@ -102,6 +104,7 @@ void MailWatch::start()
     const QString incoming = incomingFolder();
     for (const QString &name : QDir(incoming).entryList({QStringLiteral("message-*")}, QDir::Files))
         takeOverMessageFile(incoming + QLatin1Char('/') + name, messageFileExtension());
+    registerMarkRead();
     setFolders(readList(setting::WatchFolders), true);
 }
 
@@ -183,6 +186,7 @@ void MailWatch::continueReading()
             m_leftDialogs.insert(folder->path, std::move(folder->dialogs));
         return true;
     });
+    countUnread();
     tellRefused(*reading);
     tellTroubles();
 }

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QFile;
@@ -53,6 +54,18 @@ public:
     void setMboxPartBytes(qint64 bytes) { m_mboxPartBytes = bytes; }
     // The list is being read or its folders taken up, a part at each turn of the event loop.
     bool reading() const;
+
+    // The unread messages of the watched Maildirs (their Maildir++ subfolders too): files in
+    // new/, and in cur/ without the seen flag, as the last look listed them. None while no
+    // Maildir is watched; an mbox counts nothing.
+    std::optional<int> unreadCount() const { return m_unread; }
+    // Every unread message of the watched Maildirs marked read; how many were, and the reasons
+    // of those that could not be (a few).
+    int markAllRead(QStringList *problems);
+
+signals:
+    // The unread count changed.
+    void unreadChanged();
 
 public slots:
     // The WatchFolders setting read again: folders added or removed in the options are taken
@@ -87,6 +100,7 @@ private:
         QString folder;  // the Maildir (sub)folder that holds it, for a Maildir message
         MaildirEntry entry;
         qint64 offset = -1; // where an mbox message starts
+        QString file = {};  // a Maildir message's file, where it was read (new/ or cur/)
     };
     // Keeps and tells the messages in order; how many of them are done. The rest could not be
     // kept: a Maildir's are not known, an mbox is read again from the first of them.
@@ -106,6 +120,10 @@ private:
     void stateChanged(Folder &folder);
     void saveState(Folder &folder);
     void closeReadDialogs(Folder &folder, const QByteArray &subfolder, const QList<MaildirEntry> &entries);
+    // The unread count summed again over the folders; told when it changed.
+    void countUnread();
+    // Mark as Read of a watched Maildir's message, while this watch runs.
+    void registerMarkRead();
     void changed(const QString &path);
 
     std::vector<std::unique_ptr<Folder>> m_folders;
@@ -128,6 +146,7 @@ private:
     // Dialogs of folders that left the list, by folder.
     QHash<QString, QHash<QByteArray, QPointer<QWidget>>> m_leftDialogs;
     std::unique_ptr<FileLock> m_lock;
+    std::optional<int> m_unread;
     friend std::unique_ptr<MailWatch> startMailWatch();
 };
 

@@ -43,15 +43,20 @@ Reading readPlainFile(const QString &path, QByteArray &text)
     return Reading::Read;
 }
 
-// A message of new/, read where it lies now: a reader may have moved it on to cur/ meanwhile.
-Reading readMaildirMessage(const QString &folder, const MaildirEntry &entry, QByteArray &text)
+// A message of new/, read where it lies now (*file): a reader may have moved it on to cur/
+// meanwhile.
+Reading readMaildirMessage(const QString &folder, const MaildirEntry &entry, QByteArray &text, QString *file)
 {
-    const Reading reading = readPlainFile(folder + QStringLiteral("/new/") + QFile::decodeName(entry.fileName), text);
+    *file = folder + QStringLiteral("/new/") + QFile::decodeName(entry.fileName);
+    const Reading reading = readPlainFile(*file, text);
     if (reading != Reading::Gone)
         return reading;
     const QStringList moved = QDir(folder + QStringLiteral("/cur"))
                                   .entryList({QFile::decodeName(entry.unique) + QStringLiteral(":*")}, QDir::Files | QDir::System);
-    return moved.isEmpty() ? Reading::Gone : readPlainFile(folder + QStringLiteral("/cur/") + moved.first(), text);
+    if (moved.isEmpty())
+        return Reading::Gone;
+    *file = folder + QStringLiteral("/cur/") + moved.first();
+    return readPlainFile(*file, text);
 }
 
 // Kept messages are written in batches of about this many bytes: a restore of large messages
@@ -86,6 +91,8 @@ private:
     // A flood that began with a few dialogs: they join its summary, their messages kept.
     void joinFlood();
     void openDialog(const Found &message, const QString &path, const QString &sender);
+    // The request for a kept copy, with where the message lives in the user's mail.
+    Request requestFor(const Found &message, const QString &copy) const;
     void finish();
 
     MailWatch &m_watch;
@@ -165,7 +172,7 @@ bool MailWatch::Announcement::readable(Found &message)
         return false;
     if (message.folder.isEmpty())
         return true;
-    const Reading reading = readMaildirMessage(message.folder, message.entry, message.text);
+    const Reading reading = readMaildirMessage(message.folder, message.entry, message.text, &message.file);
     if (reading == Reading::Gone) {
         // Gone before it could be read: a later look sees whether it moved on.
         m_folder.state.known.remove(message.key);
@@ -196,7 +203,7 @@ bool MailWatch::Announcement::keepAlone(qsizetype i, const QString &sender)
 
 bool MailWatch::Announcement::toldWhileQuiet(const Found &message, const KeptTexts &kept)
 {
-    if (keptWhileQuiet(requestForFile(kept.paths.first()))) {
+    if (keptWhileQuiet(requestFor(message, kept.paths.first()))) {
         m_folder.journal.told({message.key});
         qCInfo(watchLog).noquote() << "told" << 1 << m_label;
         return true;
@@ -250,13 +257,23 @@ void MailWatch::Announcement::joinFlood()
 
 void MailWatch::Announcement::openDialog(const Found &message, const QString &path, const QString &sender)
 {
-    QWidget *dialog = openNotification(requestForFile(path));
+    QWidget *dialog = openNotification(requestFor(message, path));
     m_folder.journal.told({message.key});
     qCInfo(watchLog).noquote() << "told" << 1 << m_label;
     if (dialog) {
         m_folder.dialogs.insert(message.key, dialog);
         m_lately->append({m_now, dialog, sender});
     }
+}
+
+Request MailWatch::Announcement::requestFor(const Found &message, const QString &copy) const
+{
+    Request request = requestForFile(copy);
+    MailOrigin origin;
+    origin.kind = message.folder.isEmpty() ? MailOrigin::Kind::Mbox : MailOrigin::Kind::Maildir;
+    origin.path = message.folder.isEmpty() ? m_folder.path : message.file;
+    request.origin = origin;
+    return request;
 }
 
 void MailWatch::Announcement::finish()

@@ -38,6 +38,7 @@ struct MailWatch::Folder {
     // Dialogs of the last two seconds, by the folder they came from, which a flood of that
     // folder takes into its summary.
     QHash<QString, QList<Opened>> lately;
+    int unread = -1; // a Maildir's unread messages at the last look; -1 for an mbox or none yet
     bool scheduled = false;
     bool stateChanged = false; // not written yet
     bool saveWaiting = false;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace mailwick {
@@ -38,6 +39,14 @@ void MailWatch::lookMaildir(Folder &folder, bool atStart)
         return;
     }
     folder.trouble.recovered();
+    // Counted from this listing: no look of its own.
+    int unread = 0;
+    for (const MaildirListing &listing : std::as_const(listed))
+        unread += int(std::count_if(listing.entries.cbegin(), listing.entries.cend(), [](const MaildirEntry &entry) {
+            return !entry.inCur || !maildirHasFlag(entry.fileName, 'S');
+        }));
+    folder.unread = unread;
+    countUnread();
 
     const bool firstLook = !folder.state.stored;
     const QSet<QByteArray> knownBefore = folder.state.known;
