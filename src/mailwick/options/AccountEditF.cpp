@@ -185,7 +185,9 @@ void AccountEditF::startProbe(const Account &account, const QString &password)
 void AccountEditF::setTesting(bool testing)
 {
     m_testing = testing;
-    testD->setText(testing ? QStringLiteral("Testing...") : QStringLiteral("&Test"));
+    // The key stays the button's while it tests: a second Alt+T is ignored there, not taken
+    // by the control that has the focus.
+    testD->setText(testing ? QStringLiteral("&Testing...") : QStringLiteral("&Test"));
     if (testing) {
         say(QStringLiteral("Connecting to %1...").arg(hostT->text().trimmed()), false);
         certificateL->hide();
@@ -198,7 +200,7 @@ void AccountEditF::showOutcome(const ProbeResult &result)
     setTesting(false);
     QString text = result.message;
     if (result.ok && !result.missing.isEmpty())
-        text += QStringLiteral("\nNot on the server: %1").arg(result.missing.join(QStringLiteral(", ")));
+        text += QStringLiteral(". Not on the server: %1").arg(result.missing.join(QStringLiteral(", ")));
     say(text, !result.ok || !result.missing.isEmpty());
     m_offered.clear();
     if (result.ok || result.certificateFingerprint.isEmpty())
@@ -208,7 +210,7 @@ void AccountEditF::showOutcome(const ProbeResult &result)
     QString spaced;
     for (qsizetype i = 0; i < m_offered.size(); i += 2)
         spaced += (i ? QStringLiteral(":") : QString()) + m_offered.mid(i, 2).toUpper();
-    certificateL->setText(QStringLiteral("The server's certificate failed the check: %1\nSHA-256 fingerprint: %2")
+    certificateL->setText(QStringLiteral("The server's certificate failed the check: %1. SHA-256 fingerprint: %2")
                               .arg(result.certificateProblem, spaced));
     certificateL->show();
     trustD->show();
@@ -219,8 +221,9 @@ void AccountEditF::trustCertificate()
     if (m_offered.isEmpty())
         return;
     m_account.acceptedCertificate = m_offered;
-    certificateL->setText(certificateL->text() + QStringLiteral("\nTrusted for this account once you press OK; "
-                                                                "another certificate is asked about again."));
+    certificateL->setText(QStringLiteral("This certificate is trusted for this account once you press OK; "
+                                         "another one is asked about again. SHA-256 fingerprint: %1")
+                              .arg(m_offered));
     trustD->hide();
     testD->setFocus();
     say(QStringLiteral("Certificate trusted: Test again to connect with it"), false);

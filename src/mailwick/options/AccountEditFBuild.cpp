@@ -163,8 +163,7 @@ void AccountEditF::buildTest(QVBoxLayout *outer)
 
 void AccountEditF::nameForReaders()
 {
-    outcomeL->setAccessibleName(QStringLiteral("Test outcome"));
-    certificateL->setAccessibleName(QStringLiteral("Certificate"));
+    // The outcome and certificate labels are read by their text, as they change.
     nameControls(this);
     // The focus goes down the form, the test and its certificate, then OK and Cancel.
     const QList<QWidget *> order{nameT, hostT, securityC, portT, userT, passwordT, commandC, commandT,

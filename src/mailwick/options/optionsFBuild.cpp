@@ -156,11 +156,13 @@ void optionsF::buildWatchedFolders(QVBoxLayout *content)
     QPalette refusedPalette = watchRefusedL->palette();
     refusedPalette.setColor(QPalette::WindowText, QColor(0xA0, 0x10, 0x10));
     watchRefusedL->setPalette(refusedPalette);
-    watched->addWidget(WatchFoldersList, 0, 0, 4, 1);
+    // Two buttons a row: the accounts' button takes no height of its own.
+    watched->addWidget(WatchFoldersList, 0, 0, 3, 1);
     watched->addWidget(addFolderD, 0, 1);
-    watched->addWidget(addMboxD, 1, 1);
-    watched->addWidget(removeFolderD, 2, 1);
-    watched->addWidget(accountsD, 3, 1);
+    watched->addWidget(addMboxD, 0, 2);
+    watched->addWidget(removeFolderD, 1, 1);
+    watched->addWidget(accountsD, 1, 2);
+    watched->setRowStretch(2, 1);
     // Who does the watching, and whether it runs: nothing is told while it does not.
     watchServiceL = named(new QLabel(FrameWatchFolders), "watchServiceL");
     watchServiceL->setWordWrap(true);
@@ -178,7 +180,7 @@ void optionsF::buildWatchedFolders(QVBoxLayout *content)
     serviceRow->addWidget(watchRefusedL, 1);
     serviceRow->addWidget(startServiceD);
     serviceRow->addWidget(watchSessionC);
-    watched->addLayout(serviceRow, 4, 0, 1, 2);
+    watched->addLayout(serviceRow, 3, 0, 1, 3);
     watched->setColumnStretch(0, 1);
     content->addWidget(FrameWatchFolders);
     connectWatchedFolders();
