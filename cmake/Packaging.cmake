@@ -23,7 +23,10 @@ set(CPACK_PACKAGE_HOMEPAGE_URL "")
 # Dependencies come from the libraries the binaries link, through dpkg-shlibdeps. The sound
 # goes through libcanberra, which plays through the desktop's sound server only with this.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libcanberra-pulse)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcanberra-pulse, gnome-keyring")
+# QtKeychain opens libsecret at run time, which dpkg-shlibdeps cannot see; gnome-keyring (or
+# another Secret Service) keeps the accounts' passwords.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libsecret-1-0)
 # Files that name the installed program (the activation file, the desktop entries) are written
 # at install time from CMAKE_INSTALL_PREFIX: the package is staged with DESTDIR, so they name
 # the program where the package puts it.

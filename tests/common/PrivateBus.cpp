@@ -2,6 +2,9 @@
 
 #include "X11Tools.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace mailwick::test {
 
 bool PrivateBus::available()
@@ -34,6 +37,29 @@ bool PrivateBus::start(const QString &dataHome, const QProcessEnvironment &forSe
     busEnvironment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
     busEnvironment.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/nonexistent"));
     return launch(*this, busEnvironment, QProcessEnvironment::systemEnvironment());
+}
+
+bool PrivateBus::startWithoutServices(const QString &folder)
+{
+    QDir().mkpath(folder);
+    const QString config = folder + QStringLiteral("/bus.conf");
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    // The session configuration without its service folders.
+    file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig><type>session</type><listen>unix:dir=" + folder.toUtf8() + "</listen>"
+               "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
+               "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n");
+    file.close();
+    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                                                 QStringLiteral("--print-address=1")});
+    if (!daemon.waitForReadyRead(10000))
+        return false;
+    environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(daemon.readLine().trimmed()));
+    return true;
 }
 
 bool PrivateBus::startWithSystemServices(const QProcessEnvironment &base)

@@ -21,6 +21,9 @@ struct PrivateBus {
     // A bus that starts the system's own services (the accessibility bus among them), it and
     // they running in base (a display of the test's own).
     bool startWithSystemServices(const QProcessEnvironment &base);
+    // A bus that starts nothing at all, not even the system's services (a keyring, a prompter):
+    // only what the test runs answers; folder holds its configuration.
+    bool startWithoutServices(const QString &folder);
     QString address() const;
     ~PrivateBus();
 };

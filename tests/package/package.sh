@@ -98,6 +98,8 @@ while read -r f; do
     tr ' ' '\n' <<<"$depends" | grep -qxF -- "$owner" || fail "$f needs $soname from $owner, which the package does not depend on"
   done
 done <"$scratch/files"
+# QtKeychain opens libsecret at run time, which no binary names.
+tr ' ' '\n' <<<"$depends" | grep -qxF libsecret-1-0 || fail "the package does not depend on libsecret-1-0, which the keyring needs"
 
 export MAILWICK_HOME=$scratch/home XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data
 export XDG_RUNTIME_DIR=$scratch/runtime

@@ -1,5 +1,7 @@
 #include "AccountSecret.h"
 
+#include "AccountKeyring.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -36,12 +38,8 @@ SecretResult passwordFromCommand(const QString &command)
 void fetchSecret(const Account &account, QObject *context, std::function<void(const SecretResult &)> done)
 {
     QPointer<QObject> guard(context);
-    if (account.secretSource != SecretSource::Command) {
-        QMetaObject::invokeMethod(context, [done] {
-            done({false, {}, QStringLiteral("The keyring cannot be reached")});
-        }, Qt::QueuedConnection);
-        return;
-    }
+    if (account.secretSource != SecretSource::Command)
+        return readKeyringSecret(account, context, std::move(done));
     QThreadPool::globalInstance()->start([command = account.passwordCommand, guard, done] {
         const SecretResult result = passwordFromCommand(command);
         if (guard)

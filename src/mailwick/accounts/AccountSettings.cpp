@@ -77,6 +77,20 @@ bool usableId(const QString &id)
     return true;
 }
 
+// The values of accounts no longer listed go, so that nothing of a removed account (its
+// password command, an accepted certificate) stays behind for a later one of that id.
+void removeUnlisted(const QStringList &ids, QList<SettingText> &values)
+{
+    static const char *const names[] = {"Name", "Host", "Port", "Security", "User", "Folders", "IdleConnections",
+                                        "PollMinutes", "Secret", "PasswordCommand", "AcceptedCertificate"};
+    for (const QString &old : readSettingList(SettingsRoot::CurrentUser, kMailwickKey, QStringLiteral("Accounts"))) {
+        if (ids.contains(old) || !usableId(old))
+            continue;
+        for (const char *name : names) // an empty list removes the value
+            values.append({kAccountsKey + QLatin1Char('\\') + old, QString::fromLatin1(name), QString(), QStringList()});
+    }
+}
+
 } // namespace
 
 QList<Account> readAccounts()
@@ -116,6 +130,7 @@ bool writeAccounts(const QList<Account> &accounts)
         put("PasswordCommand", a.passwordCommand);
         put("AcceptedCertificate", a.acceptedCertificate);
     }
+    removeUnlisted(ids, values);
     values.append({kMailwickKey, QStringLiteral("Accounts"), QString(), ids});
     return writeSettings(SettingsRoot::CurrentUser, values);
 }

@@ -1,5 +1,7 @@
 #include "optionsF.h"
 
+#include "AccountsF.h"
+
 #include "OptionsHooks.h"
 #include "platform/ServiceLock.h"
 
@@ -404,6 +406,14 @@ void optionsF::placeAtTwips(int left, int top)
 void optionsF::moveByTwips(int dx, int dy)
 {
     m_place.moveBy(dx, dy);
+}
+
+void optionsF::showAccounts()
+{
+    // Each change there is written at once: apply and cancel here leave the accounts alone.
+    auto *accounts = new AccountsF(this);
+    accounts->setAttribute(Qt::WA_DeleteOnClose);
+    accounts->open();
 }
 
 optionsF *showOptions(QWidget *owner)

@@ -73,6 +73,7 @@ private:
     void chooseWatchedFolder(bool mbox);
     void removeWatchedFolder();
     void startService();
+    void showAccounts();
     // Why a chosen path was not added, in the service note's place; empty: the note again.
     void showRefusal(const QString &reason, const QString &path);
     QStringList watchedFolders() const;
@@ -100,6 +101,7 @@ private:
     QPushButton *addFolderD = nullptr;
     QPushButton *addMboxD = nullptr;
     QPushButton *removeFolderD = nullptr;
+    QPushButton *accountsD = nullptr; // the "Accounts" dialog: mail accounts on IMAP servers
     QLabel *watchRefusedL = nullptr; // why the last chosen path was not added
     QLabel *watchServiceL = nullptr; // whether the service that watches runs
     QPushButton *startServiceD = nullptr;

@@ -158,6 +158,9 @@ void optionsF::buildWatchedFolders(QVBoxLayout *content)
     addFolderD = named(new QPushButton(QStringLiteral("Add Folder..."), FrameWatchFolders), "addFolderD");
     addMboxD = named(new QPushButton(QStringLiteral("Add mbo&x..."), FrameWatchFolders), "addMboxD");
     removeFolderD = named(new QPushButton(QStringLiteral("Remove"), FrameWatchFolders), "removeFolderD");
+    // Every letter of its caption is another control's key already.
+    accountsD = named(new QPushButton(QStringLiteral("Accounts..."), FrameWatchFolders), "accountsD");
+    accountsD->setToolTip(QStringLiteral("Mail accounts on IMAP servers, watched as these folders are"));
     // Why a chosen path was not added: shown in the service note's place until the next
     // choice, so that the window keeps its height (it has to fit a 768-pixel screen).
     watchRefusedL = named(new QLabel(FrameWatchFolders), "watchRefusedL");
@@ -168,10 +171,13 @@ void optionsF::buildWatchedFolders(QVBoxLayout *content)
     QPalette refusedPalette = watchRefusedL->palette();
     refusedPalette.setColor(QPalette::WindowText, QColor(0xA0, 0x10, 0x10));
     watchRefusedL->setPalette(refusedPalette);
+    // Two buttons a row: the accounts' button takes no height of its own.
     watched->addWidget(WatchFoldersList, 0, 0, 3, 1);
     watched->addWidget(addFolderD, 0, 1);
-    watched->addWidget(addMboxD, 1, 1);
-    watched->addWidget(removeFolderD, 2, 1);
+    watched->addWidget(addMboxD, 0, 2);
+    watched->addWidget(removeFolderD, 1, 1);
+    watched->addWidget(accountsD, 1, 2);
+    watched->setRowStretch(2, 1);
     // Who does the watching, and whether it runs: nothing is told while it does not.
     watchServiceL = named(new QLabel(FrameWatchFolders), "watchServiceL");
     watchServiceL->setWordWrap(true);
@@ -189,7 +195,7 @@ void optionsF::buildWatchedFolders(QVBoxLayout *content)
     serviceRow->addWidget(watchRefusedL, 1);
     serviceRow->addWidget(startServiceD);
     serviceRow->addWidget(watchSessionC);
-    watched->addLayout(serviceRow, 3, 0, 1, 2);
+    watched->addLayout(serviceRow, 3, 0, 1, 3);
     watched->setColumnStretch(0, 1);
     content->addWidget(FrameWatchFolders);
     connectWatchedFolders();
@@ -207,6 +213,7 @@ void optionsF::connectWatchedFolders()
     connect(addFolderD, &QPushButton::clicked, this, [this] { chooseWatchedFolder(false); });
     connect(addMboxD, &QPushButton::clicked, this, [this] { chooseWatchedFolder(true); });
     connect(removeFolderD, &QPushButton::clicked, this, &optionsF::removeWatchedFolder);
+    connect(accountsD, &QPushButton::clicked, this, &optionsF::showAccounts);
     // The letters of "Add Folder" and "Remove" are other controls' keys: in the list, Insert
     // adds a folder and Delete removes one.
     WatchFoldersList->installEventFilter(this);
