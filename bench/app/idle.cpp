@@ -10,6 +10,7 @@
 // The interval is 60 seconds unless given (600 for the full figure).
 #include "KeptMessages.h"
 #include "MappedWindow.h"
+#include "platform/HandOverSocket.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,7 +109,14 @@ Idle measureIdle(const QString &program, const QString &mode, const QString &tit
     if (!p.waitForStarted(10000))
         return r;
     const auto deadline = begin + std::chrono::minutes(10);
-    while (!findWindowTitled(title.toStdString()) && Clock::now() < deadline)
+    // The service shows nothing: it is up once it answers a hand-over (one for another
+    // display, which it answers without opening anything).
+    const std::string elsewhere = qEnvironmentVariable("DISPLAY").toStdString() + "-elsewhere";
+    const auto up = [&] {
+        return mode == QLatin1String("-Schedule") ? sendHandOver(elsewhere, "", 500) == HandOverSent::OtherDisplay
+                                                   : findWindowTitled(title.toStdString()).has_value();
+    };
+    while (!up() && Clock::now() < deadline)
         QThread::msleep(50);
     long long last = cpuTime(p.processId()).ticks;
     for (;;) {

@@ -177,14 +177,10 @@ struct Desk {
         service.setProcessEnvironment(environment);
         service.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         service.start(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Schedule")});
-        // Serving once its hidden report, the hand-overs' target, is on the display.
+        // Serving once it listens for hand-overs.
+        const QString socket = environment.value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/mailwick-handover");
         return service.waitForStarted()
-            && QTest::qWaitFor([this] {
-                   return !runTool(QStringLiteral("xdotool"),
-                                   {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Bulletin Board$")},
-                                   environment)
-                               .isEmpty();
-               }, 20000);
+            && QTest::qWaitFor([&] { return socketListenerPid(socket) == service.processId(); }, 20000);
     }
 
     bool startWatcher()
