@@ -1,4 +1,5 @@
 #include "AccountEditF.h"
+#include "NamedWidget.h"
 
 #include "windows/Accessibility.h"
 #include "windows/Twips.h"
@@ -21,13 +22,6 @@
 namespace mailwick {
 
 namespace {
-
-template <typename T>
-T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QLabel *buddyLabel(const QString &text, QWidget *buddy, const char *name, QWidget *parent)
 {

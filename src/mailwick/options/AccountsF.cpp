@@ -1,4 +1,5 @@
 #include "AccountsF.h"
+#include "NamedWidget.h"
 
 #include "AccountEditF.h"
 
@@ -26,17 +27,6 @@ QString accountCaption(const Account &account)
 {
     return QStringLiteral("%1 (%2@%3)").arg(account.name, account.user, account.host);
 }
-
-namespace {
-
-template <typename T>
-T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-} // namespace
 
 AccountsF::AccountsF(QWidget *owner) : QDialog(owner)
 {

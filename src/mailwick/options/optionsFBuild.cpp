@@ -1,4 +1,5 @@
 #include "optionsF.h"
+#include "NamedWidget.h"
 
 #include "windows/Accessibility.h"
 #include "windows/CaptionDrag.h"
@@ -21,17 +22,6 @@
 // is also the order the focus takes them.
 
 namespace mailwick {
-
-namespace {
-
-template <typename T>
-T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-} // namespace
 
 void optionsF::build()
 {
