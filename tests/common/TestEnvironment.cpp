@@ -28,7 +28,7 @@ void useTemporaryFolders()
     const QString path = root->path();
     for (const char *sub : {"home", "config", "cache", "data", "runtime"})
         QDir(path).mkpath(QLatin1String(sub));
-    // The instance lock lives in the runtime folder: each test program has its own.
+    // The locks and the hand-over socket live in the runtime folder: each test program has its own.
     QFile::setPermissions(path + QStringLiteral("/runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path + QStringLiteral("/runtime")));

@@ -34,7 +34,7 @@ private:
 bool lockWithin(int fd, int waitMs, bool *timedOut = nullptr);
 
 // The lock through which the program's processes take turns to write the settings file,
-// beside the instance lock.
+// beside the program's other locks.
 std::string settingsWriteLockPath();
 
 } // namespace mailwick

@@ -32,7 +32,7 @@ private:
     int m_fd = -1;
 };
 
-// "mailwick-places-<display>" beside the instance lock; the display's name is kept to
+// "mailwick-places-<display>" beside the program's other locks; the display's name is kept to
 // letters, digits, '.', '-' and '_', and ":0.0" names the same record as ":0".
 std::string placementRecordPath();
 
