@@ -112,7 +112,8 @@ private slots:
         QVERIFY(listeningForHandOvers());
 
         QProcess second;
-        // The dynamic loader lists every library it loads: a hand-over loads no Qt at all.
+        // The dynamic loader lists every library it loads: a hand-over loads no Qt and no X
+        // library at all.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
         second.setProcessEnvironment(environment);
@@ -131,8 +132,8 @@ private slots:
         // The second process showed nothing of its own.
         QCOMPARE(windowsTitled(kClassicTitle, secondPid).size(), 0);
         const QByteArray loaded = second.readAllStandardError();
-        QVERIFY2(loaded.contains("libxcb"), loaded.right(2000).constData());
-        for (const char *heavy : {"libQt6", "libicu", "libmailwick-windows", "libgmime"})
+        QVERIFY2(loaded.contains("libc.so"), loaded.right(2000).constData());
+        for (const char *heavy : {"libQt6", "libicu", "libmailwick-windows", "libgmime", "libxcb"})
             QVERIFY2(!loaded.contains(heavy), heavy);
     }
 

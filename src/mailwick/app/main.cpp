@@ -3,8 +3,6 @@
 #include "LightStart.h"
 #include "platform/ProgramLibrary.h"
 
-#include <xcb/xcb.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -14,13 +12,25 @@ namespace {
 
 // Held from the light start until the windows part has its own connection: a bare X server
 // (Xvfb) resets when its last client leaves and then refuses the next one for a moment. Not
-// longer, as every process connected twice would halve the clients a server takes.
-xcb_connection_t *heldDisplay = nullptr;
+// longer, as every process connected twice would halve the clients a server takes. libxcb is
+// opened only here, so that a start that hands its request over loads no X library at all.
+void *heldDisplay = nullptr;
+void (*disconnectDisplay)(void *) = nullptr;
+
+void holdDisplay()
+{
+    void *xcb = ::dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
+    using Connect = void *(*)(const char *, int *);
+    const auto connect = xcb ? reinterpret_cast<Connect>(::dlsym(xcb, "xcb_connect")) : nullptr;
+    disconnectDisplay = xcb ? reinterpret_cast<void (*)(void *)>(::dlsym(xcb, "xcb_disconnect")) : nullptr;
+    if (connect && disconnectDisplay)
+        heldDisplay = connect(nullptr, nullptr);
+}
 
 void releaseDisplay()
 {
     if (heldDisplay)
-        xcb_disconnect(heldDisplay);
+        disconnectDisplay(heldDisplay);
     heldDisplay = nullptr;
 }
 
@@ -36,7 +46,7 @@ int main(int argc, char **argv)
         return 0;
 
     if (const char *display = std::getenv("DISPLAY"); display && *display)
-        heldDisplay = xcb_connect(nullptr, nullptr);
+        holdDisplay();
 
     const std::string path = programLibraryPath(MAILWICK_WINDOWS_LIBRARY);
     void *windows = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
