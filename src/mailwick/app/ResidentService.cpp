@@ -1,4 +1,5 @@
 #include "ResidentService.h"
+#include "watch/AccountWatch.h"
 
 #include "AlarmWiring.h"
 #include "panel/StatusIcon.h"
@@ -153,6 +154,10 @@ void ResidentService::start()
     m_watch = startMailWatch();
     if (m_watch)
         connect(this, &ResidentService::settingsChanged, m_watch.get(), [watch = m_watch.get()] { watch->settingsChanged(); });
+    // The folders of the mail accounts.
+    m_accounts = std::make_unique<AccountWatch>();
+    connect(this, &ResidentService::settingsChanged, m_accounts.get(), [accounts = m_accounts.get()] { accounts->settingsChanged(); });
+    m_accounts->start();
 }
 
 void ResidentService::startIcon()
@@ -229,6 +234,7 @@ void ResidentService::showAlarmInReport(const QString &key, const FileIdentity &
 void ResidentService::stopWatch()
 {
     m_watch.reset();
+    m_accounts.reset();
 }
 
 void ResidentService::end()
@@ -239,6 +245,7 @@ void ResidentService::end()
     // At once, also while a notification keeps the process: its lock goes with it, so the
     // next service takes the watch up.
     m_watch.reset();
+    m_accounts.reset();
     m_minute.stop();
     m_index.reset();
     if (m_icon)

@@ -20,6 +20,7 @@ namespace mailwick {
 
 class FolderChanges;
 class KeptIndex;
+class AccountWatch;
 class MailWatch;
 class StatusIcon;
 class reportF;
@@ -38,6 +39,9 @@ public:
 
     KeptIndex *index() const { return m_index.get(); }
     StatusIcon *statusIcon() const;
+    // The watch of the mail accounts: unread counts and "Mark as Read" for their messages;
+    // null before start() and after end().
+    AccountWatch *accountWatch() const { return m_accounts.get(); }
     QWidget *handOverWindow() const;
     QTimer *timer() { return &m_minute; }
 
@@ -70,6 +74,7 @@ private:
     QTimer m_minute;
     std::unique_ptr<FolderChanges> m_settingsChanges;
     std::unique_ptr<MailWatch> m_watch;
+    std::unique_ptr<AccountWatch> m_accounts;
     QPointer<StatusIcon> m_icon;
     QPointer<QWidget> m_handOver;
     bool m_ended = false;
