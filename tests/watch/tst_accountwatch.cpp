@@ -12,6 +12,7 @@
 #include "settings/SettingsStore.h"
 #include "watch/AccountWatch.h"
 #include "watch/ImapFolderState.h"
+#include "watch/WatchJournal.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -21,6 +22,7 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 using namespace mailwick;
 using namespace mailwick::test;
@@ -250,6 +252,59 @@ private slots:
         QVERIFY(m_server->save(QStringLiteral("INBOX"), imapTestMessage("After the change")));
         QTRY_COMPARE_WITH_TIMEOUT(subjects(), QStringList{QStringLiteral("After the change")}, kWaitMs);
         QCOMPARE(keptCount(), 1);
+    }
+
+    // A service killed after a copy was kept but before its state learnt it: the start tells
+    // it in its summary, from the copy, not fetched and kept again.
+    void killedAfterKeeping()
+    {
+        QVERIFY(watch(account()));
+        m_watch.reset();
+        QVERIFY(m_server->save(QStringLiteral("INBOX"), imapTestMessage("Kept, then killed")));
+        const QString name = QStringLiteral("message_1.") + messageFileExtension();
+        const QString copy = writeTestFile(messagesFolder() + name, imapTestMessage("Kept, then killed"));
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(copy).constData(), &status), 0);
+        const QString statePath = imapStatePath(QStringLiteral("acct1"), QStringLiteral("INBOX"));
+        const quint32 validity = loadImapState(statePath).uidValidity;
+        QCOMPARE(loadImapState(statePath).lastUid, 1u);
+        writeTestFile(watchJournalPath(statePath),
+                      journalLine({imapMessageKey(validity, 2), name, quint64(status.st_dev), quint64(status.st_ino), false}));
+        QVERIFY(watch(account()));
+        QTRY_COMPARE_WITH_TIMEOUT(boxTexts(QStringLiteral("watchSummary")).size(), 1, kWaitMs);
+        QVERIFY(boxTexts(QStringLiteral("watchSummary")).first().startsWith(QStringLiteral("1 new message in Work/INBOX from Ann Lee")));
+        QCOMPARE(subjects(), QStringList());
+        QCOMPARE(filesIn(messagesFolder()), QStringList{name});
+        QTRY_COMPARE_WITH_TIMEOUT(loadImapState(statePath).lastUid, 2u, kWaitMs);
+        m_watch.reset();
+        closeEverything();
+        QVERIFY(watch(account()));
+        QTest::qWait(500);
+        QCOMPARE(boxTexts(QStringLiteral("watchSummary")), QStringList());
+        QCOMPARE(keptCount(), 1);
+    }
+
+    // Folders beyond the IDLE connections are asked with STATUS at each poll; the account's
+    // unread count sums its folders.
+    void polledFolder()
+    {
+        QVERIFY(m_server->createFolder(QStringLiteral("Lists")));
+        QVERIFY(m_server->save(QStringLiteral("Lists"), imapTestMessage("Old list mail")));
+        Account two = account("secret", {QStringLiteral("INBOX"), QStringLiteral("Lists")});
+        two.idleConnections = 1;
+        QVERIFY(writeAccounts({two}));
+        m_watch = std::make_unique<AccountWatch>();
+        m_watch->setPollInterval(500);
+        m_watch->start();
+        QTRY_COMPARE_WITH_TIMEOUT(m_watch->unreadCount(QStringLiteral("acct1")), 2, kWaitMs);
+        QVERIFY(m_server->save(QStringLiteral("Lists"), imapTestMessage("New list mail")));
+        QTRY_COMPARE_WITH_TIMEOUT(subjects(), QStringList{QStringLiteral("New list mail")}, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_watch->unreadCount(QStringLiteral("acct1")), 3, kWaitMs);
+        QVERIFY(!m_server->flags(QStringLiteral("Lists"), 2).contains(QStringLiteral("\\Seen")));
+        // Read elsewhere: the poll sees it and the dialog closes.
+        QVERIFY(m_server->setSeen(QStringLiteral("Lists"), 2));
+        QTRY_COMPARE_WITH_TIMEOUT(subjects(), QStringList(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_watch->unreadCount(QStringLiteral("acct1")), 2, kWaitMs);
     }
 
     void faults_data()

@@ -246,6 +246,15 @@ std::optional<QStringList> ImapSession::listFolders()
 
 std::optional<ImapFolderStatus> ImapSession::status(const QString &folder)
 {
+    // The folder selected answers from this session's view of it until a NOOP brings it up
+    // to date.
+    if (folder == m_selected) {
+        const int result = mailimap_noop(m_imap);
+        if (result != MAILIMAP_NO_ERROR) {
+            failed(result, QStringLiteral("the folder's status"));
+            return std::nullopt;
+        }
+    }
     mailimap_status_att_list *asked = mailimap_status_att_list_new_empty();
     for (const int att : {MAILIMAP_STATUS_ATT_MESSAGES, MAILIMAP_STATUS_ATT_UIDNEXT, MAILIMAP_STATUS_ATT_UIDVALIDITY,
                           MAILIMAP_STATUS_ATT_UNSEEN})

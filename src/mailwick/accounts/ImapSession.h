@@ -66,7 +66,7 @@ public:
     void interrupt();
 
     std::optional<QStringList> listFolders();
-    // STATUS of a folder (not the one selected, as the protocol prefers).
+    // STATUS of a folder (the one selected brought up to date first).
     std::optional<ImapFolderStatus> status(const QString &folder);
     // EXAMINE: selected read-only, so that nothing read marks a message seen.
     std::optional<ImapFolderStatus> examine(const QString &folder);

@@ -123,7 +123,7 @@ void AccountWatch::startWorkers(Running &running, const QString &password)
             groups.last().append(folders[i]);
     }
     for (qsizetype g = 0; g < groups.size(); ++g) {
-        AccountWorker::Start start{running.account, password, groups[g], g < idle, {}, m_timeoutSeconds, m_idleRenewSeconds};
+        AccountWorker::Start start{running.account, password, groups[g], g < idle, {}, m_timeoutSeconds, m_idleRenewSeconds, m_pollMs};
         for (const QString &name : std::as_const(groups[g]))
             start.states.insert(name, folder(running, name).state);
         auto worker = std::make_unique<AccountWorker>(std::move(start));

@@ -41,6 +41,9 @@ public:
     void setClock(std::function<qint64()> now) { m_now = std::move(now); }
     // Worker time-outs and IDLE renewal, shorter in tests.
     void setTimeouts(int seconds, int idleRenewSeconds);
+    // How often folders beyond the IDLE connections are asked (the account's pollMinutes
+    // unless set), for tests.
+    void setPollInterval(int ms) { m_pollMs = ms; }
 
     // The accounts of the settings file connected; mail that came while the service was away
     // summed up per folder.
@@ -93,6 +96,7 @@ private:
     TroubleNotice m_keepTrouble;
     int m_timeoutSeconds = 30;
     int m_idleRenewSeconds = 25 * 60;
+    int m_pollMs = 0;
 };
 
 } // namespace mailwick

@@ -149,6 +149,13 @@ void AccountWatch::announce(Running &running, Folder &f, const QList<ImapMessage
         if (saveImapState(f.statePath, f.state))
             f.journal.reset({});
     }
+    if (count < messages.size()) {
+        // Not kept, so not known: fetched again at the connection's next look.
+        for (const auto &worker : running.workers) {
+            if (worker->serves(f.name))
+                worker->rewind(f.name, f.state.lastUid);
+        }
+    }
     if (kept.error != 0 && m_keepTrouble.failed(QString::fromLocal8Bit(std::strerror(kept.error))))
         showKeepTrouble(QDir::toNativeSeparators(messagesFolder()), QString::fromLocal8Bit(std::strerror(kept.error)));
     else if (kept.error == 0)

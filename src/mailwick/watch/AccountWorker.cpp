@@ -60,6 +60,22 @@ void AccountWorker::markRead(const QString &folder, quint32 uid)
         (void)::write(m_wake[1], "m", 1);
 }
 
+void AccountWorker::rewind(const QString &folder, quint32 lastUid)
+{
+    QMutexLocker lock(&m_mutex);
+    m_rewinds.insert(folder, lastUid);
+}
+
+void AccountWorker::applyRewinds()
+{
+    QMutexLocker lock(&m_mutex);
+    for (auto it = m_rewinds.cbegin(); it != m_rewinds.cend(); ++it) {
+        ImapFolderState &state = m_start.states[it.key()];
+        state.lastUid = qMin(state.lastUid, it.value());
+    }
+    m_rewinds.clear();
+}
+
 void AccountWorker::drainWake()
 {
     char buffer[64];
@@ -119,15 +135,38 @@ bool AccountWorker::session(ImapSession &imap)
             drainWake();
             if (end == ImapSession::IdleEnd::Failed)
                 return held;
-        } else if (!pause(m_start.account.pollMinutes * 60 * 1000)) {
+        } else if (!pause(m_start.pollMs > 0 ? m_start.pollMs : qMax(1, m_start.account.pollMinutes) * 60 * 1000)) {
             break;
         }
     }
     return held;
 }
 
+bool AccountWorker::unchanged(ImapSession &imap, const QString &folder)
+{
+    const auto status = imap.status(folder);
+    if (!status)
+        return false;
+    const ImapFolderState &state = m_start.states[folder];
+    bool watching;
+    {
+        QMutexLocker lock(&m_mutex);
+        watching = !m_watched.value(folder).isEmpty() || m_rewinds.contains(folder);
+    }
+    if (watching || status->uidValidity != state.uidValidity || status->uidNext != state.lastUid + 1)
+        return false;
+    emit unseenCounted(folder, status->unseen);
+    return true;
+}
+
 bool AccountWorker::check(ImapSession &imap, const QString &folder)
 {
+    const bool polled = !(m_start.idle && m_start.folders.size() == 1);
+    if (polled && m_looked.contains(folder) && unchanged(imap, folder))
+        return true;
+    if (!imap.isOpen())
+        return false;
+    applyRewinds();
     const auto status = imap.examine(folder);
     if (!status)
         return false;

@@ -29,6 +29,7 @@ public:
         QHash<QString, ImapFolderState> states; // as the window thread knows them
         int timeoutSeconds = 30;
         int idleRenewSeconds = 25 * 60; // before the 29 minutes servers allow
+        int pollMs = 0; // the account's pollMinutes unless set
     };
     explicit AccountWorker(Start start, QObject *parent = nullptr);
     ~AccountWorker() override;
@@ -40,6 +41,8 @@ public:
     // \Seen set on the server for the message, from this thread's connection.
     void markRead(const QString &folder, quint32 uid);
     bool serves(const QString &folder) const { return m_start.folders.contains(folder); }
+    // The messages after the UID fetched again at the next look: their copies could not be kept.
+    void rewind(const QString &folder, quint32 lastUid);
 
 signals:
     // New messages of the folder (none at a first look or a UIDVALIDITY change, which only
@@ -59,6 +62,10 @@ protected:
 private:
     bool session(ImapSession &imap);
     bool check(ImapSession &imap, const QString &folder);
+    // A polled folder's STATUS: true when nothing changed (its unseen count told), so that it
+    // need not be examined.
+    bool unchanged(ImapSession &imap, const QString &folder);
+    void applyRewinds();
     bool fetchNew(ImapSession &imap, const QString &folder, ImapFolderState &state, quint32 uidNext, bool atStart);
     bool checkWatched(ImapSession &imap, const QString &folder);
     bool markPending(ImapSession &imap);
@@ -73,6 +80,7 @@ private:
     QMutex m_mutex; // guards the two below
     QHash<QString, QList<quint32>> m_watched;
     QList<QPair<QString, quint32>> m_toMark;
+    QHash<QString, quint32> m_rewinds;
     QSet<QString> m_looked; // folders looked at since the thread began
 };
 
