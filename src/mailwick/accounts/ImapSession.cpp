@@ -6,7 +6,9 @@
 #include <libetpan/libetpan.h>
 
 #include <cerrno>
+#include <csignal>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 
 namespace mailwick {
@@ -209,6 +211,12 @@ bool ImapSession::checkCertificate(const Account &account)
 
 bool ImapSession::open(const Account &account, const QString &password)
 {
+    // A write to a connection the server has closed fails with EPIPE in this thread instead of
+    // ending the whole process (neither libetpan nor GnuTLS asks the kernel not to signal).
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     close();
     m_error = {};
     if (!connect(account) || !checkCertificate(account))
