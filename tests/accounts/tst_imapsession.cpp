@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -214,6 +216,37 @@ private slots:
         ::close(wake[1]);
         // Still usable after each IDLE.
         QVERIFY(session.status(QStringLiteral("INBOX")));
+    }
+
+    // Interrupted from another thread (the watch stopping) in IDLE: the DONE written to the
+    // shut connection fails in the session, it does not end the process with SIGPIPE; the
+    // session is closed, and further calls fail without touching it.
+    void interruptedInIdle()
+    {
+        TestDovecot server;
+        QVERIFY(server.start(TestDovecot::Security::Plain, {}, 120));
+        // In a child of its own, with the signal's default action as a service has it.
+        const Account user = account(server, AccountSecurity::Plain);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::signal(SIGPIPE, SIG_DFL);
+            ImapSession session(10);
+            if (!session.open(user, QStringLiteral("secret")) || !session.examine(QStringLiteral("INBOX")))
+                ::_exit(2);
+            ImapSession::IdleEnd end = ImapSession::IdleEnd::Renew;
+            std::thread idler([&] { end = session.idle(-1, 20); });
+            ::usleep(300000);
+            session.interrupt();
+            idler.join();
+            const bool sound = end == ImapSession::IdleEnd::Failed && session.error().fault == ImapFault::Connection
+                               && !session.isOpen() && !session.status(QStringLiteral("INBOX"))
+                               && !session.examine(QStringLiteral("INBOX")) && session.idle(-1, 1) == ImapSession::IdleEnd::Failed;
+            ::_exit(sound ? 0 : 3);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(!WIFSIGNALED(status), qPrintable(QStringLiteral("ended by signal %1").arg(WTERMSIG(status))));
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 };
 

@@ -128,6 +128,15 @@ bool ImapSession::fail(ImapFault fault, const QString &message)
     return false;
 }
 
+bool ImapSession::closed()
+{
+    if (m_imap)
+        return false;
+    if (m_error.fault == ImapFault::None)
+        m_error = {ImapFault::Connection, QStringLiteral("Not connected"), {}};
+    return true;
+}
+
 bool ImapSession::failed(int code, const QString &doing)
 {
     const QString said = m_imap && m_imap->imap_response ? QString::fromUtf8(m_imap->imap_response).trimmed() : QString();
@@ -239,6 +248,8 @@ bool ImapSession::open(const Account &account, const QString &password)
 
 std::optional<QStringList> ImapSession::listFolders()
 {
+    if (closed())
+        return std::nullopt;
     clist *list = nullptr;
     const int result = mailimap_list(m_imap, "", "*", &list);
     if (result != MAILIMAP_NO_ERROR) {
@@ -254,6 +265,8 @@ std::optional<QStringList> ImapSession::listFolders()
 
 std::optional<ImapFolderStatus> ImapSession::status(const QString &folder)
 {
+    if (closed())
+        return std::nullopt;
     // The folder selected answers from this session's view of it until a NOOP brings it up
     // to date.
     if (folder == m_selected) {
@@ -294,6 +307,8 @@ std::optional<ImapFolderStatus> ImapSession::status(const QString &folder)
 
 std::optional<ImapFolderStatus> ImapSession::examine(const QString &folder)
 {
+    if (closed())
+        return std::nullopt;
     m_selected.clear();
     const int result = mailimap_examine(m_imap, folder.toUtf8().constData());
     if (result != MAILIMAP_NO_ERROR) {
@@ -313,23 +328,14 @@ std::optional<ImapFolderStatus> ImapSession::examine(const QString &folder)
     return status;
 }
 
-std::optional<QList<ImapMessage>> ImapSession::uidFetch(const QList<quint32> &uids, quint32 from, bool whole)
+std::optional<QList<ImapMessage>> ImapSession::runFetch(mailimap_set *set, mailimap_fetch_type *type, const QString &doing)
 {
-    mailimap_set *set = nullptr;
-    if (uids.isEmpty()) {
-        set = mailimap_set_new_interval(from, 0);
-    } else {
-        set = mailimap_set_new_empty();
-        for (const quint32 uid : uids)
-            mailimap_set_add_single(set, uid);
-    }
-    mailimap_fetch_type *type = from == 0 && !whole ? flagsOnly() : fetchType(whole);
     clist *answer = nullptr;
     const int result = mailimap_uid_fetch(m_imap, set, type, &answer);
     mailimap_fetch_type_free(type);
     mailimap_set_free(set);
     if (result != MAILIMAP_NO_ERROR) {
-        failed(result, QStringLiteral("the messages"));
+        failed(result, doing);
         return std::nullopt;
     }
     QList<ImapMessage> messages;
@@ -343,34 +349,31 @@ std::optional<QList<ImapMessage>> ImapSession::uidFetch(const QList<quint32> &ui
     return messages;
 }
 
+std::optional<QList<ImapMessage>> ImapSession::uidFetch(const QList<quint32> &uids, bool whole)
+{
+    if (closed())
+        return std::nullopt;
+    mailimap_set *set = mailimap_set_new_empty();
+    for (const quint32 uid : uids)
+        mailimap_set_add_single(set, uid);
+    return runFetch(set, whole ? fetchType(true) : flagsOnly(), QStringLiteral("the messages"));
+}
+
 std::optional<QList<ImapMessage>> ImapSession::fetchNew(quint32 fromUid, quint32 throughUid)
 {
-    fromUid = qMax(fromUid, 1u);
-    mailimap_set *set = mailimap_set_new_interval(fromUid, throughUid);
-    mailimap_fetch_type *type = fetchType(false);
-    clist *answer = nullptr;
-    const int result = mailimap_uid_fetch(m_imap, set, type, &answer);
-    mailimap_fetch_type_free(type);
-    mailimap_set_free(set);
-    if (result != MAILIMAP_NO_ERROR) {
-        failed(result, QStringLiteral("the new messages"));
+    if (closed())
         return std::nullopt;
-    }
-    QList<ImapMessage> messages;
-    for (clistiter *it = clist_begin(answer); it; it = clist_next(it)) {
-        ImapMessage message = readMessage(static_cast<mailimap_msg_att *>(clist_content(it)));
-        // "N:*" names the last message even when its UID is below N.
-        if (message.uid >= fromUid && (throughUid == 0 || message.uid <= throughUid))
-            messages.append(std::move(message));
-    }
-    mailimap_fetch_list_free(answer);
-    std::sort(messages.begin(), messages.end(), [](const ImapMessage &a, const ImapMessage &b) { return a.uid < b.uid; });
+    fromUid = qMax(fromUid, 1u);
+    auto messages = runFetch(mailimap_set_new_interval(fromUid, throughUid), fetchType(false), QStringLiteral("the new messages"));
+    // "N:*" names the last message even when its UID is below N.
+    if (messages)
+        messages->removeIf([&](const ImapMessage &m) { return m.uid < fromUid || (throughUid != 0 && m.uid > throughUid); });
     return messages;
 }
 
 std::optional<ImapMessage> ImapSession::fetchWhole(quint32 uid)
 {
-    const auto messages = uidFetch({uid}, uid, true);
+    const auto messages = uidFetch({uid}, true);
     if (!messages)
         return std::nullopt;
     for (const ImapMessage &message : *messages) {
@@ -385,6 +388,8 @@ std::optional<QList<quint32>> ImapSession::unseenOf(const QList<quint32> &uids)
 {
     if (uids.isEmpty())
         return QList<quint32>{};
+    if (closed())
+        return std::nullopt;
     // NOOP first: the server tells of messages expunged by others before the FETCH, which
     // would otherwise still answer for them.
     const int result = mailimap_noop(m_imap);
@@ -392,7 +397,7 @@ std::optional<QList<quint32>> ImapSession::unseenOf(const QList<quint32> &uids)
         failed(result, QStringLiteral("the check of known messages"));
         return std::nullopt;
     }
-    const auto messages = uidFetch(uids, 0, false);
+    const auto messages = uidFetch(uids, false);
     if (!messages)
         return std::nullopt;
     QList<quint32> unseen;
@@ -405,6 +410,8 @@ std::optional<QList<quint32>> ImapSession::unseenOf(const QList<quint32> &uids)
 
 std::optional<quint32> ImapSession::unseenCount()
 {
+    if (closed())
+        return std::nullopt;
     mailimap_search_key *key = mailimap_search_key_new(MAILIMAP_SEARCH_KEY_UNSEEN, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                        nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
@@ -423,6 +430,8 @@ std::optional<quint32> ImapSession::unseenCount()
 
 bool ImapSession::markSeen(const QString &folder, quint32 uid)
 {
+    if (closed())
+        return false;
     int result = mailimap_select(m_imap, folder.toUtf8().constData());
     if (result != MAILIMAP_NO_ERROR)
         return result == MAILIMAP_ERROR_SELECT ? fail(ImapFault::Folder, QStringLiteral("The server has no folder \"%1\"").arg(folder))
@@ -443,6 +452,8 @@ bool ImapSession::markSeen(const QString &folder, quint32 uid)
 
 ImapSession::IdleEnd ImapSession::idle(int wakeFd, int maxSeconds)
 {
+    if (closed())
+        return IdleEnd::Failed;
     if (!mailimap_has_idle(m_imap)) {
         // No IDLE: a plain wait, then the caller looks again.
         pollfd wake{wakeFd, POLLIN, 0};

@@ -16,6 +16,8 @@
 #include <optional>
 
 struct mailimap;
+struct mailimap_fetch_type;
+struct mailimap_set;
 
 namespace mailwick {
 
@@ -91,8 +93,12 @@ private:
     bool connect(const Account &account);
     bool checkCertificate(const Account &account);
     bool fail(ImapFault fault, const QString &message);
+    // True, with the error set, when the session is not open (a failure closed it).
+    bool closed();
     bool failed(int code, const QString &doing);
-    std::optional<QList<ImapMessage>> uidFetch(const QList<quint32> &uids, quint32 from, bool whole);
+    // Whole messages, or only their flags.
+    std::optional<QList<ImapMessage>> uidFetch(const QList<quint32> &uids, bool whole);
+    std::optional<QList<ImapMessage>> runFetch(mailimap_set *set, mailimap_fetch_type *type, const QString &doing);
 
     mailimap *m_imap = nullptr;
     int m_timeout;
