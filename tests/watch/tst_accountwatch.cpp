@@ -192,6 +192,37 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_watch->unreadCount(QStringLiteral("acct1")), 1, kWaitMs);
     }
 
+    // The subject link's whole message: fetched without marking it seen; a stale UIDVALIDITY
+    // or a message gone says why.
+    void wholeMessageFetched()
+    {
+        QVERIFY(watch(account()));
+        QVERIFY(m_server->save(QStringLiteral("INBOX"), imapTestMessage("Long one", QByteArray(6000, 'y') + "\nlast line\n")));
+        QTRY_COMPARE_WITH_TIMEOUT(subjects(), QStringList{QStringLiteral("Long one")}, kWaitMs);
+        // The copy holds the start of the body only.
+        QVERIFY(!contentOf(messagesFolder() + filesIn(messagesFolder()).value(0)).contains("last line"));
+        MailOrigin origin;
+        origin.kind = MailOrigin::Kind::Imap;
+        origin.account = QStringLiteral("acct1");
+        origin.folder = QStringLiteral("INBOX");
+        origin.uidValidity = m_server->uidValidity(QStringLiteral("INBOX"));
+        origin.uid = 2;
+        const auto fetch = [&](const MailOrigin &which) {
+            std::optional<std::pair<QByteArray, QString>> got;
+            m_watch->fetchMessage(which, [&](const QByteArray &text, const QString &problem) { got.emplace(text, problem); });
+            if (!QTest::qWaitFor([&] { return got.has_value(); }, kWaitMs))
+                got.emplace(QByteArray(), QStringLiteral("no answer"));
+            return *got;
+        };
+        const auto whole = fetch(origin);
+        QVERIFY2(whole.first.endsWith("last line\n"), qPrintable(whole.second));
+        QVERIFY(!m_server->flags(QStringLiteral("INBOX"), 2).contains(QStringLiteral("\\Seen")));
+        origin.uid = 9;
+        QCOMPARE(fetch(origin).second, QStringLiteral("The message is no longer on the server"));
+        origin.uidValidity += 1;
+        QCOMPARE(fetch(origin).second, QStringLiteral("The folder was renumbered on the server"));
+    }
+
     // A thousand at once: one summary, a thousand copies, none marked seen.
     void floodSummedUp()
     {

@@ -3,6 +3,8 @@
 #include "accounts/AccountSettings.h"
 
 #include <QLoggingCategory>
+#include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -111,6 +113,7 @@ void AccountWatch::startAccount(const Account &account)
 
 void AccountWatch::startWorkers(Running &running, const QString &password)
 {
+    running.password = password;
     const QStringList folders = running.account.folders.isEmpty() ? QStringList{QStringLiteral("INBOX")} : running.account.folders;
     const int idle = qMax(0, running.account.idleConnections);
     QList<QStringList> groups;
@@ -239,6 +242,35 @@ bool AccountWatch::markRead(const MailOrigin &origin)
         }
     }
     return false;
+}
+
+void AccountWatch::fetchMessage(const MailOrigin &origin, FetchDone done)
+{
+    const auto found = std::find_if(m_accounts.begin(), m_accounts.end(), [&](const auto &r) { return r->account.id == origin.account; });
+    if (origin.kind != MailOrigin::Kind::Imap || found == m_accounts.end() || (*found)->workers.empty()) {
+        QTimer::singleShot(0, this, [done] { done({}, QStringLiteral("The account is not connected")); });
+        return;
+    }
+    const auto known = (*found)->folders.value(origin.folder);
+    if (known && known->state.uidValidity != origin.uidValidity) {
+        QTimer::singleShot(0, this, [done] { done({}, QStringLiteral("The folder was renumbered on the server")); });
+        return;
+    }
+    auto result = std::make_shared<std::pair<QByteArray, QString>>();
+    QThread *thread = QThread::create([account = (*found)->account, password = (*found)->password, origin, result,
+                                       timeout = m_timeoutSeconds] {
+        ImapSession imap(timeout);
+        std::optional<ImapMessage> message;
+        if (imap.open(account, password) && imap.examine(origin.folder))
+            message = imap.fetchWhole(origin.uid);
+        if (message)
+            result->first = message->text;
+        else
+            result->second = imap.error().message;
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, [result, done] { done(result->first, result->second); });
+    thread->start();
 }
 
 QString AccountWatch::label(const Running &running, const QString &folder) const

@@ -64,6 +64,12 @@ public:
     // False when no connection of its account runs.
     bool markRead(const MailOrigin &origin);
 
+    // The whole message of a told one, for its subject link: fetched (still without \Seen) by
+    // a connection of its own in a thread of its own; done runs on the window thread with the
+    // text (LF line ends), or with nothing and why.
+    using FetchDone = std::function<void(const QByteArray &text, const QString &problem)>;
+    void fetchMessage(const MailOrigin &origin, FetchDone done);
+
 signals:
     void unreadChanged(const QString &accountId, int unread);
     // A fault told to the user (one box), for the account.

@@ -27,6 +27,7 @@ struct AccountWatch::Running {
     QHash<QString, std::shared_ptr<Folder>> folders;
     QHash<QString, quint32> unseen; // by folder, once counted
     TroubleNotice trouble;
+    QString password; // of the running connections, for a message's own fetch
     bool waiting = false; // a refused login or certificate: until the settings change
     int generation = 0;   // a secret asked for an earlier start is dropped
 };
