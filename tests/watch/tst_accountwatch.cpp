@@ -170,6 +170,19 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_watch->unreadCount(QStringLiteral("acct1")), 2, kWaitMs);
     }
 
+    // Without CloseWhenRead a dialog stays open when its message is read on the server.
+    void readElsewhereKeptOpenWithoutCloseWhenRead()
+    {
+        QVERIFY(writeSetting(setting::CloseWhenRead, QStringLiteral("0")));
+        QVERIFY(watch(account()));
+        QVERIFY(m_server->save(QStringLiteral("INBOX"), imapTestMessage("Stays open")));
+        QTRY_COMPARE_WITH_TIMEOUT(subjects(), QStringList{QStringLiteral("Stays open")}, kWaitMs);
+        QVERIFY(m_server->setSeen(QStringLiteral("INBOX"), 2));
+        QTRY_COMPARE_WITH_TIMEOUT(m_watch->unreadCount(QStringLiteral("acct1")), 1, kWaitMs);
+        QTest::qWait(1000);
+        QCOMPARE(subjects(), QStringList{QStringLiteral("Stays open")});
+    }
+
     // "Mark as Read" sets \Seen on the server; the dialog closes as read there.
     void markRead()
     {

@@ -182,7 +182,8 @@ void AccountWatch::openDialog(Running &running, Folder &f, const ImapMessage &me
 void AccountWatch::watchDialogs(Running &running, Folder &f)
 {
     f.dialogs.removeIf([](const auto &it) { return it.value().isNull(); });
-    const QList<quint32> uids = f.dialogs.keys();
+    // Without CloseWhenRead a dialog stays whatever happens on the server: nothing to ask.
+    const QList<quint32> uids = readGuardedNumber(setting::CloseWhenRead) == 1 ? f.dialogs.keys() : QList<quint32>{};
     for (const auto &worker : running.workers) {
         if (worker->serves(f.name))
             worker->setWatched(f.name, uids);
@@ -192,9 +193,10 @@ void AccountWatch::watchDialogs(Running &running, Folder &f)
 void AccountWatch::readElsewhere(Running &running, const QString &name, const QList<quint32> &uids)
 {
     Folder &f = folder(running, name);
+    const bool close = readGuardedNumber(setting::CloseWhenRead) == 1;
     for (const quint32 uid : uids) {
         const QPointer<QWidget> dialog = f.dialogs.take(uid);
-        if (dialog)
+        if (dialog && close)
             finishNotification(dialog, CloseReason::ReadElsewhere);
     }
     watchDialogs(running, f);
