@@ -263,6 +263,8 @@ private slots:
         QVERIFY(m_server->start(TestDovecot::Security::Tls, m_certificate));
         QTRY_COMPARE_WITH_TIMEOUT(subjects(), QStringList{QStringLiteral("While the server was down")}, kWaitMs);
         QCOMPARE(keptCount(), 1);
+        // A restart of a few seconds is not worth a warning.
+        QCOMPARE(boxTexts(QStringLiteral("watchTrouble")), QStringList());
 
         m_watch.reset();
         closeEverything();
@@ -363,6 +365,8 @@ private slots:
                                                   << QStringLiteral("The server's certificate was refused: The certificate is self-signed");
         QTest::addRow("missing folder") << QByteArray("secret") << true << QStringLiteral("Nowhere")
                                         << QStringLiteral("The server has no folder \"Nowhere\"");
+        QTest::addRow("server gone") << QByteArray("secret") << true << QStringLiteral("INBOX")
+                                     << QStringLiteral("Could not connect to localhost port");
         QTest::addRow("no password") << QByteArray("secret; exit 3") << true << QStringLiteral("INBOX") << QStringLiteral("No password");
     }
     // Each fault told once, in one box, and not tried again until the settings change.
@@ -376,16 +380,22 @@ private slots:
         if (!accepted)
             faulty.acceptedCertificate.clear();
         QVERIFY(writeAccounts({faulty}));
+        // A server that stays away is told after a few tries, not at the first.
+        const bool serverGone = told.startsWith(QStringLiteral("Could not connect"));
+        if (serverGone)
+            m_server->stop();
         m_watch = std::make_unique<AccountWatch>();
         QSignalSpy troubles(m_watch.get(), &AccountWatch::troubleTold);
         m_watch->start();
-        QTRY_COMPARE_WITH_TIMEOUT(troubles.size(), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(troubles.size(), 1, serverGone ? 40000 : kWaitMs);
         QVERIFY2(troubles.first().at(1).toString().startsWith(told), qPrintable(troubles.first().at(1).toString()));
         QTRY_COMPARE_WITH_TIMEOUT(boxTexts(QStringLiteral("watchTrouble")).size(), 1, kWaitMs);
         // No storm: well past the first pauses, nothing more.
         QTest::qWait(5000);
         QCOMPARE(troubles.size(), 1);
         QCOMPARE(boxTexts(QStringLiteral("watchTrouble")).size(), 1);
+        if (serverGone)
+            return;
         const QByteArray log = contentOf(m_server->root() + QStringLiteral("/dovecot.log"));
         QVERIFY2(log.count("Login: user=<ann>") + log.count("auth failed") <= 2, log.constData());
         // Another settings change: tried once more, and the same fault is not told again.

@@ -12,6 +12,9 @@ namespace {
 
 // New mail is fetched this many UIDs at a time: a restore of many thousands is never held whole.
 constexpr quint32 kFetchSpan = 500;
+// Connection failures in a row before the user is told: the first pauses (2, 4 and 8 s) cover
+// a server's restart.
+constexpr int kToldAfterFailures = 4;
 
 } // namespace
 
@@ -94,6 +97,7 @@ bool AccountWorker::pause(int ms)
 void AccountWorker::run()
 {
     ReconnectPause pauses;
+    int inARow = 0; // failed connections since the last that held
     while (!m_stopping) {
         ImapSession imap(m_start.timeoutSeconds);
         m_session = &imap;
@@ -105,7 +109,10 @@ void AccountWorker::run()
         // A refused login, certificate or folder waits for the settings to change.
         const bool final = error.fault == ImapFault::Login || error.fault == ImapFault::Certificate
                            || error.fault == ImapFault::Folder || error.fault == ImapFault::Refused;
-        emit failed(error, final);
+        inARow = held ? 1 : inARow + 1;
+        // A server restarting is no news: the user hears of a connection that stays away.
+        if (final || inARow >= kToldAfterFailures)
+            emit failed(error, final);
         if (final)
             break;
         if (held)
