@@ -51,8 +51,11 @@ void AccountWatch::stop()
 {
     for (const auto &running : m_accounts) {
         ++running->generation;
-        running->workers.clear(); // each stops and is waited for
+        for (const auto &worker : running->workers)
+            worker->requestStop();
     }
+    for (const auto &running : m_accounts)
+        endWorkers(*running);
     m_accounts.clear();
 }
 
@@ -78,9 +81,26 @@ void AccountWatch::stopAccount(const QString &accountId)
     const auto found = std::find_if(m_accounts.begin(), m_accounts.end(), [&](const auto &r) { return r->account.id == accountId; });
     if (found == m_accounts.end())
         return;
-    (*found)->workers.clear();
+    endWorkers(**found);
     m_accounts.erase(found);
     emit unreadChanged(accountId, -1);
+}
+
+void AccountWatch::endWorkers(Running &running)
+{
+    for (auto &worker : running.workers) {
+        worker->requestStop();
+        worker->disconnect(this);
+    }
+    for (auto &worker : running.workers) {
+        if (worker->wait(2000))
+            continue;
+        AccountWorker *late = worker.release();
+        connect(late, &QThread::finished, late, &QObject::deleteLater);
+        if (late->isFinished()) // it ended before the connection was made
+            late->deleteLater();
+    }
+    running.workers.clear();
 }
 
 void AccountWatch::startAccount(const Account &account)
@@ -91,7 +111,7 @@ void AccountWatch::startAccount(const Account &account)
         found = m_accounts.end() - 1;
     }
     Running &running = **found;
-    running.workers.clear();
+    endWorkers(running);
     running.account = account;
     running.waiting = false;
     running.unseen.clear();

@@ -81,6 +81,9 @@ private:
     void startAccount(const Account &account);
     void startWorkers(Running &running, const QString &password);
     void stopAccount(const QString &accountId);
+    // The account's workers asked to end together; one still connecting (its socket not open
+    // yet, so not to be interrupted) is let go to end by its time-out, not waited for.
+    void endWorkers(Running &running);
     Folder &folder(Running &running, const QString &name);
     void arrived(Running &running, const QString &folder, quint32 uidValidity, quint32 uidNext,
                  const QList<ImapMessage> &messages, bool atStart);

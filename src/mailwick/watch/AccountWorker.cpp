@@ -39,12 +39,17 @@ AccountWorker::~AccountWorker()
 
 void AccountWorker::stop()
 {
+    requestStop();
+    wait();
+}
+
+void AccountWorker::requestStop()
+{
     m_stopping = true;
     if (m_wake[1] >= 0)
         (void)::write(m_wake[1], "s", 1);
     if (ImapSession *imap = m_session.load())
         imap->interrupt();
-    wait();
 }
 
 void AccountWorker::setWatched(const QString &folder, const QList<quint32> &uids)

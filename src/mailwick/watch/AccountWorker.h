@@ -36,6 +36,8 @@ public:
 
     // Ends the thread soon (its blocking call interrupted) and waits for it.
     void stop();
+    // The same without waiting.
+    void requestStop();
     // The UIDs of the folder whose dialogs are open: told when they turn seen or go.
     void setWatched(const QString &folder, const QList<quint32> &uids);
     // \Seen set on the server for the message, from this thread's connection.
