@@ -13,8 +13,10 @@
 #include "report/KeptIndex.h"
 #include "report/ReportModel.h"
 #include "report/reportF.h"
+#include "request/MarkRead.h"
 #include "settings/Settings.h"
 #include "settings/SettingsStore.h"
+#include "watch/AccountWatch.h"
 #include "watch/MailWatch.h"
 #include "windows/ProcessLife.h"
 #include "windows/WindowOpeners.h"
@@ -25,6 +27,8 @@
 #include <QWidget>
 
 #include <malloc.h>
+
+#include <algorithm>
 
 namespace mailwick {
 
@@ -157,7 +161,37 @@ void ResidentService::start()
         connect(this, &ResidentService::settingsChanged, m_watch.get(), [watch = m_watch.get()] { watch->settingsChanged(); });
         connect(m_watch.get(), &MailWatch::unreadChanged, this, &ResidentService::unreadChanged);
     }
+    startAccounts();
     unreadChanged();
+}
+
+void ResidentService::startAccounts()
+{
+    // The folders of the mail accounts: their unread mail counts beside the watched Maildirs',
+    // and Mark as Read sets the flag on the server.
+    m_accounts = std::make_unique<AccountWatch>();
+    AccountWatch *accounts = m_accounts.get();
+    connect(this, &ResidentService::settingsChanged, accounts, [accounts] { accounts->settingsChanged(); });
+    connect(accounts, &AccountWatch::unreadChanged, this, [this] { unreadChanged(); });
+    setMarkRead(MailOrigin::Kind::Imap, [this](const MailOrigin &origin, QString *problem) {
+        const bool marked = m_accounts && m_accounts->markRead(origin);
+        if (!marked && problem)
+            *problem = QStringLiteral("the account is not connected, or its folder changed since");
+        return marked;
+    });
+    addUnreadSource({[this]() -> std::optional<int> {
+                         if (!m_accounts || m_accounts->accountIds().isEmpty())
+                             return std::nullopt;
+                         return std::max(0, m_accounts->unreadTotal());
+                     },
+                     {}});
+    accounts->start();
+}
+
+void ResidentService::stopAccounts()
+{
+    setMarkRead(MailOrigin::Kind::Imap, {});
+    m_accounts.reset();
 }
 
 void ResidentService::addUnreadSource(UnreadSource source)
@@ -268,6 +302,7 @@ void ResidentService::showAlarmInReport(const QString &key, const FileIdentity &
 void ResidentService::stopWatch()
 {
     m_watch.reset();
+    stopAccounts();
 }
 
 void ResidentService::end()
@@ -278,6 +313,7 @@ void ResidentService::end()
     // At once, also while a notification keeps the process: its lock goes with it, so the
     // next service takes the watch up.
     m_watch.reset();
+    stopAccounts();
     m_minute.stop();
     m_index.reset();
     if (m_icon)

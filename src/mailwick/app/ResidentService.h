@@ -24,6 +24,7 @@ namespace mailwick {
 
 class FolderChanges;
 class KeptIndex;
+class AccountWatch;
 class MailWatch;
 class StatusIcon;
 class reportF;
@@ -42,6 +43,9 @@ public:
 
     KeptIndex *index() const { return m_index.get(); }
     StatusIcon *statusIcon() const;
+    // The watch of the mail accounts: unread counts and "Mark as Read" for their messages;
+    // null before start() and after end().
+    AccountWatch *accountWatch() const { return m_accounts.get(); }
     QWidget *handOverWindow() const;
     QTimer *timer() { return &m_minute; }
 
@@ -74,6 +78,8 @@ signals:
 
 private:
     void minuteTick();
+    void startAccounts();
+    void stopAccounts();
     void watchSettings();
     void makeHandOverWindow();
     void startIcon();
@@ -87,6 +93,7 @@ private:
     QTimer m_minute;
     std::unique_ptr<FolderChanges> m_settingsChanges;
     std::unique_ptr<MailWatch> m_watch;
+    std::unique_ptr<AccountWatch> m_accounts;
     QPointer<StatusIcon> m_icon;
     QPointer<QWidget> m_handOver;
     std::vector<UnreadSource> m_unreadSources;

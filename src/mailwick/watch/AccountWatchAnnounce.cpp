@@ -1,0 +1,205 @@
+// The announcing of an account's new messages: each kept as a copy first (named only once
+// the journal holds it), then a dialog each for the first few, or one summary for a flood
+// or for what came while the service was away; the last UID saved only after the copies.
+
+#include "AccountWatchFolder.h"
+#include "WatchSummary.h"
+#include "records/Folders.h"
+#include "records/MessageFiles.h"
+#include "request/NotificationRoad.h"
+#include "settings/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace mailwick {
+
+AccountWatch::Folder &AccountWatch::folder(Running &running, const QString &name)
+{
+    std::shared_ptr<Folder> &found = running.folders[name];
+    if (!found) {
+        found = std::make_shared<Folder>();
+        found->name = name;
+        found->statePath = imapStatePath(running.account.id, name);
+        found->state = loadImapState(found->statePath);
+    }
+    if (!found->recovered) {
+        found->recovered = true;
+        recover(running, *found);
+    }
+    return *found;
+}
+
+void AccountWatch::recover(Running &running, Folder &folder)
+{
+    Q_UNUSED(running);
+    QFile file(watchJournalPath(folder.statePath));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QString messages = messagesFolder() + QLatin1Char('/');
+    const JournalRecovery recovery = recoverJournal(parseWatchJournal(file.readAll()), [&](const JournalEntry &entry) {
+        struct stat status {};
+        return ::lstat(QFile::encodeName(messages + entry.fileName).constData(), &status) == 0
+               && quint64(status.st_dev) == entry.device && quint64(status.st_ino) == entry.inode;
+    });
+    file.close();
+    for (const JournalEntry &entry : recovery.kept) {
+        quint32 validity = 0, uid = 0;
+        if (!parseImapMessageKey(entry.key, validity, uid) || (folder.state.stored && validity != folder.state.uidValidity))
+            continue;
+        // Kept by a service killed before its state learnt it: known now, and told at the start.
+        folder.state.uidValidity = validity;
+        folder.state.lastUid = qMax(folder.state.lastUid, uid);
+        folder.state.stored = true;
+        if (!entry.told) {
+            folder.untoldKeys.append(entry.key);
+            // A copy holds a header and the body's start only: read whole.
+            QFile copy(messages + entry.fileName);
+            folder.untoldSenders.append(copy.open(QIODevice::ReadOnly) ? messageSender(copy.readAll()) : QString());
+        }
+    }
+    if (!folder.journal.open(watchJournalPath(folder.statePath)))
+        return;
+    if (recovery.kept.isEmpty() || saveImapState(folder.statePath, folder.state))
+        folder.journal.reset({});
+}
+
+void AccountWatch::tellKeptBefore(Running &running, Folder &folder)
+{
+    if (folder.untoldKeys.isEmpty())
+        return;
+    showWatchSummary(int(folder.untoldKeys.size()), label(running, folder.name), folder.untoldSenders);
+    folder.journal.told(folder.untoldKeys);
+    folder.untoldKeys.clear();
+    folder.untoldSenders.clear();
+}
+
+void AccountWatch::arrived(Running &running, const QString &name, quint32 uidValidity, quint32 uidNext,
+                           const QList<ImapMessage> &messages, bool atStart)
+{
+    Folder &f = folder(running, name);
+    if (atStart)
+        tellKeptBefore(running, f);
+    if (!f.state.stored || f.state.uidValidity != uidValidity) {
+        // A folder never seen, or one the server numbered anew: nothing of it is news, and the
+        // UIDs of open dialogs name other messages now.
+        f.dialogs.clear();
+        watchDialogs(running, f);
+        f.state = {true, uidValidity, uidNext > 0 ? uidNext - 1 : 0};
+        if (saveImapState(f.statePath, f.state) && f.journal.open(watchJournalPath(f.statePath)))
+            f.journal.reset({});
+        return;
+    }
+    QList<ImapMessage> fresh;
+    for (const ImapMessage &message : messages) {
+        if (message.uid > f.state.lastUid)
+            fresh.append(message);
+    }
+    announce(running, f, fresh, atStart);
+}
+
+void AccountWatch::announce(Running &running, Folder &f, const QList<ImapMessage> &messages, bool atStart)
+{
+    if (messages.isEmpty())
+        return;
+    QList<QByteArray> keys, texts;
+    for (const ImapMessage &message : messages) {
+        keys.append(imapMessageKey(f.state.uidValidity, message.uid));
+        texts.append(message.text);
+    }
+    const QString journalPath = watchJournalPath(f.statePath);
+    QDir().mkpath(QFileInfo(journalPath).absolutePath());
+    KeptTexts kept{{}, EIO};
+    if (f.journal.open(journalPath)) {
+        qsizetype next = 0;
+        kept = keepMessageTexts(texts, messageFileExtension(), [&](const QList<NamedCopy> &copies) {
+            QList<JournalEntry> entries;
+            for (const NamedCopy &copy : copies)
+                entries.append({keys.value(next++), QFileInfo(copy.path).fileName(), copy.device, copy.inode, false});
+            return f.journal.named(entries);
+        });
+    }
+    const qsizetype count = kept.paths.size();
+    const int limit = qMax(0, readGuardedNumber(setting::WatchBurst));
+    const int admitted = atStart ? 0 : f.burst.admit(m_now(), int(count), limit);
+    const bool quiet = !atStart && quietNow();
+    const qsizetype own = quiet ? count : (admitted < count ? 0 : admitted);
+    QList<QByteArray> summed;
+    QStringList senders;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i < own) {
+            openDialog(running, f, messages[i], kept.paths[i]);
+        } else {
+            summed.append(keys[i]);
+            senders.append(messageSender(messages[i].text));
+        }
+    }
+    if (!summed.isEmpty()) {
+        showWatchSummary(int(summed.size()), label(running, f.name), senders);
+        f.journal.told(summed);
+    }
+    if (count > 0) {
+        f.state.lastUid = messages[count - 1].uid;
+        if (saveImapState(f.statePath, f.state))
+            f.journal.reset({});
+    }
+    if (count < messages.size()) {
+        // Not kept, so not known: fetched again at the connection's next look.
+        for (const auto &worker : running.workers) {
+            if (worker->serves(f.name))
+                worker->rewind(f.name, f.state.lastUid);
+        }
+    }
+    if (kept.error != 0 && m_keepTrouble.failed(QString::fromLocal8Bit(std::strerror(kept.error))))
+        showKeepTrouble(QDir::toNativeSeparators(messagesFolder()), QString::fromLocal8Bit(std::strerror(kept.error)));
+    else if (kept.error == 0)
+        m_keepTrouble.recovered();
+    watchDialogs(running, f);
+}
+
+void AccountWatch::openDialog(Running &running, Folder &f, const ImapMessage &message, const QString &path)
+{
+    Request request = requestForFile(path);
+    MailOrigin origin;
+    origin.kind = MailOrigin::Kind::Imap;
+    origin.account = running.account.id;
+    origin.folder = f.name;
+    origin.uidValidity = f.state.uidValidity;
+    origin.uid = message.uid;
+    request.origin = origin;
+    QWidget *dialog = openNotification(request);
+    f.journal.told({imapMessageKey(f.state.uidValidity, message.uid)});
+    if (dialog)
+        f.dialogs.insert(message.uid, dialog);
+}
+
+void AccountWatch::watchDialogs(Running &running, Folder &f)
+{
+    f.dialogs.removeIf([](const auto &it) { return it.value().isNull(); });
+    // Without CloseWhenRead a dialog stays whatever happens on the server: nothing to ask.
+    const QList<quint32> uids = readGuardedNumber(setting::CloseWhenRead) == 1 ? f.dialogs.keys() : QList<quint32>{};
+    for (const auto &worker : running.workers) {
+        if (worker->serves(f.name))
+            worker->setWatched(f.name, uids);
+    }
+}
+
+void AccountWatch::readElsewhere(Running &running, const QString &name, const QList<quint32> &uids)
+{
+    Folder &f = folder(running, name);
+    const bool close = readGuardedNumber(setting::CloseWhenRead) == 1;
+    for (const quint32 uid : uids) {
+        const QPointer<QWidget> dialog = f.dialogs.take(uid);
+        if (dialog && close)
+            finishNotification(dialog, CloseReason::ReadElsewhere);
+    }
+    watchDialogs(running, f);
+}
+
+} // namespace mailwick
