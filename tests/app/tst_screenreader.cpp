@@ -381,9 +381,12 @@ private slots:
             << QStringList{"options", "apply", "cancel", "Animate", "Time-out after", "Time-out seconds",
                            "Message file extension", "Dialog Style", "Color", "Initial Position",
                            "Subsequent Positions", "Opacity", "Pause while pointed at",
-                           "Quiet while a window is full screen"}
+                           "Quiet while a window is full screen", "Badge shows", "Accounts..."}
             // The auto skin list has no label but its frame's; its description says it.
-            << QStringList{"Dialog Style", "Initial Position", "Subsequent Positions", "Looks: Auto skin match"};
+            << QStringList{"Badge shows: Unread mail is counted in watched Maildirs and mail accounts; without them the "
+                           "badge counts the kept messages",
+                           "Dialog Style", "Initial Position", "Subsequent Positions",
+                           "Looks: Auto skin match"};
         QTest::addRow("report") << "-Report"
             << QStringList{"bulletin board", "Kept messages", "Re-Notify (Enter)",
                            "Resize Left [+Shift] (Alt + Shift/Ctrl + Left)", "Strech Vertically (F6)",

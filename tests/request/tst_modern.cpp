@@ -835,7 +835,8 @@ private slots:
                                   : QPoint(3000, 1500);
         QCOMPARE(QPoint(w->leftTwips(), w->topTwips()), placed);
         QCOMPARE(w->pos(), QPoint(twipsToPixels(placed.x()), twipsToPixels(placed.y())));
-        QCOMPARE(readSetting(setting::DialogLeft), QString::number(placed.x()));
+        // Written just after the dialog's first paint.
+        QTRY_COMPARE(readSetting(setting::DialogLeft), QString::number(placed.x()));
         // Dragged by its sender label, then closed.
         QLabel *sender = label(w, "senderL");
         QTest::mousePress(sender, Qt::LeftButton, {}, QPoint(10, 5));

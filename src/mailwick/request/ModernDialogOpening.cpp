@@ -24,10 +24,13 @@
 #include "sound/SoundPlayer.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
 #include <QFile>
 #include <QScreen>
 
 #include <memory>
+#include <utility>
 
 namespace mailwick {
 
@@ -202,6 +205,35 @@ ViewAndAnimation makeView(const Request &request, const RequestFields &whole, co
     return made;
 }
 
+// Runs the work once, just after the window's first paint has gone to the screen: a write
+// that waits for the disk then follows the picture instead of holding it back. A window that
+// goes before it was ever painted drops the work.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget *window, std::function<void()> work) : QObject(window), m_work(std::move(work))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_due) {
+            m_due = true;
+            // After this paint is flushed.
+            QTimer::singleShot(0, this, [this] {
+                if (m_work)
+                    std::exchange(m_work, {})();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_work;
+    bool m_due = false;
+};
+
 // What a close does: the place kept for "over previous window", the face picture gone, and
 // the message file deleted only for a reason that deletes it.
 void closed(transparentF *window, const OpenedDialog &opened, CloseReason reason)
@@ -260,9 +292,9 @@ QWidget *openModernDialog(Request request, const RequestFields &whole, const Set
     QObject::connect(window, &transparentF::finished, window,
                      [window, opened](CloseReason reason) { closed(window, *opened, reason); });
     window->show();
-    // Written once the window is on the screen: a settings write and the take-over's copy
-    // wait for the disk, and the dialog need not.
-    writeDialogPosition(window->leftTwips(), window->topTwips());
+    // Written once the window is painted: a settings write waits for the disk, and the dialog
+    // need not.
+    new AfterFirstPaint(window, [left = window->leftTwips(), top = window->topTwips()] { writeDialogPosition(left, top); });
     const QString shown = opened->request.fields.messagePath;
     takeOver(opened->request, messageFileExtension(settings));
     if (opened->request.fields.messagePath != shown)
