@@ -10,6 +10,7 @@
 #include "notify/WindowEffects.h"
 #include "notify/transparentF.h"
 #include "request/MarkRead.h"
+#include "request/WholeMessage.h"
 #include "request/NotificationRoad.h"
 #include "platform/WindowTag.h"
 #include "records/Folders.h"
@@ -874,6 +875,59 @@ private slots:
         QTRY_COMPARE(opened.urls.size(), 1);
         QCOMPARE(opened.urls.first().toLocalFile(), w->view().messagePath);
         QVERIFY(!qApp->findChild<QMessageBox *>(QStringLiteral("notOpenedBox")));
+        w->close();
+    }
+
+    // An account's message is kept with its start only: the subject link opens the whole
+    // message, fetched once and kept in the cache; when it cannot be fetched, the start.
+    void subjectLinkOpensAnAccountsWholeMessage_data()
+    {
+        QTest::addColumn<bool>("fetched");
+        QTest::addRow("fetched") << true;
+        QTest::addRow("server gone") << false;
+    }
+    void subjectLinkOpensAnAccountsWholeMessage()
+    {
+        QFETCH(bool, fetched);
+        useDesktopPrograms(true);
+        OpenedUrls opened;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        int asked = 0;
+        const QByteArray whole = message(false) + QByteArray(100000, 'x');
+        setWholeMessageFetch(MailOrigin::Kind::Imap, [&](const MailOrigin &origin, auto done) {
+            ++asked;
+            QCOMPARE(origin.uid, 42u);
+            QTimer::singleShot(0, [=] { done(fetched ? whole : QByteArray(), fetched ? QString() : QStringLiteral("gone")); });
+        });
+        const auto unset = qScopeGuard([] {
+            QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+            setWholeMessageFetch(MailOrigin::Kind::Imap, {});
+        });
+        writeTestFile(incomingPath(), message(false));
+        Request request = requestForFile(incomingPath());
+        MailOrigin where;
+        where.kind = MailOrigin::Kind::Imap;
+        where.account = QStringLiteral("Account%1").arg(fetched ? 1 : 2);
+        where.folder = QStringLiteral("INBOX");
+        where.uidValidity = 7;
+        where.uid = 42;
+        request.origin = where;
+        QPointer<transparentF> w = qobject_cast<transparentF *>(openNotification(request));
+        QVERIFY(w);
+        for (int click = 1; click <= 2; ++click) {
+            QTest::mouseClick(label(w, "subjectL"), Qt::LeftButton, {}, QPoint(10, 5));
+            QTRY_COMPARE(opened.urls.size(), click);
+        }
+        const QString path = opened.urls.last().toLocalFile();
+        if (fetched) {
+            QVERIFY(path != w->view().messagePath);
+            QCOMPARE(contentOf(path), whole);
+            QCOMPARE(asked, 1); // the second click reads the file fetched by the first
+        } else {
+            QCOMPARE(path, w->view().messagePath);
+            QCOMPARE(asked, 2);
+        }
+        QCOMPARE(opened.urls.first().toLocalFile(), path);
         w->close();
     }
 

@@ -205,6 +205,22 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_watch->unreadCount(QStringLiteral("acct1")), 1, kWaitMs);
     }
 
+    // Mark All as Read: every message of the watched folder seen on the server, and the
+    // unread count down to nothing.
+    void markAllRead()
+    {
+        QVERIFY(watch(account()));
+        for (const char *subject : {"First", "Second"})
+            QVERIFY(m_server->save(QStringLiteral("INBOX"), imapTestMessage(subject)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_watch->unreadCount(QStringLiteral("acct1")), 3, kWaitMs);
+        QStringList problems;
+        QCOMPARE(m_watch->markAllRead(&problems), 1);
+        QCOMPARE(problems, QStringList());
+        for (quint32 uid = 1; uid <= 3; ++uid)
+            QTRY_VERIFY_WITH_TIMEOUT(m_server->flags(QStringLiteral("INBOX"), uid).contains(QStringLiteral("\\Seen")), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_watch->unreadCount(QStringLiteral("acct1")), 0, kWaitMs);
+    }
+
     // The subject link's whole message: fetched without marking it seen; a stale UIDVALIDITY
     // or a message gone says why.
     void wholeMessageFetched()

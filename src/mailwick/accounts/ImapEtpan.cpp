@@ -432,7 +432,8 @@ bool EtpanSession::markSeen(const QString &folder, quint32 uid)
     mailimap_flag_list *flags = mailimap_flag_list_new_empty();
     mailimap_flag_list_add(flags, mailimap_flag_new_seen());
     mailimap_store_att_flags *store = mailimap_store_att_flags_new_add_flags_silent(flags);
-    mailimap_set *set = mailimap_set_new_single(uid);
+    // UID 0: every message of the folder (1:*).
+    mailimap_set *set = uid ? mailimap_set_new_single(uid) : mailimap_set_new_interval(1, 0);
     result = mailimap_uid_store(m_imap, set, store);
     mailimap_set_free(set);
     mailimap_store_att_flags_free(store);

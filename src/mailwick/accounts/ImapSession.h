@@ -44,7 +44,8 @@ public:
     std::optional<QList<quint32>> unseenOf(const QList<quint32> &uids);
     // The number of unseen messages of the selected folder.
     std::optional<quint32> unseenCount();
-    // SELECT (read-write) and \Seen set on the message; the folder is examined again after.
+    // SELECT (read-write) and \Seen set on the message (uid 0: on every message of the
+    // folder); the folder is examined again after.
     bool markSeen(const QString &folder, quint32 uid);
     // Waits in IDLE for the server's news, wakeFd becoming readable, or maxSeconds; the
     // server has been told DONE when it returns (except on Failed).

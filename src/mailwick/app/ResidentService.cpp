@@ -14,6 +14,7 @@
 #include "report/ReportModel.h"
 #include "report/reportF.h"
 #include "request/MarkRead.h"
+#include "request/WholeMessage.h"
 #include "settings/Settings.h"
 #include "settings/SettingsStore.h"
 #include "watch/AccountWatch.h"
@@ -179,18 +180,26 @@ void ResidentService::startAccounts()
             *problem = QStringLiteral("the account is not connected, or its folder changed since");
         return marked;
     });
+    // The subject link of an account's message opens the whole message, fetched without \Seen.
+    setWholeMessageFetch(MailOrigin::Kind::Imap, [this](const MailOrigin &origin, AccountWatch::FetchDone done) {
+        if (m_accounts)
+            m_accounts->fetchMessage(origin, std::move(done));
+        else
+            done({}, QStringLiteral("the account is not watched"));
+    });
     addUnreadSource({[this]() -> std::optional<int> {
                          if (!m_accounts || m_accounts->accountIds().isEmpty())
                              return std::nullopt;
                          return std::max(0, m_accounts->unreadTotal());
                      },
-                     {}});
+                     [this](QStringList *problems) { return m_accounts ? m_accounts->markAllRead(problems) : 0; }});
     accounts->start();
 }
 
 void ResidentService::stopAccounts()
 {
     setMarkRead(MailOrigin::Kind::Imap, {});
+    setWholeMessageFetch(MailOrigin::Kind::Imap, {});
     m_accounts.reset();
 }
 

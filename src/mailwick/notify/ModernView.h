@@ -37,6 +37,9 @@ struct ModernView {
     // Mark as Read of the message where it lives in the user's mail, offered only when set;
     // false with a one-line reason when it could not be marked.
     std::function<bool(QString *problem)> markRead;
+    // The subject link of a message whose copy holds only its start: given the copy's path,
+    // it calls open with the file to open (the whole message, fetched). Unset: the copy.
+    std::function<void(const QString &copyPath, std::function<void(const QString &path)> open)> wholeMessage;
 
     ModernStyle style = ModernStyle::Beveled;
     QColor background;          // flat: the fill; invalid keeps the design colour

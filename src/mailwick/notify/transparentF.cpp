@@ -241,13 +241,19 @@ void transparentF::tellNotKept()
 
 void transparentF::openMessage()
 {
-    if (shellOpen(fileSystemPath(m_view.messagePath)))
-        return;
-    // Not owned by the dialog: it may time out while the user reads this.
-    showSummaryBox(QStringLiteral("notOpenedBox"), QMessageBox::Information,
-                   QStringLiteral("No program on this desktop opens this message.\n\nThe message file is:\n%1")
-                       .arg(QDir::toNativeSeparators(m_view.messagePath)),
-                   false);
+    const auto open = [](const QString &path) {
+        if (shellOpen(fileSystemPath(path)))
+            return;
+        // Not owned by the dialog: it may time out while the user reads this.
+        showSummaryBox(QStringLiteral("notOpenedBox"), QMessageBox::Information,
+                       QStringLiteral("No program on this desktop opens this message.\n\nThe message file is:\n%1")
+                           .arg(QDir::toNativeSeparators(path)),
+                       false);
+    };
+    if (m_view.wholeMessage)
+        m_view.wholeMessage(m_view.messagePath, open);
+    else
+        open(m_view.messagePath);
 }
 
 void transparentF::showReport(bool restore)

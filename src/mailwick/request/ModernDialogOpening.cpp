@@ -7,6 +7,7 @@
 
 #include "OpenWindowCount.h"
 #include "ReadyDialogs.h"
+#include "WholeMessage.h"
 #include "companions/animationF.h"
 #include "notify/DialogScreen.h"
 #include "notify/ModernOpening.h"
@@ -185,6 +186,7 @@ ViewAndAnimation makeView(const Request &request, const RequestFields &whole, co
         own.messagePath.clear();
     view.messagePath = own.messagePath;
     view.markRead = markReadFor(request);
+    view.wholeMessage = wholeMessageFor(request);
     const DialogFields fields = readDialogFields(own, whole);
     const AutoSkin skin = autoSkin(readSetting(settings, setting::AutoSkin), fields.cut.sender, fields.cut.recipients,
                                    fields.cut.subject);

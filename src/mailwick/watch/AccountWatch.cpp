@@ -264,6 +264,24 @@ bool AccountWatch::markRead(const MailOrigin &origin)
     return false;
 }
 
+int AccountWatch::markAllRead(QStringList *problems)
+{
+    int asked = 0;
+    for (const auto &running : m_accounts) {
+        for (const QString &folder : running->account.folders) {
+            const auto worker = std::find_if(running->workers.begin(), running->workers.end(),
+                                             [&](const auto &w) { return w->serves(folder); });
+            if (worker != running->workers.end()) {
+                (*worker)->markRead(folder, 0);
+                ++asked;
+            } else if (problems) {
+                problems->append(QStringLiteral("%1: %2 is not connected").arg(running->account.name, folder));
+            }
+        }
+    }
+    return asked;
+}
+
 void AccountWatch::fetchMessage(const MailOrigin &origin, FetchDone done)
 {
     const auto found = std::find_if(m_accounts.begin(), m_accounts.end(), [&](const auto &r) { return r->account.id == origin.account; });

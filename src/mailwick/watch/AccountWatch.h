@@ -63,6 +63,9 @@ public:
     // "Mark as Read" of a told message: \Seen set on the server by the folder's connection.
     // False when no connection of its account runs.
     bool markRead(const MailOrigin &origin);
+    // \Seen set on every message of every watched folder, each by the worker that serves it;
+    // how many folders were asked. Accounts not connected now are named in problems.
+    int markAllRead(QStringList *problems);
 
     // The whole message of a told one, for its subject link: fetched (still without \Seen) by
     // a connection of its own in a thread of its own; done runs on the window thread with the
