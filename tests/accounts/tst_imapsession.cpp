@@ -116,6 +116,7 @@ private slots:
         const ProbeResult probe = probeAccount(user, QStringLiteral("secret"));
         QCOMPARE(probe.certificateFingerprint, fingerprint);
         QVERIFY2(probe.certificateProblem.contains(problem, Qt::CaseInsensitive), qPrintable(probe.certificateProblem));
+        QCOMPARE(probe.message, QStringLiteral("The server's certificate was refused"));
 
         user.acceptedCertificate = QString(fingerprint).replace(0, 1, fingerprint[0] == QLatin1Char('0') ? QStringLiteral("1") : QStringLiteral("0"));
         QVERIFY(!session.open(user, QStringLiteral("secret")));

@@ -13,6 +13,9 @@ ProbeResult probeAccount(const Account &account, const QString &password)
             probe.certificateFingerprint = session.error().fingerprint;
             const QString message = session.error().message;
             probe.certificateProblem = message.section(QStringLiteral(": "), 1).section(QStringLiteral(" (SHA-256"), 0, 0);
+            // The editor shows the reason and the fingerprint beside the trust button: the
+            // result line only says what happened.
+            probe.message = QStringLiteral("The server's certificate was refused");
         }
         return probe;
     }
