@@ -19,7 +19,30 @@ namespace {
 
 const QString kDovecot = QStringLiteral("/usr/sbin/dovecot");
 
-sockaddr_in loopbackPort(int port)
+
+bool runTool(const QString &program, const QStringList &arguments, const QByteArray &input = {}, QByteArray *output = nullptr)
+{
+    QProcess process;
+    process.setProcessChannelMode(output ? QProcess::SeparateChannels : QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return false;
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(120000);
+    const QByteArray said = process.readAllStandardOutput();
+    if (output)
+        *output = said;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning().noquote() << program << arguments.join(QLatin1Char(' ')) << "said:" << said << process.readAllStandardError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+static sockaddr_in loopbackPort(int port)
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -47,28 +70,6 @@ bool listeningOn(int port)
     ::close(fd);
     return open;
 }
-
-bool runTool(const QString &program, const QStringList &arguments, const QByteArray &input = {}, QByteArray *output = nullptr)
-{
-    QProcess process;
-    process.setProcessChannelMode(output ? QProcess::SeparateChannels : QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForStarted())
-        return false;
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(120000);
-    const QByteArray said = process.readAllStandardOutput();
-    if (output)
-        *output = said;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        qWarning().noquote() << program << arguments.join(QLatin1Char(' ')) << "said:" << said << process.readAllStandardError();
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 bool haveDovecot()
 {

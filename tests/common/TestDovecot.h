@@ -17,6 +17,10 @@ namespace mailwick::test {
 // Whether dovecot, doveadm and openssl are there.
 bool haveDovecot();
 
+// A loopback port nobody listens on now, and whether somebody listens on one.
+int freeLoopbackPort();
+bool listeningOn(int port);
+
 // A certificate made with openssl: an authority of the test's own, or a server's certificate
 // signed by one (or by itself); PEM files.
 struct TestCertificate {

@@ -4,6 +4,7 @@
 // never changed. Real mail tools deliver and read: procmail, maildrop, dovecot with mbsync,
 // neomutt.
 #include "AtSpi.h"
+#include "TestDovecot.h"
 #include "TestEnvironment.h"
 #include "X11Tools.h"
 #include "notify/transparentF.h"
@@ -203,34 +204,6 @@ Snapshot snapshot(const QString &path)
     return {contentOf(path), fileIdentity(path)};
 }
 
-sockaddr_in loopback(int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(quint16(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopback(0);
-    socklen_t size = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), size);
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-bool listening(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in address = loopback(port);
-    const bool open = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
-    ::close(fd);
-    return open;
-}
 
 // Runs a tool to its end; its output on failure.
 bool run(const QString &program, const QStringList &arguments, const QByteArray &input = {},
@@ -1469,7 +1442,7 @@ private slots:
         const uint mailUid = root ? 65534 : ::getuid();
         const uint mailGid = root ? 65534 : ::getgid();
         QVERIFY(::chown(QFile::encodeName(server + QStringLiteral("/home")).constData(), mailUid, mailGid) == 0);
-        const int port = freePort();
+        const int port = freeLoopbackPort();
         const QByteArray user = qgetenv("USER").isEmpty() ? QByteArray("root") : qgetenv("USER");
         writeTestFile(server + QStringLiteral("/passwd"),
                       "ann:{PLAIN}secret:" + QByteArray::number(mailUid) + ":" + QByteArray::number(mailGid)
@@ -1498,7 +1471,7 @@ private slots:
             if (!daemon.waitForFinished(10000))
                 daemon.kill();
         });
-        QTRY_VERIFY_WITH_TIMEOUT(listening(port), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(listeningOn(port), kWaitMs);
 
         // The watched Maildir is mbsync's copy of the account's inbox.
         const QString synced = m_root + QStringLiteral("/Synced");

@@ -39,16 +39,10 @@ AccountWatch::Folder &AccountWatch::folder(Running &running, const QString &name
 void AccountWatch::recover(Running &running, Folder &folder)
 {
     Q_UNUSED(running);
-    QFile file(watchJournalPath(folder.statePath));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<JournalRecovery> read = recoverFolderJournal(folder.statePath);
+    if (!read)
         return;
-    const QString messages = messagesFolder() + QLatin1Char('/');
-    const JournalRecovery recovery = recoverJournal(parseWatchJournal(file.readAll()), [&](const JournalEntry &entry) {
-        struct stat status {};
-        return ::lstat(QFile::encodeName(messages + entry.fileName).constData(), &status) == 0
-               && quint64(status.st_dev) == entry.device && quint64(status.st_ino) == entry.inode;
-    });
-    file.close();
+    const JournalRecovery &recovery = *read;
     for (const JournalEntry &entry : recovery.kept) {
         quint32 validity = 0, uid = 0;
         if (!parseImapMessageKey(entry.key, validity, uid) || (folder.state.stored && validity != folder.state.uidValidity))
@@ -60,7 +54,7 @@ void AccountWatch::recover(Running &running, Folder &folder)
         if (!entry.told) {
             folder.untoldKeys.append(entry.key);
             // A copy holds a header and the body's start only: read whole.
-            QFile copy(messages + entry.fileName);
+            QFile copy(messagesFolder() + QLatin1Char('/') + entry.fileName);
             folder.untoldSenders.append(copy.open(QIODevice::ReadOnly) ? messageSender(copy.readAll()) : QString());
         }
     }

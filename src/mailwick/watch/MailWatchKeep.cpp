@@ -42,16 +42,10 @@ QString keptSender(const QString &path)
 
 void MailWatch::recover(Folder &folder)
 {
-    QFile file(watchJournalPath(folder.statePath));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<JournalRecovery> read = recoverFolderJournal(folder.statePath);
+    if (!read)
         return;
-    const QString messages = messagesFolder() + QLatin1Char('/');
-    const JournalRecovery recovery = recoverJournal(parseWatchJournal(file.readAll()), [&](const JournalEntry &entry) {
-        struct stat status {};
-        return ::lstat(QFile::encodeName(messages + entry.fileName).constData(), &status) == 0
-               && quint64(status.st_dev) == entry.device && quint64(status.st_ino) == entry.inode;
-    });
-    file.close();
+    const JournalRecovery &recovery = *read;
     if (recovery.kept.isEmpty() && recovery.dropped.isEmpty())
         return;
     const bool mbox = QFileInfo(folder.path).isFile();
@@ -62,7 +56,7 @@ void MailWatch::recover(Folder &folder)
             folder.state.known.insert(entry.key);
         if (!entry.told) {
             folder.untoldKeys.append(entry.key);
-            folder.untoldSenders.append(keptSender(messages + entry.fileName));
+            folder.untoldSenders.append(keptSender(messagesFolder() + QLatin1Char('/') + entry.fileName));
         }
     }
     folder.untoldBefore = int(folder.untoldKeys.size());

@@ -1,5 +1,6 @@
 #include "WatchJournal.h"
 
+#include "records/Folders.h"
 #include "records/WholeWrite.h"
 
 #include <QCryptographicHash>
@@ -146,6 +147,19 @@ bool WatchJournal::reset(const QList<JournalEntry> &keep)
             text += toldLine(entry.key);
     }
     return keep.isEmpty() || append(text, true);
+}
+
+std::optional<JournalRecovery> recoverFolderJournal(const QString &statePath)
+{
+    QFile file(watchJournalPath(statePath));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString messages = messagesFolder() + QLatin1Char('/');
+    return recoverJournal(parseWatchJournal(file.readAll()), [&](const JournalEntry &entry) {
+        struct stat status {};
+        return ::lstat(QFile::encodeName(messages + entry.fileName).constData(), &status) == 0
+               && quint64(status.st_dev) == entry.device && quint64(status.st_ino) == entry.inode;
+    });
 }
 
 } // namespace mailwick

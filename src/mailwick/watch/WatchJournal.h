@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace mailwick {
 
@@ -74,5 +75,10 @@ private:
     int m_fd = -1;
     bool m_empty = true;
 };
+
+// The journal of the folder whose state lives at statePath, read and sorted against the
+// messages folder: an entry counts as kept while its file there is still the one it names
+// (device and inode). Nothing when there is no journal.
+std::optional<JournalRecovery> recoverFolderJournal(const QString &statePath);
 
 } // namespace mailwick
