@@ -97,7 +97,9 @@ private slots:
             MAILWICK_SKIP_MISSING("needs an X server and xdotool");
         // This test program is the running process that the started programs hand over to.
         QVERIFY(!lexists(socketPath()));
-        setHandOverHandler([](const std::string &text) { ClassNewMail::receiveHandOver(QString::fromStdString(text)); });
+        setHandOverHandler([](const std::string &text, std::function<void()> held) {
+            ClassNewMail::receiveHandOver(QString::fromStdString(text), std::move(held));
+        });
     }
 
     void init() { clearSettingsAndData(); }

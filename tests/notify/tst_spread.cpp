@@ -5,6 +5,7 @@
 #include "X11Tools.h"
 #include "settings/Settings.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSet>
@@ -68,6 +69,13 @@ private slots:
         };
         start(1);
         QVERIFY(!waitForWindows(title, 1, processes.front()->processId()).isEmpty());
+        // Stopped once it has done what follows its first paint (the file taken over, the place
+        // written under the settings' lock): a receiver stopped while holding that lock holds
+        // every process's settings, which is not what this is about.
+        if (modern) {
+            QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(temporaryRoot() + QStringLiteral("/filter/1.eml")), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!readSetting(setting::DialogTop).isEmpty(), 10000);
+        }
         // Every further sender gives up on the stopped receiver and shows its dialog itself.
         QCOMPARE(::kill(pid_t(processes.front()->processId()), SIGSTOP), 0);
         for (int n = 2; n <= 4; ++n)

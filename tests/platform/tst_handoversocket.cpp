@@ -109,7 +109,10 @@ private slots:
     void initTestCase()
     {
         qputenv("DISPLAY", ":99");
-        setHandOverHandler([this](const std::string &text) { m_received.append(QString::fromStdString(text)); });
+        setHandOverHandler([this](const std::string &text, std::function<void()> held) {
+            m_received.append(QString::fromStdString(text));
+            held();
+        });
     }
     void init()
     {

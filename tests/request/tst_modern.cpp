@@ -1,6 +1,7 @@
 // The modern dialog: the decisions of its opening, its fading and time-out ticked without a
 // clock, and the window itself opened from a message file as a request opens it.
 #include "BoxWatcher.h"
+#include "HeldNotification.h"
 #include "TestEnvironment.h"
 #include "X11Tools.h"
 #include "companions/animationF.h"
@@ -681,7 +682,7 @@ private slots:
             where.path = QStringLiteral("/home/ann/Maildir/new/1.M1P1.host");
             request.origin = where;
         }
-        QPointer<transparentF> w = qobject_cast<transparentF *>(openNotification(request));
+        QPointer<transparentF> w = qobject_cast<transparentF *>(openHeld(request));
         QVERIFY(w);
         const QString copy = w->view().messagePath;
         QCOMPARE(bool(w->view().markRead), offered);
@@ -912,7 +913,7 @@ private slots:
         where.uidValidity = 7;
         where.uid = 42;
         request.origin = where;
-        QPointer<transparentF> w = qobject_cast<transparentF *>(openNotification(request));
+        QPointer<transparentF> w = qobject_cast<transparentF *>(openHeld(request));
         QVERIFY(w);
         for (int click = 1; click <= 2; ++click) {
             QTest::mouseClick(label(w, "subjectL"), Qt::LeftButton, {}, QPoint(10, 5));
@@ -1210,7 +1211,7 @@ private:
         request.fields.skin = skin;
         if (fill)
             fill(request.fields);
-        return qobject_cast<transparentF *>(openNotification(request));
+        return qobject_cast<transparentF *>(openHeld(request));
     }
     static bool anyVisible()
     {

@@ -1,3 +1,4 @@
+#include "HeldNotification.h"
 #include "TestEnvironment.h"
 #include "notify/classicF.h"
 #include "notify/transparentF.h"
@@ -209,7 +210,7 @@ private slots:
         Request request = requestForFile(path);
         request.fields.sender = QStringLiteral("Ann");
         request.fields.skin = QStringLiteral("Dark");
-        QPointer<QWidget> a = openNotification(request);
+        QPointer<QWidget> a = test::openHeld(request);
         auto *withFile = qobject_cast<transparentF *>(a);
         QVERIFY(withFile);
         QCOMPARE(withFile->view().sender.shown, QStringLiteral("Ann"));
@@ -300,6 +301,42 @@ private slots:
         QTEST(fileOnClose(reason), "file");
     }
 
+    // A dialog is on the screen before its message file is taken over (the copy waits for the
+    // disk), and its caller hears once that the file is held: after the first paint, or at a
+    // close that comes first.
+    void theFileIsHeldOnceTheDialogShows_data()
+    {
+        QTest::addColumn<bool>("closedFirst");
+        QTest::addRow("painted") << false;
+        QTest::addRow("closed before its paint") << true;
+    }
+    void theFileIsHeldOnceTheDialogShows()
+    {
+        QFETCH(bool, closedFirst);
+        const QString path = test::writeTestFile(test::temporaryRoot() + QStringLiteral("/in/m.eml"),
+                                                 "Subject: held\n\n");
+        int held = 0;
+        QPointer<QWidget> window = openNotification(requestForFile(path), {}, systemClock(), [&held] { ++held; });
+        auto *dialog = qobject_cast<transparentF *>(window);
+        QVERIFY(dialog);
+        QCOMPARE(held, 0);
+        QVERIFY(QFile::exists(path));
+        const QString kept = messagesFolder() + QStringLiteral("message_1.MSG");
+        if (closedFirst) {
+            finishNotification(window, CloseReason::Flood);
+            QTRY_COMPARE(held, 1);
+            QTRY_VERIFY(!window);
+        } else {
+            QTRY_COMPARE(held, 1);
+            QCOMPARE(dialog->view().messagePath, kept);
+            finishNotification(window, CloseReason::Flood);
+            QTRY_VERIFY(!window);
+        }
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(QFile::exists(kept));
+        QCOMPARE(held, 1);
+    }
+
     // The same through a dialog: finished for a reason, its taken file goes or stays, and a
     // file that took its name meanwhile is spared either way.
     void finishingADialogForAReason_data()
@@ -318,7 +355,7 @@ private slots:
         QFETCH(bool, kept);
         const QString path = test::writeTestFile(test::temporaryRoot() + QStringLiteral("/in/m.eml"),
                                                  "Subject: a reason\n\n");
-        QPointer<QWidget> window = openNotification(requestForFile(path));
+        QPointer<QWidget> window = test::openHeld(requestForFile(path));
         QVERIFY(qobject_cast<transparentF *>(window));
         const QString taken = qobject_cast<transparentF *>(window)->view().messagePath;
         QVERIFY(QFile::exists(taken));

@@ -273,7 +273,9 @@ void installWindowHooks()
     windowOpeners().report = [] { reportF::open(true); };
     windowOpeners().resume = [] { return resumeFromQuiet().written; };
     setSummaryBoxPlacer(placeSummaryBox);
-    setHandOverHandler([](const std::string &text) { ClassNewMail::receiveHandOver(QString::fromStdString(text)); });
+    setHandOverHandler([](const std::string &text, std::function<void()> held) {
+        ClassNewMail::receiveHandOver(QString::fromStdString(text), std::move(held));
+    });
 }
 
 // The windows a start asks for, once the display is open; the process's exit code.

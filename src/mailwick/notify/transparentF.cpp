@@ -59,6 +59,8 @@ transparentF::transparentF(QWidget *parent)
     setAttribute(Qt::WA_AlwaysShowToolTips);
     setFixedSize(twipsToPixels(kModernWidthTwips), twipsToPixels(kModernHeightTwips));
     setMouseTracking(true);
+    // It fades in from nothing; set before its X window exists, it costs the showing nothing.
+    setWindowOpacity(0);
     holdProcess(this);
 
     buildLabels();
@@ -90,7 +92,8 @@ void transparentF::setVisible(bool visible)
 {
     if (visible && m_presented && !m_shown) {
         m_shown = true;
-        setOpacity(this, 0);
+        if (windowOpacity() != 0)
+            setOpacity(this, 0);
         m_fadeTimer->start();
         if (m_view.fade.timeOutTimerOn())
             m_timeOutTimer->start();
@@ -406,6 +409,7 @@ void transparentF::closeEvent(QCloseEvent *event)
 
 void transparentF::paintEvent(QPaintEvent *)
 {
+
     QPainter painter(this);
     painter.fillRect(rect(), m_background);
     if (!m_tint.isNull())

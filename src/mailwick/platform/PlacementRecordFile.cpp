@@ -90,8 +90,10 @@ std::string PlacementRecordFile::read() const
 
 bool PlacementRecordFile::write(const std::string &text) const
 {
-    if (m_fd < 0 || ::ftruncate(m_fd, 0) != 0)
+    if (m_fd < 0)
         return false;
+    // Written over the old text and then cut to length: emptying the file first would free its
+    // block only to take one again, a journal write each on a disk file system.
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::pwrite(m_fd, text.data() + done, text.size() - done, off_t(done));
@@ -101,7 +103,7 @@ bool PlacementRecordFile::write(const std::string &text) const
             return false;
         done += size_t(n);
     }
-    return true;
+    return ::ftruncate(m_fd, off_t(text.size())) == 0;
 }
 
 std::string placementRecordPath()

@@ -21,9 +21,9 @@ namespace mailwick {
 
 namespace {
 
-std::function<void(const std::string &)> &handOverHandler()
+HandOverHandler &handOverHandler()
 {
-    static std::function<void(const std::string &)> handler;
+    static HandOverHandler handler;
     return handler;
 }
 
@@ -75,11 +75,25 @@ private:
             return;
         }
         const char *own = std::getenv("DISPLAY");
-        char word = kHandOverOtherDisplay;
-        if (own && sameDisplay(own, request.display)) {
-            handOverHandler()(request.text);
-            word = kHandOverTaken;
+        if (!own || !sameDisplay(own, request.display)) {
+            reply(kHandOverOtherDisplay);
+            return;
         }
+        // Held later (a dialog takes its file over once it is on the screen); a request never
+        // held is dropped with the connection when the sender stops waiting.
+        m_limit.start(handOverWaitMs());
+        handOverHandler()(request.text, [self = QPointer<Connection>(this)] {
+            if (self)
+                self->reply(kHandOverTaken);
+        });
+    }
+
+    void reply(char word)
+    {
+        if (m_replied)
+            return;
+        m_replied = true;
+        m_limit.stop();
         ::send(m_fd, &word, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         finish();
     }
@@ -101,6 +115,7 @@ private:
     QSocketNotifier m_notifier;
     QTimer m_limit;
     std::string m_bytes;
+    bool m_replied = false;
 };
 
 class Listener : public QObject {
@@ -168,7 +183,7 @@ void dropGone()
 
 } // namespace
 
-void setHandOverHandler(std::function<void(const std::string &)> handler)
+void setHandOverHandler(HandOverHandler handler)
 {
     handOverHandler() = std::move(handler);
 }

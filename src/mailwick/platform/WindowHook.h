@@ -16,8 +16,11 @@ void installHook(QWidget *window);
 void removeHook(QWidget *window);
 
 // What a hand-over starts; set once by the program. It gets the sender's argument text and
-// runs from the event loop; once it returns (the request shown or kept) the sender is told.
-void setHandOverHandler(std::function<void(const std::string &text)> handler);
+// runs from the event loop. It calls held once the request is safe with this process (its
+// message file taken over, or the request kept): only then is the sender told that its request
+// was taken. A request not held within the hand-over's wait is the sender's to show.
+using HandOverHandler = std::function<void(const std::string &text, std::function<void()> held)>;
+void setHandOverHandler(HandOverHandler handler);
 
 // The resident service takes the socket over from a first start that listens: later senders
 // reach the service, which outlives it.

@@ -6,11 +6,11 @@
 
 namespace mailwick {
 
-QWidget *ClassNewMail::receiveHandOver(const QString &text)
+QWidget *ClassNewMail::receiveHandOver(const QString &text, std::function<void()> held)
 {
     Request request;
     applyHandOverText(request.fields, text);
-    return openNotification(std::move(request));
+    return openNotification(std::move(request), {}, systemClock(), std::move(held));
 }
 
 int ClassNewMail::NovaPoruka(const QString &SadrzajPoruke, const QString &strOd,

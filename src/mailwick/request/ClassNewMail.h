@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 namespace mailwick {
 
 // The request object of the bus and the first start: every call turns one request into one
@@ -20,8 +22,8 @@ public:
                    qint32 opcija, const QString &CustomSkin);
 
     // A later start's argument text handed over: opens its request without waiting; null when
-    // a quiet time kept it.
-    static QWidget *receiveHandOver(const QString &text);
+    // a quiet time kept it. held runs once the request is safe with this process.
+    static QWidget *receiveHandOver(const QString &text, std::function<void()> held = {});
 
     // The "Hello there!" box.
     void AboutMailwick();

@@ -14,10 +14,11 @@ class QWidget;
 namespace mailwick {
 
 // whole: the fields before their 40-character cut. The message file is taken over into the
-// messages folder as soon as the dialog is on the screen; closing deletes it only for a
-// reason that deletes (CloseReason.h).
+// messages folder once the dialog has first been painted (the copy and its syncs wait for the
+// disk, the picture need not), or when it closes or is hidden before that, then held runs;
+// closing deletes it only for a reason that deletes (CloseReason.h).
 QWidget *openModernDialog(Request request, const RequestFields &whole, const SettingsSnapshot &settings,
-                          const Clock &clock);
+                          const Clock &clock, std::function<void()> held = {});
 QWidget *openClassicDialog(const Request &request, const SettingsSnapshot &settings);
 
 // Mark as Read for the request's message where it lives, when its origin can be marked; else

@@ -6,6 +6,7 @@
 // is no number leaves its part as it was, and the dialog still opens.
 
 #include "OpenWindowCount.h"
+#include "AfterFirstPaint.h"
 #include "ReadyDialogs.h"
 #include "WholeMessage.h"
 #include "companions/animationF.h"
@@ -25,7 +26,6 @@
 #include "sound/SoundPlayer.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QTimer>
 #include <QFile>
 #include <QScreen>
@@ -42,6 +42,9 @@ struct OpenedDialog {
     Request request;
     QString facePicturePath;
     bool writePlaceAtClose = false; // "over previous window": the next dialog starts there
+    QString extension;              // the message file's, as set at opening
+    bool held = false;              // the take-over tried
+    std::function<void()> onHeld;
 };
 
 // A process that ends right after its dialog closed would cut the arrival sound off.
@@ -207,34 +210,21 @@ ViewAndAnimation makeView(const Request &request, const RequestFields &whole, co
     return made;
 }
 
-// Runs the work once, just after the window's first paint has gone to the screen: a write
-// that waits for the disk then follows the picture instead of holding it back. A window that
-// goes before it was ever painted drops the work.
-class AfterFirstPaint : public QObject {
-public:
-    AfterFirstPaint(QWidget *window, std::function<void()> work) : QObject(window), m_work(std::move(work))
-    {
-        window->installEventFilter(this);
-    }
+constexpr int kHoldAtLatestMs = 250;
 
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && !m_due) {
-            m_due = true;
-            // After this paint is flushed.
-            QTimer::singleShot(0, this, [this] {
-                if (m_work)
-                    std::exchange(m_work, {})();
-            });
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_work;
-    bool m_due = false;
-};
+// The message file taken over into the messages folder, once, and the caller told.
+void holdMessageFile(transparentF *window, OpenedDialog &opened)
+{
+    if (opened.held)
+        return;
+    opened.held = true;
+    const QString shown = opened.request.fields.messagePath;
+    takeOver(opened.request, opened.extension);
+    if (opened.request.fields.messagePath != shown)
+        window->messageMoved(opened.request.fields.messagePath);
+    if (opened.onHeld)
+        std::exchange(opened.onHeld, {})();
+}
 
 // What a close does: the place kept for "over previous window", the face picture gone, and
 // the message file deleted only for a reason that deletes it.
@@ -268,11 +258,13 @@ void showCompanions(transparentF *window, const QString &animation)
 } // namespace
 
 QWidget *openModernDialog(Request request, const RequestFields &whole, const SettingsSnapshot &settings,
-                          const Clock &clock)
+                          const Clock &clock, std::function<void()> held)
 {
     auto opened = std::make_shared<OpenedDialog>();
     ViewAndAnimation made = makeView(request, whole, settings, clock, *opened);
     opened->request = request;
+    opened->extension = messageFileExtension(settings);
+    opened->onHeld = std::move(held);
 
     transparentF *window = takeModernDialog();
     window->present(std::move(made.view));
@@ -285,22 +277,26 @@ QWidget *openModernDialog(Request request, const RequestFields &whole, const Set
     window->moveToTwips(position.left, position.top);
     // Hide tries the take-over again (a full disk may have room now), with the extension as
     // it is set now.
-    window->setKeeper([opened] {
+    window->setKeeper([window, opened] {
+        holdMessageFile(window, *opened);
         Request &r = opened->request;
         if (r.option == OptionTrayPlugin || !fileExists(r.fields.messagePath) || isInMessagesFolder(r.fields.messagePath))
             return true;
         return takeOver(r, messageFileExtension());
     });
-    QObject::connect(window, &transparentF::finished, window,
-                     [window, opened](CloseReason reason) { closed(window, *opened, reason); });
+    QObject::connect(window, &transparentF::finished, window, [window, opened](CloseReason reason) {
+        holdMessageFile(window, *opened);
+        closed(window, *opened, reason);
+    });
     window->show();
-    // Written once the window is painted: a settings write waits for the disk, and the dialog
-    // need not.
-    new AfterFirstPaint(window, [left = window->leftTwips(), top = window->topTwips()] { writeDialogPosition(left, top); });
-    const QString shown = opened->request.fields.messagePath;
-    takeOver(opened->request, messageFileExtension(settings));
-    if (opened->request.fields.messagePath != shown)
-        window->messageMoved(opened->request.fields.messagePath);
+    // The take-over and the settings write wait for the disk, and the dialog need not: both
+    // follow its first paint. A dialog that is not painted soon (covered from the start) does
+    // not hold its file back for that.
+    afterFirstPaint(window, [window, opened, left = window->leftTwips(), top = window->topTwips()] {
+        holdMessageFile(window, *opened);
+        writeDialogPosition(left, top);
+    });
+    QTimer::singleShot(kHoldAtLatestMs, window, [window, opened] { holdMessageFile(window, *opened); });
     showCompanions(window, made.animation);
     // The newest notification is the one on top, over whatever this process or another put
     // up meanwhile (its own companions included).

@@ -52,11 +52,14 @@ Request gatherRequest(Request request)
     return request;
 }
 
-QWidget *openNotification(Request request, std::function<void()> onClosed, const Clock &clock)
+QWidget *openNotification(Request request, std::function<void()> onClosed, const Clock &clock,
+                          std::function<void()> onHeld)
 {
     request = gatherRequest(std::move(request));
     // The quiet time is read and counted under the settings' write turn, apart from the rest.
     if (keptForQuiet(request, clock)) {
+        if (onHeld)
+            onHeld();
         if (onClosed)
             QTimer::singleShot(0, std::move(onClosed));
         return nullptr;
@@ -66,9 +69,15 @@ QWidget *openNotification(Request request, std::function<void()> onClosed, const
     OpenWindowCount::raise();
     const RequestFields whole = request.fields;
     shortenFields(request.fields);
-    QWidget *window = chooseDialog(request.fields.messagePath, request.option) == DialogKind::Modern
-                          ? openModernDialog(std::move(request), whole, settings, clock)
-                          : openClassicDialog(request, settings);
+    QWidget *window = nullptr;
+    if (chooseDialog(request.fields.messagePath, request.option) == DialogKind::Modern) {
+        window = openModernDialog(std::move(request), whole, settings, clock, std::move(onHeld));
+    } else {
+        // A classic dialog has no file of its own to take over.
+        window = openClassicDialog(request, settings);
+        if (onHeld)
+            onHeld();
+    }
     QObject::connect(window, &QObject::destroyed, [onClosed = std::move(onClosed)] {
         OpenWindowCount::lower();
         if (onClosed)

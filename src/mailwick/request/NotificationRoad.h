@@ -15,9 +15,11 @@ namespace mailwick {
 
 // Opens the request's window and returns it, without waiting; null when a quiet time kept it.
 // onClosed runs when the window has gone (at once, from the loop, for a kept request). The
-// clock says whether a quiet time holds the request, and the dialog's arrival time.
+// clock says whether a quiet time holds the request, and the dialog's arrival time. onHeld
+// runs once the request is safe with this process: its message file taken over into the
+// messages folder (which a dialog does once it is on the screen), or the request kept.
 QWidget *openNotification(Request request, std::function<void()> onClosed = {},
-                          const Clock &clock = systemClock());
+                          const Clock &clock = systemClock(), std::function<void()> onHeld = {});
 
 // The same, returning once the window has closed. Events keep flowing while it waits, so
 // further requests open further windows inside the wait.

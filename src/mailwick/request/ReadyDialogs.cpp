@@ -1,9 +1,11 @@
 #include "ReadyDialogs.h"
 
+#include "AfterFirstPaint.h"
 #include "notify/classicF.h"
 #include "notify/transparentF.h"
 #include "windows/ProcessLife.h"
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
@@ -35,6 +37,9 @@ Window *buildHidden()
     releaseProcess(window);
     window->ensurePolished();
     window->winId();
+    // The picture's memory, shared with the X server, made now rather than at the first paint.
+    if (QBackingStore *store = window->backingStore())
+        store->resize(window->size());
     return window;
 }
 
@@ -50,7 +55,7 @@ void buildMissing()
         r.classic = buildHidden<classicF>();
 }
 
-// Later, from the loop: the window just taken is shown first.
+// Later, from the loop.
 void buildWhenIdle()
 {
     Ready &r = ready();
@@ -60,18 +65,19 @@ void buildWhenIdle()
     QTimer::singleShot(0, qApp, buildMissing);
 }
 
+// The next one is built once the window just taken has been painted: building takes about as
+// long as showing, and would hold its first picture back.
 template<typename Window>
 Window *take(QPointer<Window> &waiting)
 {
     Window *window = waiting.data();
     waiting.clear();
-    if (window) {
+    if (window)
         holdProcess(window);
-        buildWhenIdle();
-        return window;
-    }
-    buildWhenIdle();
-    return new Window;
+    else
+        window = new Window;
+    afterFirstPaint(window, buildWhenIdle);
+    return window;
 }
 
 } // namespace
