@@ -268,6 +268,25 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_watch->unreadCount(QStringLiteral("acct1")), 1001, kWaitMs);
     }
 
+    // A flood right after a message took its dialog: the dialog goes into the flood's summary.
+    void floodTakesInTheDialogBeforeIt()
+    {
+        QVERIFY(writeSetting(setting::WatchBurst, QStringLiteral("5")));
+        QVERIFY(watch(account()));
+        m_watch->setClock([] { return qint64(1000); }); // the flood follows within its window
+        QVERIFY(m_server->save(QStringLiteral("INBOX"), imapTestMessage("First")));
+        QTRY_COMPARE_WITH_TIMEOUT(subjects(), QStringList{QStringLiteral("First")}, kWaitMs);
+        QList<QByteArray> flood;
+        for (int i = 0; i < 20; ++i)
+            flood.append(imapTestMessage("Flood " + QByteArray::number(i)));
+        QVERIFY(m_server->saveMany(QStringLiteral("INBOX"), flood));
+        QTRY_COMPARE_WITH_TIMEOUT(boxTexts(QStringLiteral("watchSummary")).size(), 1, kWaitMs);
+        QVERIFY2(boxTexts(QStringLiteral("watchSummary")).first().startsWith(QStringLiteral("21 new messages in Work/INBOX")),
+                 qPrintable(boxTexts(QStringLiteral("watchSummary")).first()));
+        QTRY_VERIFY(dialogs().isEmpty());
+        QCOMPARE(keptCount(), 21);
+    }
+
     // The server stopped and started again: mail saved meanwhile is told once the connection
     // is back. The service away: its mail summed up at the start, nothing told twice.
     void restarts()

@@ -93,7 +93,7 @@ private:
     void recover(Running &running, Folder &folder);
     void tellKeptBefore(Running &running, Folder &folder);
     void announce(Running &running, Folder &folder, const QList<ImapMessage> &messages, bool atStart);
-    void openDialog(Running &running, Folder &folder, const ImapMessage &message, const QString &path);
+    QWidget *openDialog(Running &running, Folder &folder, const ImapMessage &message, const QString &path);
     void watchDialogs(Running &running, Folder &folder);
     void readElsewhere(Running &running, const QString &folder, const QList<quint32> &uids);
     void unseenCounted(Running &running, const QString &folder, quint32 unseen);

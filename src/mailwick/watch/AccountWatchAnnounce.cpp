@@ -4,6 +4,7 @@
 
 #include "AccountWatchFolder.h"
 #include "WatchSummary.h"
+#include "records/CloseReason.h"
 #include "records/Folders.h"
 #include "records/MessageFiles.h"
 #include "request/NotificationRoad.h"
@@ -19,6 +20,13 @@
 #include <sys/stat.h>
 
 namespace mailwick {
+
+namespace {
+
+// A flood takes in the dialogs of the messages that came just before it.
+constexpr qint64 kFloodWindowMs = 2000;
+
+} // namespace
 
 AccountWatch::Folder &AccountWatch::folder(Running &running, const QString &name)
 {
@@ -121,21 +129,37 @@ void AccountWatch::announce(Running &running, Folder &f, const QList<ImapMessage
     }
     const qsizetype count = kept.paths.size();
     const int limit = qMax(0, readGuardedNumber(setting::WatchBurst));
-    const int admitted = atStart ? 0 : f.burst.admit(m_now(), int(count), limit);
+    const qint64 now = m_now();
+    const int admitted = atStart ? 0 : f.burst.admit(now, int(count), limit);
     const bool quiet = !atStart && quietNow();
-    const qsizetype own = quiet ? count : (admitted < count ? 0 : admitted);
+    // Once it is a flood, all of it goes into the summary, with the dialogs opened for its
+    // first messages a moment ago.
+    const bool flood = !quiet && admitted < count;
+    const qsizetype own = quiet ? count : (flood ? 0 : admitted);
     QList<QByteArray> summed;
     QStringList senders;
+    int folded = 0;
+    f.lately.removeIf([&](const Folder::Opened &opened) { return !opened.dialog || opened.at <= now - kFloodWindowMs; });
+    if (flood && !atStart) {
+        for (const Folder::Opened &opened : std::as_const(f.lately)) {
+            finishNotification(opened.dialog, CloseReason::Flood);
+            senders.append(opened.sender);
+            ++folded;
+        }
+        f.lately.clear();
+    }
     for (qsizetype i = 0; i < count; ++i) {
+        const QString sender = messageSender(messages[i].text);
         if (i < own) {
-            openDialog(running, f, messages[i], kept.paths[i]);
+            if (QWidget *dialog = openDialog(running, f, messages[i], kept.paths[i]))
+                f.lately.append({now, dialog, sender});
         } else {
             summed.append(keys[i]);
-            senders.append(messageSender(messages[i].text));
+            senders.append(sender);
         }
     }
     if (!summed.isEmpty()) {
-        showWatchSummary(int(summed.size()), label(running, f.name), senders);
+        showWatchSummary(folded + int(summed.size()), label(running, f.name), senders);
         f.journal.told(summed);
     }
     if (count > 0) {
@@ -157,7 +181,7 @@ void AccountWatch::announce(Running &running, Folder &f, const QList<ImapMessage
     watchDialogs(running, f);
 }
 
-void AccountWatch::openDialog(Running &running, Folder &f, const ImapMessage &message, const QString &path)
+QWidget *AccountWatch::openDialog(Running &running, Folder &f, const ImapMessage &message, const QString &path)
 {
     Request request = requestForFile(path);
     MailOrigin origin;
@@ -171,6 +195,7 @@ void AccountWatch::openDialog(Running &running, Folder &f, const ImapMessage &me
     f.journal.told({imapMessageKey(f.state.uidValidity, message.uid)});
     if (dialog)
         f.dialogs.insert(message.uid, dialog);
+    return dialog;
 }
 
 void AccountWatch::watchDialogs(Running &running, Folder &f)

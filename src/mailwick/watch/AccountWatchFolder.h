@@ -15,6 +15,13 @@ struct AccountWatch::Folder {
     BurstCounter burst;
     // Open dialogs by UID, under the state's UIDVALIDITY.
     QHash<quint32, QPointer<QWidget>> dialogs;
+    // Dialogs opened lately: a flood that follows takes them into its summary.
+    struct Opened {
+        qint64 at;
+        QPointer<QWidget> dialog;
+        QString sender;
+    };
+    QList<Opened> lately;
     // Kept before a restart but not told: the start summary counts them.
     QList<QByteArray> untoldKeys;
     QStringList untoldSenders;
