@@ -287,6 +287,29 @@ private slots:
         QCOMPARE(keptCount(), 21);
     }
 
+    // A messages folder that cannot take the copy: one box, and the message is told once the
+    // folder takes it again, at the next try rather than at the server's next news.
+    void keptOnceTheFolderTakesIt()
+    {
+        // A server that says nothing while idle, as a real one mostly does.
+        m_server = std::make_unique<TestDovecot>();
+        QVERIFY(m_server->start(TestDovecot::Security::Tls, m_certificate, 600));
+        QVERIFY(watch(account()));
+        m_watch->setKeepRetryInterval(300);
+        QVERIFY(QDir(messagesFolder()).removeRecursively());
+        writeTestFile(QDir::cleanPath(messagesFolder()), "not a folder"); // a file in its place
+        QVERIFY(m_server->save(QStringLiteral("INBOX"), imapTestMessage("Waiting")));
+        QTRY_COMPARE_WITH_TIMEOUT(boxTexts(QStringLiteral("watchKeepTrouble")).size(), 1, kWaitMs);
+        QVERIFY(dialogs().isEmpty());
+        // The server's notices of that message are over; nothing more comes from it.
+        QTest::qWait(1500);
+        QVERIFY(QFile::remove(QDir::cleanPath(messagesFolder())));
+        QVERIFY(QDir().mkpath(messagesFolder()));
+        QTRY_COMPARE_WITH_TIMEOUT(subjects(), QStringList{QStringLiteral("Waiting")}, kWaitMs);
+        QCOMPARE(keptCount(), 1);
+        QCOMPARE(boxTexts(QStringLiteral("watchKeepTrouble")).size(), 1);
+    }
+
     // The server stopped and started again: mail saved meanwhile is told once the connection
     // is back. The service away: its mail summed up at the start, nothing told twice.
     void restarts()

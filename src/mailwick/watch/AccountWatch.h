@@ -44,6 +44,9 @@ public:
     // How often folders beyond the IDLE connections are asked (the account's pollMinutes
     // unless set), for tests.
     void setPollInterval(int ms) { m_pollMs = ms; }
+    // How long messages whose copies could not be kept wait before they are fetched again (a
+    // minute unless set), for tests.
+    void setKeepRetryInterval(int ms) { m_keepRetryMs = ms; }
 
     // The accounts of the settings file connected; mail that came while the service was away
     // summed up per folder.
@@ -95,6 +98,7 @@ private:
     void announce(Running &running, Folder &folder, const QList<ImapMessage> &messages, bool atStart);
     QWidget *openDialog(Running &running, Folder &folder, const ImapMessage &message, const QString &path);
     void watchDialogs(Running &running, Folder &folder);
+    void lookAgainLater(Running &running, Folder &folder);
     void readElsewhere(Running &running, const QString &folder, const QList<quint32> &uids);
     void unseenCounted(Running &running, const QString &folder, quint32 unseen);
     void failed(Running &running, const ImapError &error, bool final);
@@ -107,6 +111,7 @@ private:
     QElapsedTimer m_clock;
     TroubleNotice m_keepTrouble;
     int m_timeoutSeconds = 30;
+    int m_keepRetryMs = 60 * 1000;
     int m_idleRenewSeconds = 25 * 60;
     int m_pollMs = 0;
 };

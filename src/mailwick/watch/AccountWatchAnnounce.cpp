@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -168,11 +169,13 @@ void AccountWatch::announce(Running &running, Folder &f, const QList<ImapMessage
             f.journal.reset({});
     }
     if (count < messages.size()) {
-        // Not kept, so not known: fetched again at the connection's next look.
+        // Not kept, so not known: fetched again in a minute (not at each of the server's
+        // notices meanwhile).
         for (const auto &worker : running.workers) {
             if (worker->serves(f.name))
-                worker->rewind(f.name, f.state.lastUid);
+                worker->rewind(f.name, f.state.lastUid, m_keepRetryMs);
         }
+        lookAgainLater(running, f);
     }
     if (kept.error != 0 && m_keepTrouble.failed(QString::fromLocal8Bit(std::strerror(kept.error))))
         showKeepTrouble(QDir::toNativeSeparators(messagesFolder()), QString::fromLocal8Bit(std::strerror(kept.error)));
@@ -196,6 +199,26 @@ QWidget *AccountWatch::openDialog(Running &running, Folder &f, const ImapMessage
     if (dialog)
         f.dialogs.insert(message.uid, dialog);
     return dialog;
+}
+
+void AccountWatch::lookAgainLater(Running &running, Folder &f)
+{
+    if (f.lookAgainPending)
+        return;
+    f.lookAgainPending = true;
+    // Precise: a coarse timer may come before the worker's rewind is due.
+    QTimer::singleShot(m_keepRetryMs, Qt::PreciseTimer, this, [this, id = running.account.id, generation = running.generation, name = f.name] {
+        for (const auto &r : m_accounts) {
+            if (r->account.id != id || r->generation != generation)
+                continue;
+            if (const auto found = r->folders.find(name); found != r->folders.end())
+                (*found)->lookAgainPending = false;
+            for (const auto &worker : r->workers) {
+                if (worker->serves(name))
+                    worker->lookAgain();
+            }
+        }
+    });
 }
 
 void AccountWatch::watchDialogs(Running &running, Folder &f)

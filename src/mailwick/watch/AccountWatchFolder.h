@@ -26,6 +26,7 @@ struct AccountWatch::Folder {
     QList<QByteArray> untoldKeys;
     QStringList untoldSenders;
     bool recovered = false;
+    bool lookAgainPending = false; // copies that could not be kept are fetched again soon
 };
 
 struct AccountWatch::Running {

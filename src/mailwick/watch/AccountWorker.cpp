@@ -2,6 +2,8 @@
 
 #include <QMutexLocker>
 
+#include <chrono>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -15,6 +17,11 @@ constexpr quint32 kFetchSpan = 500;
 // Connection failures in a row before the user is told: the first pauses (2, 4 and 8 s) cover
 // a server's restart.
 constexpr int kToldAfterFailures = 4;
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 } // namespace
 
@@ -68,20 +75,32 @@ void AccountWorker::markRead(const QString &folder, quint32 uid)
         (void)::write(m_wake[1], "m", 1);
 }
 
-void AccountWorker::rewind(const QString &folder, quint32 lastUid)
+void AccountWorker::rewind(const QString &folder, quint32 lastUid, int afterMs)
 {
     QMutexLocker lock(&m_mutex);
-    m_rewinds.insert(folder, lastUid);
+    const qint64 due = steadyMs() + afterMs;
+    const auto found = m_rewinds.constFind(folder);
+    m_rewinds.insert(folder, {found == m_rewinds.cend() ? lastUid : qMin(found->lastUid, lastUid), due});
 }
 
-void AccountWorker::applyRewinds()
+void AccountWorker::lookAgain()
+{
+    if (m_wake[1] >= 0)
+        (void)::write(m_wake[1], "l", 1);
+}
+
+bool AccountWorker::waitsForRewind(const QString &folder)
 {
     QMutexLocker lock(&m_mutex);
-    for (auto it = m_rewinds.cbegin(); it != m_rewinds.cend(); ++it) {
-        ImapFolderState &state = m_start.states[it.key()];
-        state.lastUid = qMin(state.lastUid, it.value());
-    }
-    m_rewinds.clear();
+    const auto found = m_rewinds.constFind(folder);
+    if (found == m_rewinds.cend())
+        return false;
+    if (steadyMs() < found->due)
+        return true;
+    ImapFolderState &state = m_start.states[folder];
+    state.lastUid = qMin(state.lastUid, found->lastUid);
+    m_rewinds.erase(found);
+    return false;
 }
 
 void AccountWorker::drainWake()
@@ -178,7 +197,8 @@ bool AccountWorker::check(ImapSession &imap, const QString &folder)
         return true;
     if (!imap.isOpen())
         return false;
-    applyRewinds();
+    if (waitsForRewind(folder))
+        return true;
     const auto status = imap.examine(folder);
     if (!status)
         return false;

@@ -43,8 +43,12 @@ public:
     // \Seen set on the server for the message, from this thread's connection.
     void markRead(const QString &folder, quint32 uid);
     bool serves(const QString &folder) const { return m_start.folders.contains(folder); }
-    // The messages after the UID fetched again at the next look: their copies could not be kept.
-    void rewind(const QString &folder, quint32 lastUid);
+    // The messages after the UID fetched again at the first look after afterMs: their copies
+    // could not be kept. Till then the folder is not looked at, so that a full disk costs no
+    // fetch at each of the server's notices and nothing newer is saved past them.
+    void rewind(const QString &folder, quint32 lastUid, int afterMs);
+    // Its folders looked at again now, out of IDLE or a poll's pause.
+    void lookAgain();
 
 signals:
     // New messages of the folder (none at a first look or a UIDVALIDITY change, which only
@@ -67,7 +71,8 @@ private:
     // A polled folder's STATUS: true when nothing changed (its unseen count told), so that it
     // need not be examined.
     bool unchanged(ImapSession &imap, const QString &folder);
-    void applyRewinds();
+    // Whether the folder waits for a rewind that is not due yet; one that is due is applied.
+    bool waitsForRewind(const QString &folder);
     bool fetchNew(ImapSession &imap, const QString &folder, ImapFolderState &state, quint32 uidNext, bool atStart);
     bool checkWatched(ImapSession &imap, const QString &folder);
     bool markPending(ImapSession &imap);
@@ -82,7 +87,11 @@ private:
     QMutex m_mutex; // guards the two below
     QHash<QString, QList<quint32>> m_watched;
     QList<QPair<QString, quint32>> m_toMark;
-    QHash<QString, quint32> m_rewinds;
+    struct Rewind {
+        quint32 lastUid;
+        qint64 due; // steady clock, ms
+    };
+    QHash<QString, Rewind> m_rewinds;
     QSet<QString> m_looked; // folders looked at since the thread began
 };
 
