@@ -240,9 +240,11 @@ bool TestDovecot::saveMany(const QString &folder, const QList<QByteArray> &messa
     const uint owner = ::getuid() == 0 ? 65534 : ::getuid();
     for (const QString &sub : {QStringLiteral("tmp"), QStringLiteral("new"), QStringLiteral("cur"), QString()})
         (void)::chown(QFile::encodeName(maildir + QLatin1Char('/') + sub).constData(), owner, owner);
+    // Unique across calls within one second, as a delivery agent's names are.
+    static int serial = 0;
     const QString stamp = QString::number(QDateTime::currentSecsSinceEpoch());
     for (qsizetype i = 0; i < messages.size(); ++i) {
-        const QString name = stamp + QStringLiteral(".M%1P%2.test").arg(i).arg(::getpid());
+        const QString name = stamp + QStringLiteral(".M%1P%2.test").arg(++serial).arg(::getpid());
         const QString temporary = writeTestFile(maildir + QStringLiteral("/tmp/") + name, messages[i]);
         (void)::chown(QFile::encodeName(temporary).constData(), owner, owner);
         if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(maildir + QStringLiteral("/new/") + name).constData()) != 0)

@@ -70,6 +70,7 @@ void AccountWatch::tellKeptBefore(Running &running, Folder &folder)
         return;
     showWatchSummary(int(folder.untoldKeys.size()), label(running, folder.name), folder.untoldSenders);
     folder.journal.told(folder.untoldKeys);
+    qCInfo(accountLog).noquote() << "told" << folder.untoldKeys.size() << label(running, folder.name);
     folder.untoldKeys.clear();
     folder.untoldSenders.clear();
 }
@@ -137,6 +138,7 @@ void AccountWatch::announce(Running &running, Folder &f, const QList<ImapMessage
     if (!summed.isEmpty()) {
         showWatchSummary(int(summed.size()), label(running, f.name), senders);
         f.journal.told(summed);
+        qCInfo(accountLog).noquote() << "told" << summed.size() << label(running, f.name);
     }
     if (count > 0) {
         f.state.lastUid = messages[count - 1].uid;
@@ -169,6 +171,7 @@ void AccountWatch::openDialog(Running &running, Folder &f, const ImapMessage &me
     request.origin = origin;
     QWidget *dialog = openNotification(request);
     f.journal.told({imapMessageKey(f.state.uidValidity, message.uid)});
+    qCInfo(accountLog).noquote() << "told" << 1 << label(running, f.name);
     if (dialog)
         f.dialogs.insert(message.uid, dialog);
 }
