@@ -71,7 +71,8 @@ const QString kHome = QStringLiteral("home-secret-2");
 
 } // namespace
 
-// The cases run in order on one bus: the keyring unlocked, then locked, then gone.
+// The cases run in order on one bus: the keyring unlocked, then locked, then gone, then
+// started again.
 class AccountKeyringTest : public QObject {
     Q_OBJECT
     PrivateBus m_bus;
@@ -153,6 +154,21 @@ private slots:
             QVERIFY(r.secret.isEmpty());
             QCOMPARE(r.problem, absent);
         }
+    }
+
+    // A keyring daemon started anew (it opens the login keyring with its password) serves the
+    // same process again: nothing of the connection to the one before is held on to.
+    void keyringStartedAgain()
+    {
+        if (!m_ready)
+            MAILWICK_SKIP_MISSING("needs dbus-daemon, gdbus and gnome-keyring");
+        QVERIFY(m_keyring.start(m_bus.environment, temporaryRoot() + QStringLiteral("/keyring"), QStringLiteral("login-password")));
+        const Account home = account(QStringLiteral("Account2"), QStringLiteral("Home"));
+        const SecretResult read = fetch(home);
+        QVERIFY2(read.ok, qPrintable(read.problem));
+        QCOMPARE(read.secret, kHome);
+        QVERIFY(store(home, kHome + QStringLiteral("again")).ok);
+        QCOMPARE(fetch(home).secret, kHome + QStringLiteral("again"));
     }
 };
 

@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <tuple>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -121,14 +123,19 @@ TestDovecot::TestDovecot() : m_dir(QDir::tempPath() + QStringLiteral("/mailwick-
     const QString server = m_dir.path();
     QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther);
     QDir().mkpath(server + QStringLiteral("/run"));
-    QDir().mkpath(server + QStringLiteral("/home"));
     const bool root = ::getuid() == 0;
     const uint mailUid = root ? 65534 : ::getuid();
     const uint mailGid = root ? 65534 : ::getgid();
-    if (::chown(QFile::encodeName(server + QStringLiteral("/home")).constData(), mailUid, mailGid) != 0)
-        qWarning("cannot give the mail folder to the mail user");
-    writeTestFile(server + QStringLiteral("/passwd"), "ann:{PLAIN}secret:" + QByteArray::number(mailUid) + ":" + QByteArray::number(mailGid)
-                                                          + "::" + QFile::encodeName(server) + "/home::\n");
+    QByteArray passwd;
+    for (const auto &[user, password, home] : {std::tuple{"ann", "secret", "/home"}, std::tuple{"bob", "bobsecret", "/home-bob"}}) {
+        const QString folder = server + QLatin1String(home);
+        QDir().mkpath(folder);
+        if (::chown(QFile::encodeName(folder).constData(), mailUid, mailGid) != 0)
+            qWarning("cannot give the mail folder to the mail user");
+        passwd += QByteArray(user) + ":{PLAIN}" + password + ":" + QByteArray::number(mailUid) + ":" + QByteArray::number(mailGid)
+                  + "::" + QFile::encodeName(folder) + "::\n";
+    }
+    writeTestFile(server + QStringLiteral("/passwd"), passwd);
     m_port = freeLoopbackPort();
 }
 
@@ -211,26 +218,33 @@ bool TestDovecot::doveadm(const QStringList &arguments, const QByteArray &input,
     return runTool(QStringLiteral("doveadm"), QStringList{QStringLiteral("-c"), m_configPath} + arguments, input, output);
 }
 
-bool TestDovecot::save(const QString &folder, const QByteArray &message)
+QString TestDovecot::maildir(const QString &user, const QString &folder) const
 {
-    return doveadm({QStringLiteral("save"), QStringLiteral("-u"), QStringLiteral("ann"), QStringLiteral("-m"), folder}, message);
+    return m_dir.path() + (user == QLatin1String("ann") ? QStringLiteral("/home") : QStringLiteral("/home-") + user) + QStringLiteral("/Maildir")
+           + (folder.compare(QStringLiteral("INBOX"), Qt::CaseInsensitive) == 0 ? QString() : QStringLiteral("/.") + folder);
 }
 
-bool TestDovecot::saveMany(const QString &folder, const QList<QByteArray> &messages)
+bool TestDovecot::save(const QString &folder, const QByteArray &message, const QString &user)
+{
+    return doveadm({QStringLiteral("save"), QStringLiteral("-u"), user, QStringLiteral("-m"), folder}, message);
+}
+
+bool TestDovecot::saveMany(const QString &folder, const QList<QByteArray> &messages, const QString &user)
 {
     // doveadm save takes one message; an mbox stream through "import" would need a source
     // folder. A Maildir's new/ takes many at once as a delivery would.
-    const QString maildir = m_dir.path() + QStringLiteral("/home/Maildir")
-                            + (folder.compare(QStringLiteral("INBOX"), Qt::CaseInsensitive) == 0 ? QString() : QStringLiteral("/.") + folder);
+    const QString maildir = this->maildir(user, folder);
     QDir().mkpath(maildir + QStringLiteral("/tmp"));
     QDir().mkpath(maildir + QStringLiteral("/new"));
     QDir().mkpath(maildir + QStringLiteral("/cur"));
     const uint owner = ::getuid() == 0 ? 65534 : ::getuid();
     for (const QString &sub : {QStringLiteral("tmp"), QStringLiteral("new"), QStringLiteral("cur"), QString()})
         (void)::chown(QFile::encodeName(maildir + QLatin1Char('/') + sub).constData(), owner, owner);
+    // Unique across calls within one second, as a delivery agent's names are.
+    static int serial = 0;
     const QString stamp = QString::number(QDateTime::currentSecsSinceEpoch());
     for (qsizetype i = 0; i < messages.size(); ++i) {
-        const QString name = stamp + QStringLiteral(".M%1P%2.test").arg(i).arg(::getpid());
+        const QString name = stamp + QStringLiteral(".M%1P%2.test").arg(++serial).arg(::getpid());
         const QString temporary = writeTestFile(maildir + QStringLiteral("/tmp/") + name, messages[i]);
         (void)::chown(QFile::encodeName(temporary).constData(), owner, owner);
         if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(maildir + QStringLiteral("/new/") + name).constData()) != 0)
@@ -239,24 +253,24 @@ bool TestDovecot::saveMany(const QString &folder, const QList<QByteArray> &messa
     return true;
 }
 
-bool TestDovecot::createFolder(const QString &folder)
+bool TestDovecot::createFolder(const QString &folder, const QString &user)
 {
-    return doveadm({QStringLiteral("mailbox"), QStringLiteral("create"), QStringLiteral("-u"), QStringLiteral("ann"), folder});
+    return doveadm({QStringLiteral("mailbox"), QStringLiteral("create"), QStringLiteral("-u"), user, folder});
 }
 
-QString TestDovecot::flags(const QString &folder, quint32 uid)
+QString TestDovecot::flags(const QString &folder, quint32 uid, const QString &user)
 {
     QByteArray output;
-    if (!doveadm({QStringLiteral("-f"), QStringLiteral("flow"), QStringLiteral("fetch"), QStringLiteral("-u"), QStringLiteral("ann"),
+    if (!doveadm({QStringLiteral("-f"), QStringLiteral("flow"), QStringLiteral("fetch"), QStringLiteral("-u"), user,
                   QStringLiteral("flags"), QStringLiteral("mailbox"), folder, QStringLiteral("uid"), QString::number(uid)},
                  {}, &output))
         return {};
     return QString::fromUtf8(output).section(QStringLiteral("flags="), 1).trimmed();
 }
 
-bool TestDovecot::setSeen(const QString &folder, quint32 uid)
+bool TestDovecot::setSeen(const QString &folder, quint32 uid, const QString &user)
 {
-    return doveadm({QStringLiteral("flags"), QStringLiteral("add"), QStringLiteral("-u"), QStringLiteral("ann"), QStringLiteral("\\Seen"),
+    return doveadm({QStringLiteral("flags"), QStringLiteral("add"), QStringLiteral("-u"), user, QStringLiteral("\\Seen"),
                     QStringLiteral("mailbox"), folder, QStringLiteral("uid"), QString::number(uid)});
 }
 
@@ -280,8 +294,7 @@ bool TestDovecot::renewUidValidity(const QString &folder)
     // Dovecot's own list of UIDs removed: the folder's messages are read anew under another
     // UIDVALIDITY, as after a restore.
     const quint32 before = uidValidity(folder);
-    const QString maildir = m_dir.path() + QStringLiteral("/home/Maildir")
-                            + (folder.compare(QStringLiteral("INBOX"), Qt::CaseInsensitive) == 0 ? QString() : QStringLiteral("/.") + folder);
+    const QString maildir = this->maildir(QStringLiteral("ann"), folder);
     QThread::sleep(1); // UIDVALIDITY is a time in seconds
     for (const QString &name : QDir(maildir).entryList({QStringLiteral("dovecot*")}, QDir::Files))
         QFile::remove(maildir + QLatin1Char('/') + name);

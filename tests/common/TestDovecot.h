@@ -1,8 +1,8 @@
 #pragma once
 
 // A real dovecot for the IMAP tests, started on 127.0.0.1 on a free port with a configuration
-// the test writes: one passwd-file user "ann" with the password "secret", Maildir folders in
-// a temporary folder, TLS (or STARTTLS, or none) with certificates the test makes with openssl.
+// the test writes: two passwd-file users, "ann" with the password "secret" and "bob" with
+// "bobsecret", each with Maildir folders of their own in a temporary folder, TLS (or STARTTLS, or none) with certificates the test makes with openssl.
 
 #include <QByteArray>
 #include <QProcess>
@@ -49,20 +49,22 @@ public:
     QString root() const { return m_dir.path(); }
     // doveadm as the server's user.
     bool doveadm(const QStringList &arguments, const QByteArray &input = {}, QByteArray *output = nullptr);
+    // The mail of a user ("ann" unless named) below:
     // A message saved into the folder (as a delivery would); true when saved.
-    bool save(const QString &folder, const QByteArray &message);
-    // Many at once, in one doveadm call each of up to a few hundred.
-    bool saveMany(const QString &folder, const QList<QByteArray> &messages);
-    bool createFolder(const QString &folder);
+    bool save(const QString &folder, const QByteArray &message, const QString &user = QStringLiteral("ann"));
+    // Many at once, written into the Maildir as a delivery agent does.
+    bool saveMany(const QString &folder, const QList<QByteArray> &messages, const QString &user = QStringLiteral("ann"));
+    bool createFolder(const QString &folder, const QString &user = QStringLiteral("ann"));
     // The flags of the message with that UID ("\\Seen \\Recent ..."), empty when there is none.
-    QString flags(const QString &folder, quint32 uid);
-    bool setSeen(const QString &folder, quint32 uid);
+    QString flags(const QString &folder, quint32 uid, const QString &user = QStringLiteral("ann"));
+    bool setSeen(const QString &folder, quint32 uid, const QString &user = QStringLiteral("ann"));
     bool expunge(const QString &folder, quint32 uid);
     // A new UIDVALIDITY for the folder: its mail made anew (as a server restored from a backup).
     bool renewUidValidity(const QString &folder);
     quint32 uidValidity(const QString &folder);
 
 private:
+    QString maildir(const QString &user, const QString &folder) const;
     QByteArray config(Security security, const TestCertificate &certificate, int idleNotifySeconds) const;
     QTemporaryDir m_dir;
     int m_port = 0;

@@ -1,13 +1,18 @@
 // The watch of a mail account against a real dovecot over TLS: new mail told once with a copy
 // kept and the message left unseen on the server, a flood summed up, a message read elsewhere
-// closing its dialog, restarts of the server and of the service, and the faults, each told once.
+// closing its dialog, restarts of the server and of the service, and the faults, each told once;
+// two accounts side by side; the password from a real gnome-keyring on the test's own bus.
 
+#include "KeyringDaemon.h"
+#include "PrivateBus.h"
 #include "TestDovecot.h"
 #include "TestEnvironment.h"
+#include "accounts/AccountSecret.h"
 #include "accounts/AccountSettings.h"
 #include "notify/transparentF.h"
 #include "records/CloseReason.h"
 #include "records/Folders.h"
+#include "request/MarkRead.h"
 #include "settings/Settings.h"
 #include "settings/SettingsStore.h"
 #include "watch/AccountWatch.h"
@@ -22,6 +27,8 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <sys/stat.h>
 
 using namespace mailwick;
@@ -59,6 +66,28 @@ QStringList boxTexts(const QString &name)
     }
     return texts;
 }
+
+// The origin Mark as Read was last asked for; the test's marker records it and marks nothing.
+std::optional<MailOrigin> g_asked;
+
+// Each open dialog's subject with where its message lives ("account/folder subject"), as its
+// Mark as Read names it.
+QStringList dialogOrigins()
+{
+    QStringList found;
+    for (transparentF *dialog : dialogs()) {
+        g_asked.reset();
+        if (dialog->view().markRead)
+            dialog->view().markRead(nullptr);
+        found.append((g_asked ? g_asked->account + QLatin1Char('/') + g_asked->folder : QStringLiteral("nowhere")) + QLatin1Char(' ')
+                     + dialog->view().subject.shown);
+    }
+    found.sort();
+    return found;
+}
+
+// The test's session bus of its own, for the keyring; null where none could be started.
+PrivateBus *g_bus = nullptr;
 
 int keptCount()
 {
@@ -99,16 +128,39 @@ class tst_AccountWatch : public QObject {
         made.acceptedCertificate = m_fingerprint;
         return made;
     }
-    // The watch started on the account; true once its first look at every folder is done.
-    bool watch(const Account &account)
+    // Bob's account on the same server, beside Ann's.
+    Account bobs(const QByteArray &password = "bobsecret", const QStringList &folders = {QStringLiteral("INBOX"), QStringLiteral("Family")}) const
     {
-        if (!writeAccounts({account}))
+        Account made = account(password, folders);
+        made.id = QStringLiteral("acct2");
+        made.name = QStringLiteral("Home");
+        made.user = QStringLiteral("bob");
+        return made;
+    }
+    // The watch started on the accounts; true once its first look at every folder of the
+    // connecting ones is done.
+    bool watch(const QList<Account> &accounts, const QStringList &connecting)
+    {
+        if (!writeAccounts(accounts))
             return false;
         m_watch = std::make_unique<AccountWatch>();
         m_watch->setTimeouts(5, 25 * 60);
         m_watch->start();
-        return QTest::qWaitFor([&] { return m_watch->unreadCount(account.id) >= 0; }, kWaitMs);
+        return QTest::qWaitFor([&] {
+            for (const Account &account : accounts) {
+                if (!connecting.contains(account.id))
+                    continue;
+                if (m_watch->unreadCount(account.id) < 0)
+                    return false;
+                for (const QString &folder : account.folders) {
+                    if (!QFile::exists(imapStatePath(account.id, folder)))
+                        return false;
+                }
+            }
+            return true;
+        }, kWaitMs);
     }
+    bool watch(const Account &account) { return watch({account}, {account.id}); }
 
 private slots:
     void initTestCase()
@@ -119,6 +171,11 @@ private slots:
         m_certificate = makeServerCertificate(m_certificates.path(), QStringLiteral("server"), {QStringLiteral("localhost")});
         m_fingerprint = QString::fromLatin1(QSslCertificate::fromPath(m_certificate.certificate).value(0).digest(QCryptographicHash::Sha256).toHex());
         QVERIFY(!m_fingerprint.isEmpty());
+        // A dialog offers Mark as Read only for a kind of origin that has a marker.
+        setMarkRead(MailOrigin::Kind::Imap, [](const MailOrigin &origin, QString *) {
+            g_asked = origin;
+            return false;
+        });
     }
     void init()
     {
@@ -466,6 +523,161 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_watch->unreadCount(QStringLiteral("acct1")) >= 0, kWaitMs);
     }
 
+    // Two accounts of two users on one server, two folders each, watched together: each new
+    // message told once with its copy, its dialog naming its account and folder; one account's
+    // message read elsewhere closes its dialog only.
+    void twoAccounts()
+    {
+        QVERIFY(m_server->createFolder(QStringLiteral("Lists")));
+        QVERIFY(m_server->createFolder(QStringLiteral("Family"), QStringLiteral("bob")));
+        const Account work = account("secret", {QStringLiteral("INBOX"), QStringLiteral("Lists")});
+        QVERIFY(watch({work, bobs()}, {QStringLiteral("acct1"), QStringLiteral("acct2")}));
+        QCOMPARE(m_watch->unreadCount(QStringLiteral("acct1")), 1);
+        QCOMPARE(m_watch->unreadCount(QStringLiteral("acct2")), 0);
+        QVERIFY(m_server->save(QStringLiteral("INBOX"), imapTestMessage("Work inbox")));
+        QVERIFY(m_server->save(QStringLiteral("Lists"), imapTestMessage("Work lists")));
+        QVERIFY(m_server->save(QStringLiteral("INBOX"), imapTestMessage("Home inbox"), QStringLiteral("bob")));
+        QVERIFY(m_server->save(QStringLiteral("Family"), imapTestMessage("Home family"), QStringLiteral("bob")));
+        const QStringList four{QStringLiteral("acct1/INBOX Work inbox"), QStringLiteral("acct1/Lists Work lists"),
+                               QStringLiteral("acct2/Family Home family"), QStringLiteral("acct2/INBOX Home inbox")};
+        QTRY_COMPARE_WITH_TIMEOUT(dialogOrigins(), four, kWaitMs);
+        QCOMPARE(keptCount(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(m_watch->unreadCount(QStringLiteral("acct1")), 3, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_watch->unreadCount(QStringLiteral("acct2")), 2, kWaitMs);
+        QTest::qWait(1000);
+        QCOMPARE(dialogOrigins(), four);
+        QCOMPARE(boxTexts(QStringLiteral("watchSummary")), QStringList());
+        QCOMPARE(keptCount(), 4);
+
+        // Bob reads his inbox's message: its dialog closes, Ann's stay, and both still watch.
+        QVERIFY(m_server->setSeen(QStringLiteral("INBOX"), 1, QStringLiteral("bob")));
+        QTRY_COMPARE_WITH_TIMEOUT(dialogOrigins().size(), 3, kWaitMs);
+        QVERIFY(!dialogOrigins().contains(QStringLiteral("acct2/INBOX Home inbox")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_watch->unreadCount(QStringLiteral("acct2")), 1, kWaitMs);
+        QCOMPARE(m_watch->unreadCount(QStringLiteral("acct1")), 3);
+        QVERIFY(m_server->save(QStringLiteral("Lists"), imapTestMessage("Work later")));
+        QVERIFY(m_server->save(QStringLiteral("INBOX"), imapTestMessage("Home later"), QStringLiteral("bob")));
+        QTRY_COMPARE_WITH_TIMEOUT(dialogOrigins().size(), 5, kWaitMs);
+        QVERIFY(dialogOrigins().contains(QStringLiteral("acct1/Lists Work later")));
+        QVERIFY(dialogOrigins().contains(QStringLiteral("acct2/INBOX Home later")));
+        for (const auto &[user, folder, uid] : {std::tuple{"ann", "INBOX", 2}, std::tuple{"ann", "Lists", 1}, std::tuple{"ann", "Lists", 2},
+                                               std::tuple{"bob", "Family", 1}, std::tuple{"bob", "INBOX", 2}})
+            QVERIFY2(!m_server->flags(QLatin1String(folder), quint32(uid), QLatin1String(user)).contains(QStringLiteral("\\Seen")),
+                     qPrintable(QStringLiteral("%1 %2 %3").arg(QLatin1String(user), QLatin1String(folder)).arg(uid)));
+    }
+
+    void faultOnOneAccount_data()
+    {
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QString>("told");
+        QTest::addRow("wrong password") << QByteArray("wrong") << QStringList{QStringLiteral("INBOX")}
+                                        << QStringLiteral("The server refused the user name or password");
+        QTest::addRow("no password") << QByteArray("x; exit 3") << QStringList{QStringLiteral("INBOX")} << QStringLiteral("No password");
+        QTest::addRow("missing folder") << QByteArray("bobsecret") << QStringList{QStringLiteral("Nowhere")}
+                                        << QStringLiteral("The server has no folder \"Nowhere\"");
+    }
+    // A fault on Bob's account is told once, for his account, and Ann's watching goes on.
+    void faultOnOneAccount()
+    {
+        QFETCH(QByteArray, password);
+        QFETCH(QStringList, folders);
+        QFETCH(QString, told);
+        QVERIFY(m_server->createFolder(QStringLiteral("Lists")));
+        QVERIFY(writeAccounts({account("secret", {QStringLiteral("INBOX"), QStringLiteral("Lists")}), bobs(password, folders)}));
+        m_watch = std::make_unique<AccountWatch>();
+        m_watch->setTimeouts(5, 25 * 60);
+        QSignalSpy troubles(m_watch.get(), &AccountWatch::troubleTold);
+        m_watch->start();
+        QTRY_COMPARE_WITH_TIMEOUT(troubles.size(), 1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(imapStatePath(QStringLiteral("acct1"), QStringLiteral("Lists"))), kWaitMs);
+        QCOMPARE(troubles.first().at(0).toString(), QStringLiteral("acct2"));
+        QVERIFY2(troubles.first().at(1).toString().startsWith(told), qPrintable(troubles.first().at(1).toString()));
+        QTRY_COMPARE_WITH_TIMEOUT(m_watch->unreadCount(QStringLiteral("acct1")), 1, kWaitMs);
+        QVERIFY(m_server->save(QStringLiteral("INBOX"), imapTestMessage("Work inbox")));
+        QVERIFY(m_server->save(QStringLiteral("Lists"), imapTestMessage("Work lists")));
+        QVERIFY(m_server->save(QStringLiteral("INBOX"), imapTestMessage("Home inbox"), QStringLiteral("bob")));
+        QTRY_COMPARE_WITH_TIMEOUT(dialogOrigins(), (QStringList{QStringLiteral("acct1/INBOX Work inbox"), QStringLiteral("acct1/Lists Work lists")}),
+                                  kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_watch->unreadCount(QStringLiteral("acct1")), 3, kWaitMs);
+        QCOMPARE(m_watch->unreadCount(QStringLiteral("acct2")), -1);
+        QTest::qWait(3000);
+        QCOMPARE(troubles.size(), 1);
+        QCOMPARE(boxTexts(QStringLiteral("watchTrouble")).size(), 1);
+        QCOMPARE(dialogOrigins().size(), 2);
+        QCOMPARE(keptCount(), 2);
+    }
+
+    void keyringPassword_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("told");
+        QTest::addRow("locked") << true << QStringLiteral("No password: The keyring is locked: unlock it to check Work");
+        QTest::addRow("absent") << false << QStringLiteral("No password: No keyring answers on the session bus: start one "
+                                                           "(gnome-keyring or another Secret Service) to check Work");
+    }
+    // The password in gnome-keyring: the account watches with it. The keyring locked or gone:
+    // the account waits, told once, without logging in or asking again. The keyring back (its
+    // daemon started again, which opens it) and the settings read again, it watches: it does
+    // not look again by itself.
+    void keyringPassword()
+    {
+        QFETCH(bool, locked);
+        QFETCH(QString, told);
+        if (!g_bus || !KeyringDaemon::available())
+            MAILWICK_SKIP_MISSING("needs dbus-daemon, gdbus and gnome-keyring");
+        KeyringDaemon keyring;
+        const QString keyringFolder = temporaryRoot() + QStringLiteral("/keyring-") + QLatin1String(QTest::currentDataTag());
+        QVERIFY(keyring.start(g_bus->environment, keyringFolder, QStringLiteral("login-password")));
+        Account work = account();
+        work.secretSource = SecretSource::Keyring;
+        work.passwordCommand.clear();
+        std::optional<SecretResult> stored;
+        storeSecret(work, QStringLiteral("secret"), this, [&stored](const SecretResult &r) { stored = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(stored.has_value(), kWaitMs);
+        QVERIFY2(stored->ok, qPrintable(stored->problem));
+        QVERIFY(watch(work));
+        QVERIFY(m_server->save(QStringLiteral("INBOX"), imapTestMessage("Through the keyring")));
+        QTRY_COMPARE_WITH_TIMEOUT(subjects(), QStringList{QStringLiteral("Through the keyring")}, kWaitMs);
+        m_watch.reset();
+        closeEverything();
+
+        const auto logins = [this] { return contentOf(m_server->root() + QStringLiteral("/dovecot.log")).count("Login: user=<ann>"); };
+        const qsizetype loggedIn = logins();
+        if (locked)
+            QVERIFY(KeyringDaemon::lockDefault(g_bus->environment));
+        else
+            keyring.stop();
+        m_watch = std::make_unique<AccountWatch>();
+        m_watch->setTimeouts(5, 25 * 60);
+        QSignalSpy troubles(m_watch.get(), &AccountWatch::troubleTold);
+        m_watch->start();
+        QTRY_COMPARE_WITH_TIMEOUT(troubles.size(), 1, kWaitMs);
+        QCOMPARE(troubles.last().at(1).toString(), told);
+        QTRY_COMPARE_WITH_TIMEOUT(boxTexts(QStringLiteral("watchTrouble")).size(), 1, kWaitMs);
+        QVERIFY(m_server->save(QStringLiteral("INBOX"), imapTestMessage("While waiting")));
+        // Asked again (the settings read again), still not there: not told again.
+        m_watch->settingsChanged();
+        QTest::qWait(3000);
+        QCOMPARE(troubles.size(), 1);
+        QCOMPARE(boxTexts(QStringLiteral("watchTrouble")).size(), 1);
+        QCOMPARE(logins(), loggedIn);
+        QCOMPARE(m_watch->unreadCount(QStringLiteral("acct1")), -1);
+        QCOMPARE(subjects(), QStringList());
+
+        keyring.stop();
+        QVERIFY(keyring.start(g_bus->environment, keyringFolder, QStringLiteral("login-password")));
+        m_watch->settingsChanged();
+        QTRY_COMPARE_WITH_TIMEOUT(m_watch->unreadCount(QStringLiteral("acct1")), 3, kWaitMs);
+        // What came while it waited is summed up as mail of the time away.
+        QTRY_COMPARE_WITH_TIMEOUT(boxTexts(QStringLiteral("watchSummary")).size(), 1, kWaitMs);
+        QVERIFY(m_server->save(QStringLiteral("INBOX"), imapTestMessage("Back again")));
+        QTRY_COMPARE_WITH_TIMEOUT(subjects(), QStringList{QStringLiteral("Back again")}, kWaitMs);
+        QCOMPARE(troubles.size(), 1);
+        QCOMPARE(keptCount(), 2);
+        QVERIFY(!m_server->flags(QStringLiteral("INBOX"), 4).contains(QStringLiteral("\\Seen")));
+    }
+
     // After a lost connection: two seconds, doubling, never above five minutes; a connection
     // that held begins again at two seconds.
     void reconnectPauses()
@@ -499,5 +711,19 @@ private slots:
     }
 };
 
-MAILWICK_TEST_MAIN(tst_AccountWatch)
+int main(int argc, char **argv)
+{
+    useTemporaryFolders();
+    // The keyring's bus, before anything in this process looks at a session bus.
+    PrivateBus bus;
+    if (PrivateBus::available() && bus.startWithoutServices(temporaryRoot() + QStringLiteral("/bus"))) {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+        g_bus = &bus;
+    }
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsSet("DISPLAY") ? "xcb" : "offscreen");
+    QApplication app(argc, argv);
+    tst_AccountWatch test;
+    return exitStatus(QTest::qExec(&test, argc, argv));
+}
 #include "tst_accountwatch.moc"

@@ -10,6 +10,8 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <dlfcn.h>
+
 namespace mailwick {
 
 namespace {
@@ -60,10 +62,33 @@ void later(QObject *context, std::function<void(const SecretResult &)> done, Sec
     QMetaObject::invokeMethod(context, [done, result] { done(result); }, Qt::QueuedConnection);
 }
 
+// libsecret (which QtKeychain loads) keeps one connection to the Secret Service and the
+// session opened on it. A keyring daemon started anew knows neither, and every call would fail
+// until the program ends: when another process answers for the service, the old connection is
+// dropped first.
+void forgetStaleService()
+{
+    static QString lastOwner;
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString owner = bus.isConnected() && bus.interface() ? bus.interface()->serviceOwner(kSecretsName).value() : QString();
+    if (owner.isEmpty() || owner == lastOwner)
+        return;
+    const bool changed = !lastOwner.isEmpty();
+    lastOwner = owner;
+    if (!changed)
+        return;
+    if (void *secret = ::dlopen("libsecret-1.so.0", RTLD_LAZY | RTLD_NOLOAD)) {
+        if (auto *disconnect = reinterpret_cast<void (*)()>(::dlsym(secret, "secret_service_disconnect")))
+            disconnect();
+        ::dlclose(secret);
+    }
+}
+
 // Never the plain file QtKeychain can write when no keyring answers.
 template <typename Job>
 Job *keyringJob(const Account &account)
 {
+    forgetStaleService();
     auto *job = new Job(QStringLiteral("Mailwick"));
     job->setAutoDelete(true);
     job->setInsecureFallback(false);

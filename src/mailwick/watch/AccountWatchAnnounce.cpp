@@ -79,6 +79,7 @@ void AccountWatch::tellKeptBefore(Running &running, Folder &folder)
         return;
     showWatchSummary(int(folder.untoldKeys.size()), label(running, folder.name), folder.untoldSenders);
     folder.journal.told(folder.untoldKeys);
+    qCInfo(accountLog).noquote() << "told" << folder.untoldKeys.size() << label(running, folder.name);
     folder.untoldKeys.clear();
     folder.untoldSenders.clear();
 }
@@ -162,6 +163,7 @@ void AccountWatch::announce(Running &running, Folder &f, const QList<ImapMessage
     if (!summed.isEmpty()) {
         showWatchSummary(folded + int(summed.size()), label(running, f.name), senders);
         f.journal.told(summed);
+        qCInfo(accountLog).noquote() << "told" << summed.size() << label(running, f.name);
     }
     if (count > 0) {
         f.state.lastUid = messages[count - 1].uid;
@@ -196,6 +198,7 @@ QWidget *AccountWatch::openDialog(Running &running, Folder &f, const ImapMessage
     request.origin = origin;
     QWidget *dialog = openNotification(request);
     f.journal.told({imapMessageKey(f.state.uidValidity, message.uid)});
+    qCInfo(accountLog).noquote() << "told" << 1 << label(running, f.name);
     if (dialog)
         f.dialogs.insert(message.uid, dialog);
     return dialog;

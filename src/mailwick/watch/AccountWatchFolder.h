@@ -5,7 +5,11 @@
 #include "AccountWatch.h"
 #include "AccountWorker.h"
 
+#include <QLoggingCategory>
+
 namespace mailwick {
+
+Q_DECLARE_LOGGING_CATEGORY(accountLog)
 
 struct AccountWatch::Folder {
     QString name;
