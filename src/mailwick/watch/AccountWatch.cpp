@@ -10,7 +10,7 @@
 
 namespace mailwick {
 
-Q_LOGGING_CATEGORY(accountLog, "mailwick.accounts")
+Q_LOGGING_CATEGORY(accountLog, "mailwick.accounts", QtWarningMsg)
 
 namespace {
 
@@ -189,7 +189,7 @@ void AccountWatch::startWorkers(Running &running, const QString &password)
 
 void AccountWatch::failed(Running &running, const ImapError &error, bool final)
 {
-    qCInfo(accountLog).noquote() << running.account.id << error.message;
+    qCWarning(accountLog).noquote() << running.account.id << error.message;
     if (final)
         running.waiting = true;
     trouble(running, error.message);
