@@ -3,6 +3,7 @@
 // started again: in the end each delivered message is kept once, told once (a dialog, or
 // counted by one summary) and left unseen on the server.
 
+#include "KeptCopies.h"
 #include "TestDovecot.h"
 #include "TestEnvironment.h"
 #include "accounts/AccountSettings.h"
@@ -27,21 +28,6 @@ namespace {
 
 constexpr int kWaitMs = 30000; // a loaded machine, a sanitizer build
 
-int keptCount()
-{
-    return int(filesIn(messagesFolder()).size());
-}
-
-QStringList keptSubjects()
-{
-    QStringList found;
-    for (const QString &name : filesIn(messagesFolder())) {
-        const QByteArray text = contentOf(messagesFolder() + name);
-        const qsizetype at = text.indexOf("\nSubject: ") + 10;
-        found.append(QString::fromUtf8(text.mid(at, text.indexOf('\n', at) - at)));
-    }
-    return found;
-}
 
 } // namespace
 

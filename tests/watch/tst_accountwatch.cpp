@@ -5,6 +5,7 @@
 
 #include "KeyringDaemon.h"
 #include "PrivateBus.h"
+#include "KeptCopies.h"
 #include "TestDovecot.h"
 #include "TestEnvironment.h"
 #include "accounts/AccountSecret.h"
@@ -89,10 +90,6 @@ QStringList dialogOrigins()
 // The test's session bus of its own, for the keyring; null where none could be started.
 PrivateBus *g_bus = nullptr;
 
-int keptCount()
-{
-    return int(filesIn(messagesFolder()).size());
-}
 
 void closeEverything()
 {

@@ -5,6 +5,7 @@
 // neomutt.
 #include "AtSpi.h"
 #include "TestDovecot.h"
+#include "KeptCopies.h"
 #include "TestEnvironment.h"
 #include "X11Tools.h"
 #include "notify/transparentF.h"
@@ -123,22 +124,6 @@ QStringList shownSummaries()
     return texts;
 }
 
-int keptCount()
-{
-    return int(filesIn(messagesFolder()).size());
-}
-
-QStringList keptSubjects()
-{
-    QStringList found;
-    for (const QString &name : filesIn(messagesFolder())) {
-        const QByteArray text = contentOf(messagesFolder() + name);
-        const qsizetype at = text.indexOf("\nSubject: ") + 10;
-        found.append(QString::fromUtf8(text.mid(at, text.indexOf('\n', at) - at)));
-    }
-    found.sort();
-    return found;
-}
 
 // Written over in place, as a mail reader rewrites an mbox: the file keeps its inode.
 void rewriteInPlace(const QString &path, const QByteArray &content)
