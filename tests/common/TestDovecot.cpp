@@ -21,10 +21,16 @@ namespace {
 
 const QString kDovecot = QStringLiteral("/usr/sbin/dovecot");
 
+} // namespace
 
-bool runTool(const QString &program, const QStringList &arguments, const QByteArray &input = {}, QByteArray *output = nullptr)
+bool runToEnd(const QString &program, const QStringList &arguments, const QByteArray &input,
+              const QStringList &environment, QByteArray *output)
 {
     QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &pair : environment)
+        env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    process.setProcessEnvironment(env);
     process.setProcessChannelMode(output ? QProcess::SeparateChannels : QProcess::MergedChannels);
     process.start(program, arguments);
     if (!process.waitForStarted())
@@ -41,8 +47,6 @@ bool runTool(const QString &program, const QStringList &arguments, const QByteAr
     }
     return true;
 }
-
-} // namespace
 
 static sockaddr_in loopbackPort(int port)
 {
@@ -82,7 +86,7 @@ bool haveDovecot()
 TestCertificate makeAuthority(const QString &folder, const QString &name)
 {
     const TestCertificate made{folder + QLatin1Char('/') + name + QStringLiteral(".pem"), folder + QLatin1Char('/') + name + QStringLiteral(".key")};
-    runTool(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+    runToEnd(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
                                         QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("30"), QStringLiteral("-subj"),
                                         QStringLiteral("/CN=") + name, QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
                                         QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign"),
@@ -101,7 +105,7 @@ TestCertificate makeServerCertificate(const QString &folder, const QString &name
     const QString extensions = writeTestFile(base + QStringLiteral(".ext"),
                                              "subjectAltName=" + names.join(QLatin1Char(',')).toUtf8() + "\n"
                                              "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
-    runTool(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+    runToEnd(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
                                         QStringLiteral("-nodes"), QStringLiteral("-subj"), QStringLiteral("/CN=") + hosts.value(0),
                                         QStringLiteral("-keyout"), made.key, QStringLiteral("-out"), base + QStringLiteral(".csr")});
     // Negative days: its end lies before its start, so it has expired already.
@@ -112,7 +116,7 @@ TestCertificate makeServerCertificate(const QString &folder, const QString &name
         sign << QStringLiteral("-CA") << authority->certificate << QStringLiteral("-CAkey") << authority->key << QStringLiteral("-CAcreateserial");
     else
         sign << QStringLiteral("-signkey") << made.key;
-    runTool(QStringLiteral("openssl"), sign);
+    runToEnd(QStringLiteral("openssl"), sign);
     return made;
 }
 
@@ -215,7 +219,7 @@ bool TestDovecot::running() const
 
 bool TestDovecot::doveadm(const QStringList &arguments, const QByteArray &input, QByteArray *output)
 {
-    return runTool(QStringLiteral("doveadm"), QStringList{QStringLiteral("-c"), m_configPath} + arguments, input, output);
+    return runToEnd(QStringLiteral("doveadm"), QStringList{QStringLiteral("-c"), m_configPath} + arguments, input, {}, output);
 }
 
 QString TestDovecot::maildir(const QString &user, const QString &folder) const

@@ -17,6 +17,12 @@ namespace mailwick::test {
 // Whether dovecot, doveadm and openssl are there.
 bool haveDovecot();
 
+// Runs a tool to its end (two minutes at most), with input on its standard input and the
+// environment's NAME=value pairs added; what it said is printed when it fails. output, when
+// given, gets its standard output.
+bool runToEnd(const QString &program, const QStringList &arguments, const QByteArray &input = {},
+              const QStringList &environment = {}, QByteArray *output = nullptr);
+
 // A loopback port nobody listens on now, and whether somebody listens on one.
 int freeLoopbackPort();
 bool listeningOn(int port);

@@ -190,31 +190,6 @@ Snapshot snapshot(const QString &path)
 }
 
 
-// Runs a tool to its end; its output on failure.
-bool run(const QString &program, const QStringList &arguments, const QByteArray &input = {},
-         const QStringList &environment = {}, QByteArray *output = nullptr)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString &pair : environment)
-        env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForStarted())
-        return false;
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    const QByteArray said = process.readAll();
-    if (output)
-        *output = said;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        qWarning().noquote() << program << arguments.join(QLatin1Char(' ')) << "said:" << said;
-        return false;
-    }
-    return true;
-}
 
 // The counts that the boxes of every process of the program say over AT-SPI: the watch's
 // summaries by folder and the quiet time's, read from outside as a screen reader reads them.
@@ -960,7 +935,7 @@ private slots:
         startDelivering(deliverer, m_maildir, kCount, 0.001);
         QVERIFY(deliverer.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(since.elapsed() >= 600, kWaitMs);
-        QVERIFY(run(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Quiet")}));
+        QVERIFY(runToEnd(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Quiet")}));
         QTRY_VERIFY_WITH_TIMEOUT(since.elapsed() >= 2000, kWaitMs);
         QVERIFY2(deliverer.state() == QProcess::Running, "the flood was over before the quiet time ended");
         // The quiet summary is shown by a process of its own, which outlives the test's.
@@ -969,7 +944,7 @@ private slots:
                 if (const qint64 pid = windowPid(window); pid > 0)
                     ::kill(pid_t(pid), SIGTERM);
         });
-        QVERIFY(run(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Resume")}, {},
+        QVERIFY(runToEnd(QStringLiteral(MAILWICK_EXECUTABLE), {QStringLiteral("-Resume")}, {},
                     accessibleEnvironment().toStringList()));
         QVERIFY(deliverer.waitForFinished(120000));
         QTRY_COMPARE_WITH_TIMEOUT(keptCount(), kCount + 0, 120000);
@@ -1395,13 +1370,13 @@ private slots:
         QDir().mkpath(home);
         writeTestFile(home + QStringLiteral("/.procmailrc"),
                       "DEFAULT=" + QFile::encodeName(m_mbox) + "\nLOCKFILE=\n");
-        QVERIFY(run(QStringLiteral("procmail"), {QStringLiteral("-m"), home + QStringLiteral("/.procmailrc")},
+        QVERIFY(runToEnd(QStringLiteral("procmail"), {QStringLiteral("-m"), home + QStringLiteral("/.procmailrc")},
                     mboxEntry("By procmail"), {QStringLiteral("HOME=") + home}));
         QTRY_COMPARE_WITH_TIMEOUT(subjects(), QStringList{QStringLiteral("By procmail")}, kWaitMs);
         const QString filter = writeTestFile(home + QStringLiteral("/.mailfilter"),
                                              "to \"" + QFile::encodeName(m_maildir) + "/\"\n");
         QFile::setPermissions(filter, QFile::ReadOwner | QFile::WriteOwner);
-        QVERIFY(run(QStringLiteral("maildrop"), {filter}, message("By maildrop"), {QStringLiteral("HOME=") + home}));
+        QVERIFY(runToEnd(QStringLiteral("maildrop"), {filter}, message("By maildrop"), {QStringLiteral("HOME=") + home}));
         QTRY_COMPARE_WITH_TIMEOUT(subjects(), (QStringList{QStringLiteral("By maildrop"), QStringLiteral("By procmail")}), kWaitMs);
         QCOMPARE(keptCount(), 2);
         QVERIFY(contentOf(m_mbox).contains("Subject: By procmail"));
@@ -1469,12 +1444,12 @@ private slots:
             "MaildirStore local\nPath " + QFile::encodeName(synced) + "/\nInbox " + QFile::encodeName(synced) + "/\n\n"
             "Channel inbox\nFar :remote:\nNear :local:\nPatterns INBOX\nCreate Near\nSyncState *\n");
         // A first sync makes the Maildir; watched from then on.
-        QVERIFY(run(QStringLiteral("mbsync"), {QStringLiteral("-c"), mbsyncrc, QStringLiteral("-a")}));
+        QVERIFY(runToEnd(QStringLiteral("mbsync"), {QStringLiteral("-c"), mbsyncrc, QStringLiteral("-a")}));
         watch({synced});
-        QVERIFY(run(QStringLiteral("doveadm"), {QStringLiteral("-c"), config, QStringLiteral("save"), QStringLiteral("-u"),
+        QVERIFY(runToEnd(QStringLiteral("doveadm"), {QStringLiteral("-c"), config, QStringLiteral("save"), QStringLiteral("-u"),
                                                 QStringLiteral("ann"), QStringLiteral("-m"), QStringLiteral("INBOX")},
                     message("Through IMAP")));
-        QVERIFY(run(QStringLiteral("mbsync"), {QStringLiteral("-c"), mbsyncrc, QStringLiteral("-a")}));
+        QVERIFY(runToEnd(QStringLiteral("mbsync"), {QStringLiteral("-c"), mbsyncrc, QStringLiteral("-a")}));
         QTRY_COMPARE_WITH_TIMEOUT(subjects(), QStringList{QStringLiteral("Through IMAP")}, kWaitMs);
         const QStringList delivered = QDir(synced + QStringLiteral("/new")).entryList(QDir::Files);
         QCOMPARE(delivered.size(), 1);
@@ -1493,7 +1468,7 @@ private slots:
                 + "\"\nset quit=yes\nset move=no\nset wait_key=no\nset mark_old=no\nset pager_stop=yes\n"
                   "set header_cache=\"\"\nset message_cachedir=\"\"\n");
         const QString socket = m_root + QStringLiteral("/tmux");
-        QVERIFY(run(QStringLiteral("tmux"), {QStringLiteral("-S"), socket, QStringLiteral("new-session"), QStringLiteral("-d"),
+        QVERIFY(runToEnd(QStringLiteral("tmux"), {QStringLiteral("-S"), socket, QStringLiteral("new-session"), QStringLiteral("-d"),
                                              QStringLiteral("-x"), QStringLiteral("120"), QStringLiteral("-y"), QStringLiteral("40"),
                                              QStringLiteral("neomutt -n -F '%1' -e 'push <display-message><exit><quit>'").arg(muttrc)},
                     {}, {QStringLiteral("HOME=") + m_root, QStringLiteral("TERM=xterm")}));
@@ -1511,7 +1486,7 @@ private slots:
         QVERIFY2(read.first().endsWith(QStringLiteral("S")), qPrintable(read.first()));
         QTRY_COMPARE_WITH_TIMEOUT(dialogs().size(), 0, kWaitMs);
         // And a sync of the seen flag back to the server announces nothing.
-        QVERIFY(run(QStringLiteral("mbsync"), {QStringLiteral("-c"), mbsyncrc, QStringLiteral("-a")}));
+        QVERIFY(runToEnd(QStringLiteral("mbsync"), {QStringLiteral("-c"), mbsyncrc, QStringLiteral("-a")}));
         m_watch->lookAll();
         QCOMPARE(dialogs().size(), 0);
         QCOMPARE(shownSummaries(), QStringList());
