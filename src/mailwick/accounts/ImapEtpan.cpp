@@ -129,6 +129,13 @@ bool EtpanSession::closed()
     return true;
 }
 
+bool EtpanSession::folderFailed(int code, int refusedCode, const QString &folder, const QString &doing)
+{
+    if (code == refusedCode)
+        return fail(ImapFault::Folder, QStringLiteral("The server has no folder \"%1\"").arg(folder));
+    return failed(code, doing);
+}
+
 bool EtpanSession::failed(int code, const QString &doing)
 {
     const QString said = m_imap && m_imap->imap_response ? QString::fromUtf8(m_imap->imap_response).trimmed() : QString();
@@ -276,10 +283,7 @@ std::optional<ImapFolderStatus> EtpanSession::status(const QString &folder)
     const int result = mailimap_status(m_imap, folder.toUtf8().constData(), asked, &answer);
     mailimap_status_att_list_free(asked);
     if (result != MAILIMAP_NO_ERROR) {
-        if (result == MAILIMAP_ERROR_STATUS)
-            fail(ImapFault::Folder, QStringLiteral("The server has no folder \"%1\"").arg(folder));
-        else
-            failed(result, QStringLiteral("the folder's status"));
+        folderFailed(result, MAILIMAP_ERROR_STATUS, folder, QStringLiteral("the folder's status"));
         return std::nullopt;
     }
     ImapFolderStatus status;
@@ -304,10 +308,7 @@ std::optional<ImapFolderStatus> EtpanSession::examine(const QString &folder)
     m_selected.clear();
     const int result = mailimap_examine(m_imap, folder.toUtf8().constData());
     if (result != MAILIMAP_NO_ERROR) {
-        if (result == MAILIMAP_ERROR_EXAMINE)
-            fail(ImapFault::Folder, QStringLiteral("The server has no folder \"%1\"").arg(folder));
-        else
-            failed(result, QStringLiteral("the folder"));
+        folderFailed(result, MAILIMAP_ERROR_EXAMINE, folder, QStringLiteral("the folder"));
         return std::nullopt;
     }
     m_selected = folder;

@@ -55,6 +55,8 @@ private:
     // True, with the error set, when the session is not open (a failure closed it).
     bool closed();
     bool failed(int code, const QString &doing);
+    // A STATUS or EXAMINE that failed: the folder's NO is a missing folder, anything else as failed.
+    bool folderFailed(int code, int refusedCode, const QString &folder, const QString &doing);
     // Whole messages, or only their flags.
     std::optional<QList<ImapMessage>> uidFetch(const QList<quint32> &uids, bool whole);
     std::optional<QList<ImapMessage>> runFetch(mailimap_set *set, mailimap_fetch_type *type, const QString &doing);
